@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Configures, builds in parallel and runs every test suite: the unit tests, the audio tests against
+# a private PulseAudio server, the GUI tests under Xvfb, and the web tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${VELKA_BUILD_DIR:-build}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$jobs"
+
+status=0
+run_ctest() {
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=1
+}
+
+echo "== unit tests"
+run_ctest -L unit
+
+echo "== audio tests (private PulseAudio server)"
+source scripts/pulse-test-server.sh
+pulse_test_server_start
+run_ctest -L audio
+pulse_test_server_stop
+
+echo "== gui tests (Xvfb)"
+NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$build" --output-on-failure --timeout 300 -L gui || status=1
+
+if [ -f package.json ] && grep -q '"test"' package.json; then
+  echo "== web tests"
+  (cd "$root" && npm test --silent) || status=1
+fi
+
+exit $status

@@ -1,0 +1,63 @@
+// One command call from a page and the single answer it gets.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velka::framework {
+
+class AppHandle;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The body of a call: a JSON value (normally an object of named arguments) or raw bytes.
+using InvokeBody = std::variant<nlohmann::json, Bytes>;
+
+struct JsonAnswer {
+  std::string text;  // JSON text
+};
+struct BytesAnswer {
+  Bytes bytes;
+};
+struct ErrorAnswer {
+  std::string json;  // a JSON value, for every command of ours a string
+};
+using CommandResponse = std::variant<JsonAnswer, BytesAnswer, ErrorAnswer>;
+
+// A rejection carrying `message` as a JSON string.
+ErrorAnswer error_answer(std::string_view message);
+
+// Answers a call exactly once; later answers are ignored. Copies share the one answer.
+class Responder {
+ public:
+  using Sink = std::function<void(CommandResponse)>;
+  explicit Responder(Sink sink);
+
+  // True when this answer was delivered, false when the call had been answered already.
+  bool respond(CommandResponse response) const;
+  bool reject(std::string_view message) const { return respond(error_answer(message)); }
+  bool answered() const;
+
+ private:
+  struct Shared {
+    Sink sink;
+    std::atomic<bool> answered{false};
+  };
+  std::shared_ptr<Shared> shared_;
+};
+
+struct CommandCall {
+  std::string name;
+  InvokeBody body;
+  std::string window_label;  // label of the calling web view's window
+  Responder responder;
+};
+
+}  // namespace velka::framework

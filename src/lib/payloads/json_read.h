@@ -1,0 +1,64 @@
+// Typed reads of single JSON values, failing with the JSON reader's wording of the mismatch.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/json_text.h"
+
+namespace velka::payloads {
+
+template <typename T>
+using Read = std::expected<T, std::string>;
+
+Read<std::string> read_string(const nlohmann::json& value);
+Read<bool> read_bool(const nlohmann::json& value);
+Read<double> read_f64(const nlohmann::json& value);
+
+// An integer of type T; `expected` names the type in errors ("i32", "u8", ...).
+template <typename T>
+Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
+  namespace errors = framework::json_errors;
+  using Limits = std::numeric_limits<T>;
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(Limits::max())) {
+      return std::unexpected(errors::invalid_value(errors::describe(value), expected));
+    }
+    return static_cast<T>(n);
+  }
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    const bool below = Limits::is_signed ? n < static_cast<std::int64_t>(Limits::min()) : n < 0;
+    const bool above = n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(Limits::max());
+    if (below || above) {
+      return std::unexpected(errors::invalid_value(errors::describe(value), expected));
+    }
+    return static_cast<T>(n);
+  }
+  return std::unexpected(errors::invalid_type(value, expected));
+}
+
+// Each element read with `read_element`; the first failure ends the read.
+template <typename T, typename F>
+Read<std::vector<T>> read_sequence(const nlohmann::json& value, F&& read_element) {
+  if (!value.is_array()) {
+    return std::unexpected(framework::json_errors::invalid_type(value, "a sequence"));
+  }
+  std::vector<T> items;
+  items.reserve(value.size());
+  for (const auto& element : value) {
+    auto item = read_element(element);
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+}  // namespace velka::payloads
