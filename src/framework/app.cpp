@@ -236,8 +236,8 @@ std::expected<App, std::string> Builder::build(Context context, std::unique_ptr<
     const nlohmann::json none;
     if (auto ready = plugin->initialize(handle, entry == settings.end() ? none : entry->second);
         !ready) {
-      return std::unexpected(fmt::format("plug-in {} failed to initialise: {}", plugin->name(),
-                                         ready.error()));
+      return std::unexpected(
+          fmt::format("plug-in {} failed to initialise: {}", plugin->name(), ready.error()));
     }
   }
   return App(std::move(core), std::move(setup_));

@@ -32,8 +32,8 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
 
 const AssetEntry* EmbeddedAssetTable::find(std::string_view key) const {
   if (entries.empty() || displacements.empty()) return nullptr;
-  const Hash128 hash = siphash13_128(
-      0, hash_key, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+  const Hash128 hash =
+      siphash13_128(0, hash_key, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
   const std::uint32_t g = static_cast<std::uint32_t>(hash.h1 >> 32);
   const std::uint32_t f1 = static_cast<std::uint32_t>(hash.h1);
   const std::uint32_t f2 = static_cast<std::uint32_t>(hash.h2);

@@ -15,13 +15,27 @@ std::string json_quote(std::string_view text) {
   out.push_back('"');
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
@@ -127,7 +141,8 @@ namespace json_errors {
 
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::null:
+      return "null";
     case nlohmann::json::value_t::boolean:
       return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
     case nlohmann::json::value_t::number_integer:
@@ -138,9 +153,12 @@ std::string describe(const nlohmann::json& value) {
       return fmt::format("floating point `{}`", json_f64(value.get<double>()));
     case nlohmann::json::value_t::string:
       return fmt::format("string {}", json_quote(value.get_ref<const std::string&>()));
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "unknown";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "unknown";
   }
 }
 

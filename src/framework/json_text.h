@@ -2,9 +2,8 @@
 // shortest round-trip form, control characters escaped in short or \u00xx form.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +49,8 @@ class JsonWriter {
 
 // Reader error texts, worded as the JSON reader describes a mismatch.
 namespace json_errors {
-// "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map"
+// "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence",
+// "map"
 std::string describe(const nlohmann::json& value);
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 std::string invalid_type_found(std::string_view found, std::string_view expected);

@@ -8,7 +8,8 @@ namespace velka::framework {
 
 namespace {
 
-std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view text) {
+std::expected<std::uint64_t, std::string> parse_number(std::string_view part,
+                                                       std::string_view text) {
   std::uint64_t value = 0;
   auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (part.empty() || ec != std::errc() || end != part.data() + part.size() ||

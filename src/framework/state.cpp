@@ -17,8 +17,8 @@ std::string type_name(const std::type_info& type) {
 std::string state_not_managed_error(const std::type_info& type, std::string_view key,
                                     std::string_view command) {
   return fmt::format(
-      "state not managed for field `{}` on command `{}`: no value of type `{}` is managed",
-      key, command, type_name(type));
+      "state not managed for field `{}` on command `{}`: no value of type `{}` is managed", key,
+      command, type_name(type));
 }
 
 }  // namespace velka::framework

@@ -47,8 +47,8 @@ std::expected<framework::Context, std::string> build_context_on_big_stack() {
   }
   pthread_join(thread, nullptr);
   if (!job.result) {
-    return std::unexpected(fmt::format(
-        "building the configuration failed during its creation: {}", job.result.error()));
+    return std::unexpected(fmt::format("building the configuration failed during its creation: {}",
+                                       job.result.error()));
   }
   return std::move(job.result);
 }
@@ -69,13 +69,14 @@ std::expected<framework::App, std::string> build_application(
   if (!context) return std::unexpected(context.error());
 
   auto app = builder.build(std::move(*context), std::move(backend));
-  if (!app) return std::unexpected(fmt::format("error while building the application: {}", app.error()));
+  if (!app)
+    return std::unexpected(fmt::format("error while building the application: {}", app.error()));
   return app;
 }
 
 int run(std::vector<std::string> args) {
-  auto app = build_application(std::make_unique<framework::headless::HeadlessBackend>(),
-                               std::move(args));
+  auto app =
+      build_application(std::make_unique<framework::headless::HeadlessBackend>(), std::move(args));
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

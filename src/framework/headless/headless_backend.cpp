@@ -135,7 +135,8 @@ Status HeadlessBackend::hide(const std::string& label) {
 }
 Status HeadlessBackend::close(const std::string& label) {
   std::lock_guard lock(mutex_);
-  if (windows_.erase(label) == 0) return std::unexpected(fmt::format("window `{}` not found", label));
+  if (windows_.erase(label) == 0)
+    return std::unexpected(fmt::format("window `{}` not found", label));
   return {};
 }
 Status HeadlessBackend::minimize(const std::string& label) {
@@ -146,7 +147,8 @@ Status HeadlessBackend::unminimize(const std::string& label) {
 }
 Status HeadlessBackend::set_focus(const std::string& label) {
   std::lock_guard lock(mutex_);
-  if (!windows_.contains(label)) return std::unexpected(fmt::format("window `{}` not found", label));
+  if (!windows_.contains(label))
+    return std::unexpected(fmt::format("window `{}` not found", label));
   for (auto& [other, record] : windows_) record.focused = other == label;
   return {};
 }

@@ -16,12 +16,12 @@ Runner::Runner(App app, HeadlessBackend& backend) : app_(std::move(app)), backen
 
 Runner::~Runner() { stop(); }
 
-CommandResponse Runner::invoke(const std::string& label, const std::string& name,
-                               InvokeBody body) {
+CommandResponse Runner::invoke(const std::string& label, const std::string& name, InvokeBody body) {
   auto answer = std::make_shared<std::promise<CommandResponse>>();
   auto future = answer->get_future();
-  backend_.call_from_page(label, name, std::move(body),
-                          Responder([answer](CommandResponse r) { answer->set_value(std::move(r)); }));
+  backend_.call_from_page(label, name, std::move(body), Responder([answer](CommandResponse r) {
+                            answer->set_value(std::move(r));
+                          }));
   return future.get();
 }
 

@@ -62,10 +62,14 @@ Reply activity_hotkey_record(const AppHandle&, const CommandCall& call) {
 Reply activity_focused_draft(const AppHandle&, const CommandCall&) {
   return json_reply(framework::JsonWriter()
                         .begin_object()
-                        .key("fieldText").null()
-                        .key("hasFocusedField").boolean(false)
-                        .key("hasSelection").boolean(false)
-                        .key("selectedText").null()
+                        .key("fieldText")
+                        .null()
+                        .key("hasFocusedField")
+                        .boolean(false)
+                        .key("hasSelection")
+                        .boolean(false)
+                        .key("selectedText")
+                        .null()
                         .end_object()
                         .take());
 }

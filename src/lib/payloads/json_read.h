@@ -1,11 +1,10 @@
 // Typed reads of single JSON values, failing with the JSON reader's wording of the mismatch.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,8 @@ Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   if (value.is_number_integer()) {
     const auto n = value.get<std::int64_t>();
     const bool below = Limits::is_signed ? n < static_cast<std::int64_t>(Limits::min()) : n < 0;
-    const bool above = n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(Limits::max());
+    const bool above =
+        n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(Limits::max());
     if (below || above) {
       return std::unexpected(errors::invalid_value(errors::describe(value), expected));
     }

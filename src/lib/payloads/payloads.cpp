@@ -14,8 +14,10 @@ namespace errors = framework::json_errors;
 std::string to_json(const MeetingStartedPayload& payload) {
   return JsonWriter()
       .begin_object()
-      .key("app").optional_string(payload.app)
-      .key("source").string(payload.source)
+      .key("app")
+      .optional_string(payload.app)
+      .key("source")
+      .string(payload.source)
       .end_object()
       .take();
 }
@@ -27,10 +29,14 @@ std::string to_json(const MeetingEndedPayload& payload) {
 std::string to_json(const RecordingResult& result) {
   return JsonWriter()
       .begin_object()
-      .key("filePath").string(result.file_path)
-      .key("durationSec").f64(result.duration_sec)
-      .key("fileSize").u64(result.file_size)
-      .key("sampleRate").u64(result.sample_rate)
+      .key("filePath")
+      .string(result.file_path)
+      .key("durationSec")
+      .f64(result.duration_sec)
+      .key("fileSize")
+      .u64(result.file_size)
+      .key("sampleRate")
+      .u64(result.sample_rate)
       .end_object()
       .take();
 }
@@ -39,11 +45,16 @@ namespace {
 
 void write_recording_file(JsonWriter& out, const RecordingFile& file) {
   out.begin_object()
-      .key("filePath").string(file.file_path)
-      .key("fileSize").u64(file.file_size)
-      .key("durationSec").f64(file.duration_sec)
-      .key("sampleRate").u64(file.sample_rate)
-      .key("modifiedMs").u64(file.modified_ms)
+      .key("filePath")
+      .string(file.file_path)
+      .key("fileSize")
+      .u64(file.file_size)
+      .key("durationSec")
+      .f64(file.duration_sec)
+      .key("sampleRate")
+      .u64(file.sample_rate)
+      .key("modifiedMs")
+      .u64(file.modified_ms)
       .end_object();
 }
 
@@ -65,10 +76,14 @@ std::string to_json(const std::vector<RecordingFile>& files) {
 std::string to_json(const ImportTranscodeResult& result) {
   return JsonWriter()
       .begin_object()
-      .key("filePath").string(result.file_path)
-      .key("fileSize").u64(result.file_size)
-      .key("mime").string(result.mime)
-      .key("extension").string(result.extension)
+      .key("filePath")
+      .string(result.file_path)
+      .key("fileSize")
+      .u64(result.file_size)
+      .key("mime")
+      .string(result.mime)
+      .key("extension")
+      .string(result.extension)
       .end_object()
       .take();
 }
@@ -76,14 +91,22 @@ std::string to_json(const ImportTranscodeResult& result) {
 std::string to_json(const SystemAudioSelfTest& test) {
   return JsonWriter()
       .begin_object()
-      .key("available").boolean(test.available)
-      .key("started").boolean(test.started)
-      .key("permissionGranted").boolean(test.permission_granted)
-      .key("frames").u64(test.frames)
-      .key("peak").f32(test.peak)
-      .key("sampleRate").u64(test.sample_rate)
-      .key("message").string(test.message)
-      .key("diagnostics").string(test.diagnostics)
+      .key("available")
+      .boolean(test.available)
+      .key("started")
+      .boolean(test.started)
+      .key("permissionGranted")
+      .boolean(test.permission_granted)
+      .key("frames")
+      .u64(test.frames)
+      .key("peak")
+      .f32(test.peak)
+      .key("sampleRate")
+      .u64(test.sample_rate)
+      .key("message")
+      .string(test.message)
+      .key("diagnostics")
+      .string(test.diagnostics)
       .end_object()
       .take();
 }
@@ -91,19 +114,26 @@ std::string to_json(const SystemAudioSelfTest& test) {
 std::string to_json(const HotkeyBinding& binding) {
   return JsonWriter()
       .begin_object()
-      .key("kind").string(hotkey_kind_name(binding.kind))
-      .key("keyCode").i64(binding.key_code)
-      .key("mods").string_array(binding.mods)
-      .key("label").string(binding.label)
+      .key("kind")
+      .string(hotkey_kind_name(binding.kind))
+      .key("keyCode")
+      .i64(binding.key_code)
+      .key("mods")
+      .string_array(binding.mods)
+      .key("label")
+      .string(binding.label)
       .end_object()
       .take();
 }
 
 std::string_view hotkey_kind_name(HotkeyKind kind) {
   switch (kind) {
-    case HotkeyKind::kChord: return "chord";
-    case HotkeyKind::kDoubleTap: return "double-tap";
-    case HotkeyKind::kHold: return "hold";
+    case HotkeyKind::kChord:
+      return "chord";
+    case HotkeyKind::kDoubleTap:
+      return "double-tap";
+    case HotkeyKind::kHold:
+      return "hold";
   }
   return "chord";
 }
@@ -112,8 +142,7 @@ std::expected<HotkeyKind, std::string> hotkey_kind_from_str(std::string_view nam
   for (auto kind : {HotkeyKind::kChord, HotkeyKind::kDoubleTap, HotkeyKind::kHold}) {
     if (name == hotkey_kind_name(kind)) return kind;
   }
-  return std::unexpected(
-      errors::unknown_variant(name, "one of `chord`, `double-tap`, `hold`"));
+  return std::unexpected(errors::unknown_variant(name, "one of `chord`, `double-tap`, `hold`"));
 }
 
 namespace {

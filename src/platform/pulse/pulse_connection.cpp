@@ -1,0 +1,97 @@
+#include "platform/pulse/pulse_connection.h"
+
+#include <pulse/error.h>
+#include <pulse/operation.h>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
+
+namespace velka::platform::pulse {
+
+namespace {
+
+void on_context_state(pa_context*, void* userdata) {
+  Connection::signal(static_cast<pa_threaded_mainloop*>(userdata));
+}
+
+bool context_failed(pa_context* context) {
+  const pa_context_state_t state = pa_context_get_state(context);
+  return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
+    std::string_view client_name, std::chrono::milliseconds timeout) {
+  std::unique_ptr<Connection> connection(new Connection());
+  connection->mainloop_ = pa_threaded_mainloop_new();
+  if (connection->mainloop_ == nullptr) return std::unexpected("cannot create the main loop");
+  connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->mainloop_),
+                                        std::string(client_name).c_str());
+  if (connection->context_ == nullptr) return std::unexpected("cannot create the context");
+  pa_context_set_state_callback(connection->context_, on_context_state, connection->mainloop_);
+  if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+    return std::unexpected(connection->last_error());
+  }
+  if (pa_threaded_mainloop_start(connection->mainloop_) < 0) {
+    return std::unexpected("cannot start the main loop");
+  }
+  Lock lock(*connection);
+  // Wakes the wait below at the deadline, so a server that never answers cannot hang us.
+  bool timed_out = false;
+  struct Deadline {
+    pa_threaded_mainloop* mainloop;
+    bool* timed_out;
+  } deadline{connection->mainloop_, &timed_out};
+  pa_time_event* timer = pa_context_rttime_new(
+      connection->context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * 1000,
+      [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+        auto* d = static_cast<Deadline*>(userdata);
+        *d->timed_out = true;
+        Connection::signal(d->mainloop);
+      },
+      &deadline);
+  std::expected<void, std::string> outcome;
+  for (;;) {
+    if (pa_context_get_state(connection->context_) == PA_CONTEXT_READY) break;
+    if (context_failed(connection->context_)) {
+      outcome = std::unexpected(connection->last_error());
+      break;
+    }
+    if (timed_out) {
+      outcome = std::unexpected("timed out connecting to the sound server");
+      break;
+    }
+    pa_threaded_mainloop_wait(connection->mainloop_);
+  }
+  if (timer != nullptr) {
+    pa_threaded_mainloop_get_api(connection->mainloop_)->time_free(timer);
+  }
+  if (!outcome) return std::unexpected(outcome.error());
+  return connection;
+}
+
+Connection::~Connection() {
+  if (mainloop_ != nullptr) pa_threaded_mainloop_stop(mainloop_);
+  if (context_ != nullptr) {
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  if (mainloop_ != nullptr) pa_threaded_mainloop_free(mainloop_);
+}
+
+bool Connection::wait_for(pa_operation* operation) const {
+  if (operation == nullptr) return false;
+  while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+    if (context_failed(context_)) break;
+    pa_threaded_mainloop_wait(mainloop_);
+  }
+  const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+  pa_operation_unref(operation);
+  return done;
+}
+
+std::string Connection::last_error() const {
+  return context_ != nullptr ? pa_strerror(pa_context_errno(context_)) : "no context";
+}
+
+}  // namespace velka::platform::pulse

@@ -1,0 +1,58 @@
+// A connection to the PulseAudio server (PipeWire's PulseAudio server too) on a threaded main
+// loop of its own. Every libpulse call on context() or its streams must hold lock().
+#pragma once
+
+#include <pulse/context.h>
+#include <pulse/thread-mainloop.h>
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velka::platform::pulse {
+
+class Connection {
+ public:
+  // Connects as `client_name`; fails with the server's error text, or on timeout.
+  static std::expected<std::unique_ptr<Connection>, std::string> open(
+      std::string_view client_name,
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  pa_threaded_mainloop* mainloop() const { return mainloop_; }
+  pa_context* context() const { return context_; }
+
+  // Holds the main loop's lock for its lifetime.
+  class Lock {
+   public:
+    explicit Lock(const Connection& connection) : mainloop_(connection.mainloop_) {
+      pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    pa_threaded_mainloop* mainloop_;
+  };
+
+  // With Lock held: waits until `operation` is done (its callback must call signal() with
+  // mainloop()); false when the context failed meanwhile. Takes over the operation's reference.
+  bool wait_for(pa_operation* operation) const;
+  // Wakes a waiter of wait_for() or of the connection; called from libpulse callbacks.
+  static void signal(pa_threaded_mainloop* mainloop) { pa_threaded_mainloop_signal(mainloop, 0); }
+
+  // The text of the context's last error.
+  std::string last_error() const;
+
+ private:
+  Connection() = default;
+  pa_threaded_mainloop* mainloop_ = nullptr;
+  pa_context* context_ = nullptr;
+};
+
+}  // namespace velka::platform::pulse
