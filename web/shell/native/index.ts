@@ -1,0 +1,26 @@
+// The one module through which pages reach the desktop host.
+export { BridgeUnavailableError, type BridgeEvent, type UnlistenFn } from "./bridge";
+export {
+  currentWindowLabel,
+  emit,
+  emitTo,
+  getName,
+  getVersion,
+  hasBridge,
+  invoke,
+  invokePlugin,
+  listen,
+  type CommandArgs,
+} from "./commands";
+export {
+  AppWindow,
+  createWebviewWindow,
+  getAllWindows,
+  getCurrentWindow,
+  windowByLabel,
+  type Monitor,
+  type Position,
+  type Size,
+  type WebviewWindowOptions,
+} from "./windows";
+export { DRAG_REGION_ATTRIBUTE, installDragRegions } from "./drag-region";

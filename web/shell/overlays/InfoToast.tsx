@@ -1,0 +1,6 @@
+import { OverlayPlaceholder } from "./OverlayPlaceholder";
+
+/** The information toast. */
+export default function InfoToast() {
+  return <OverlayPlaceholder page="Info toast" />;
+}

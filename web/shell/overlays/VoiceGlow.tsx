@@ -1,0 +1,6 @@
+import { OverlayPlaceholder } from "./OverlayPlaceholder";
+
+/** The glow shown while dictating. */
+export default function VoiceGlow() {
+  return <OverlayPlaceholder page="Voice glow" />;
+}

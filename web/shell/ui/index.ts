@@ -1,0 +1,19 @@
+export {
+  buttonClass,
+  joinClassNames,
+  type ButtonClassOptions,
+  type ButtonSize,
+  type ButtonVariant,
+} from "./classes";
+export { ConfirmDialog, type ConfirmDialogProps, type ConfirmVariant } from "./ConfirmDialog";
+export {
+  Logo,
+  LOGO_MIN_WIDTHS,
+  logoAssetPath,
+  type LogoLockup,
+  type LogoProps,
+  type LogoScheme,
+  type LogoVariant,
+} from "./Logo";
+export { LOGO_MARK_PATH, LogoSpinner, type LogoSpinnerProps } from "./LogoSpinner";
+export { SOCIAL_ICONS, SocialIcon, type SocialIconName, type SocialIconProps } from "./SocialIcon";
