@@ -87,6 +87,12 @@ void AppCore::invoke(const std::string& label, const std::string& origin, const 
   const AppHandle app(self_.lock());
   CommandCall call{name, std::move(body), label, responder};
   if (name.starts_with("plugin:")) {
+    if (context_.access) {
+      if (auto allowed = context_.access->authorize(name, label); !allowed) {
+        responder.reject(allowed.error());
+        return;
+      }
+    }
     if (auto command = plugin_command(name)) {
       (*command)(app, std::move(call));
       return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/assets.h"
+#include "framework/capability.h"
 #include "framework/semver.h"
 #include "framework/window.h"
 
@@ -58,6 +59,8 @@ struct Context {
   PackageInfo package;
   Image default_window_icon;
   std::shared_ptr<const EmbeddedAssetTable> assets;
+  // Guards the framework and plug-in commands; without one they are not guarded.
+  std::shared_ptr<const AccessTable> access;
 };
 
 }  // namespace velka::framework

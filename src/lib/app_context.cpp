@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app_config_json.h"
+#include "capability_json.h"
 
 namespace velka::lib {
 
@@ -94,6 +95,9 @@ std::expected<framework::Context, std::string> build_app_context(
     context.package = {context.config.product_name, *version};
     context.default_window_icon = brand_window_icon();
     context.assets = std::move(assets);
+    auto access = framework::AccessTable::from_capability(config::kCapabilityJson);
+    if (!access) return std::unexpected(fmt::format("malformed capability: {}", access.error()));
+    context.access = std::make_shared<const framework::AccessTable>(std::move(*access));
     return context;
   } catch (const json::exception& e) {
     return std::unexpected(fmt::format("malformed built-in configuration: {}", e.what()));

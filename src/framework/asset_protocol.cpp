@@ -1,0 +1,169 @@
+#include "framework/asset_protocol.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace velka::framework {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::optional<int> hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// The length of a UTF-8 sequence led by `lead` and the range its second byte must be in; a
+// length of 0 for a byte that cannot lead one.
+struct SequenceShape {
+  std::size_t length;
+  std::uint8_t second_low;
+  std::uint8_t second_high;
+};
+
+SequenceShape shape_of(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// Keeps valid UTF-8 and replaces each maximal invalid subpart with U+FFFD.
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    if (lead < 0x80) {
+      out.push_back(bytes[i++]);
+      continue;
+    }
+    const SequenceShape shape = shape_of(lead);
+    std::size_t next = i + 1;  // the first byte not taken into the sequence
+    bool complete = shape.length != 0;
+    while (complete && next < i + shape.length) {
+      const bool second = next == i + 1;
+      const std::uint8_t low = second ? shape.second_low : 0x80;
+      const std::uint8_t high = second ? shape.second_high : 0xBF;
+      const auto byte = next < bytes.size() ? static_cast<std::uint8_t>(bytes[next]) : 0;
+      if (next < bytes.size() && byte >= low && byte <= high) {
+        ++next;
+      } else {
+        complete = false;
+      }
+    }
+    if (complete) {
+      out.append(bytes.substr(i, next - i));
+    } else {
+      out.append(kReplacement);
+    }
+    i = next;
+  }
+  return out;
+}
+
+// The address without its query, fragment and the origin of the application's scheme.
+std::string_view path_of(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  if (const auto scheme_end = url.find("://"); scheme_end != std::string_view::npos) {
+    const auto path_start = url.find('/', scheme_end + 3);
+    url = path_start == std::string_view::npos ? std::string_view{} : url.substr(path_start);
+  }
+  return url;
+}
+
+}  // namespace
+
+std::string percent_decode_lossy(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const auto high = hex_value(text[i + 1]);
+      const auto low = hex_value(text[i + 2]);
+      if (high && low) {
+        bytes.push_back(static_cast<char>(*high * 16 + *low));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return utf8_lossy(bytes);
+}
+
+std::string asset_key(std::string_view path) {
+  std::string key;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      key.push_back('/');
+      key.append(part);
+    }
+    start = end + 1;
+  }
+  return key.empty() ? "/" : key;
+}
+
+std::string_view content_type_for(std::string_view key) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
+      {".html", "text/html"},        {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},
+      {".json", "application/json"}, {".webmanifest", "application/manifest+json"},
+      {".map", "application/json"},  {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
+      {".webp", "image/webp"},       {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},          {".wasm", "application/wasm"},
+      {".txt", "text/plain"},        {".mp3", "audio/mpeg"},
+  }};
+  const auto slash = key.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot);
+    for (const auto& [known, type] : kTypes) {
+      if (extension.size() == known.size() &&
+          std::equal(extension.begin(), extension.end(), known.begin(),
+                     [](char a, char b) { return std::tolower(a) == b; })) {
+        return type;
+      }
+    }
+  }
+  return "application/octet-stream";
+}
+
+std::expected<ServedAsset, std::string> resolve_asset(const EmbeddedAssetTable& table,
+                                                      std::string_view url) {
+  std::string_view raw = path_of(url);
+  if (raw.ends_with('/')) raw.remove_suffix(1);
+  std::string path = percent_decode_lossy(raw);
+  if (path.empty()) {
+    path = "index.html";
+  } else if (path.front() == '/') {
+    path.erase(0, 1);
+  }
+  for (const std::string& key : {asset_key(path), asset_key(path + ".html"),
+                                 asset_key(path + "/index.html"), std::string("/index.html")}) {
+    if (auto bytes = table.get(key)) {
+      return ServedAsset{key, std::move(*bytes), std::string(content_type_for(key))};
+    }
+  }
+  return std::unexpected(fmt::format("asset not found: {}", path));
+}
+
+}  // namespace velka::framework
