@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "activity_store/setup.h"
 #include "app_context.h"
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
@@ -64,6 +65,7 @@ std::expected<framework::App, std::string> build_application(
   builder.manage(recording_manager);
   builder.manage(std::make_shared<QuitFlag>());
   builder.invoke_handler(commands::invoke_handler);
+  builder.setup([](const framework::AppHandle& app) { activity_store::open_and_manage(app); });
 
   auto context = build_context_on_big_stack();
   if (!context) return std::unexpected(context.error());

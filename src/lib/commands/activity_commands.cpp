@@ -1,113 +1,195 @@
 // The assistant's switches, hotkeys, activity queries, bar window and text insertion.
+#include <algorithm>
+#include <chrono>
+
+#include "activity_store/brimwatch_window.h"
+#include "activity_store/hotkey_registry.h"
+#include "activity_store/queries.h"
+#include "activity_store/switches.h"
+#include "activity_store/text_insertion.h"
 #include "commands/args.h"
 #include "commands/bodies.h"
 #include "framework/try.h"
 
 namespace velka::lib::commands {
 
-Reply activity_status(const AppHandle&, const CommandCall& call) { return not_implemented(call); }
-
-Reply activity_set_enabled(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.boolean("enabled"));
-  VELKA_TRY(args.optional_bool("captureText"));
-  VELKA_TRY(args.optional_bool("brimwatchEnabled"));
-  return not_implemented(call);
-}
-
-Reply activity_set_dictation_enabled(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).boolean("enabled"));
-  return not_implemented(call);
-}
-
-Reply activity_set_hotkeys(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.hotkey_list("hud"));
-  VELKA_TRY(args.hotkey_list("dictation"));
-  VELKA_TRY(args.optional_hotkey_list("field"));
-  return not_implemented(call);
-}
-
-Reply activity_hotkey_status(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
-
-Reply activity_set_hotkey_trigger(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).i32("trigger"));
-  return not_implemented(call);
-}
-
-Reply activity_search(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.text("query"));
-  VELKA_TRY(args.optional_i64("limit"));
-  return not_implemented(call);
-}
-
-Reply activity_recent(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.optional_i64("minutes"));
-  VELKA_TRY(args.optional_i64("limit"));
-  return not_implemented(call);
-}
-
-Reply activity_get_snapshots(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).id_list("ids"));
-  return not_implemented(call);
-}
-
-Reply activity_app_usage(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).optional_i64("hours"));
-  return not_implemented(call);
-}
-
-Reply activity_list_candidates(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).optional_text("status"));
-  return not_implemented(call);
-}
-
-Reply activity_add_candidate(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.text("text"));
-  VELKA_TRY(args.boolean("durable"));
-  VELKA_TRY(args.text("dedupeKey"));
-  return not_implemented(call);
-}
-
-Reply activity_set_candidate_status(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.i64("id"));
-  VELKA_TRY(args.text("status"));
-  return not_implemented(call);
-}
-
-Reply activity_overlay_dismiss(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
-
-Reply activity_overlay_focus(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
-
-Reply activity_overlay_set_height(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).f64("height"));
-  return not_implemented(call);
-}
-
 namespace {
 
-Reply insert_text_args_then_not_implemented(const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.text("text"));
-  VELKA_TRY(args.optional_bool("dismiss"));
-  VELKA_TRY(args.optional_i32("replaceMode"));
-  return not_implemented(call);
+namespace store = activity_store;
+
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kHourMs = 3'600'000;
+
+// Milliseconds since the Unix epoch, the sub-millisecond part cut.
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// `value` clamped to [low, high], or `fallback` when absent.
+std::int64_t clamped_or(std::optional<std::int64_t> value, std::int64_t low, std::int64_t high,
+                        std::int64_t fallback) {
+  return value ? std::clamp(*value, low, high) : fallback;
+}
+
+std::expected<std::shared_ptr<store::ActivityStore>, std::string> activity_store(
+    const AppHandle& app) {
+  if (auto found = app.try_state<store::ActivityStore>()) return found;
+  return std::unexpected("activity store not initialized");
+}
+
+std::expected<std::shared_ptr<store::ActivityFlags>, std::string> activity_flags(
+    const AppHandle& app) {
+  if (auto found = app.try_state<store::ActivityFlags>()) return found;
+  return std::unexpected("activity flags not initialized");
+}
+
+template <typename Rows>
+Reply rows_reply(const std::expected<Rows, std::string>& rows) {
+  if (!rows) return std::unexpected(rows.error());
+  return json_reply(store::to_json(*rows));
 }
 
 }  // namespace
 
-void activity_insert_text(const AppHandle&, CommandCall call) {
-  answer(call, insert_text_args_then_not_implemented(call));
+Reply activity_status(const AppHandle& app, const CommandCall&) {
+  const auto flags = VELKA_TRY(activity_flags(app));
+  return json_reply(store::flags_json(*flags));
+}
+
+Reply activity_set_enabled(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  store::EnabledChange change;
+  change.enabled = VELKA_TRY(args.boolean("enabled"));
+  change.capture_text = VELKA_TRY(args.optional_bool("captureText"));
+  change.brimwatch_enabled = VELKA_TRY(args.optional_bool("brimwatchEnabled"));
+  const auto flags = VELKA_TRY(activity_flags(app));
+  store::set_enabled(app, *flags, change);
+  return null_reply();
+}
+
+Reply activity_set_dictation_enabled(const AppHandle& app, const CommandCall& call) {
+  const bool enabled = VELKA_TRY(Args(call).boolean("enabled"));
+  const auto flags = VELKA_TRY(activity_flags(app));
+  store::set_dictation_enabled(app, *flags, enabled);
+  return null_reply();
+}
+
+Reply activity_set_hotkeys(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  auto hud = VELKA_TRY(args.hotkey_list("hud"));
+  auto dictation = VELKA_TRY(args.hotkey_list("dictation"));
+  auto field = VELKA_TRY(args.optional_hotkey_list("field"));
+  const auto slots =
+      VELKA_TRY(store::set_hotkeys(app, std::move(hud), std::move(dictation), std::move(field)));
+  return json_reply(store::hotkey_status_json(slots));
+}
+
+Reply activity_hotkey_status(const AppHandle& app, const CommandCall&) {
+  return json_reply(store::hotkey_status_json(store::hotkey_registry_snapshot(app)));
+}
+
+Reply activity_set_hotkey_trigger(const AppHandle& app, const CommandCall& call) {
+  const std::int32_t trigger = VELKA_TRY(Args(call).i32("trigger"));
+  if (auto set = store::set_hotkey_trigger(app, trigger); !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  return null_reply();
+}
+
+Reply activity_search(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const std::string query = VELKA_TRY(args.text("query"));
+  const std::int64_t limit = clamped_or(VELKA_TRY(args.optional_i64("limit")), 1, 50, 20);
+  const auto activity = VELKA_TRY(activity_store(app));
+  return rows_reply(store::search_snapshots(*activity, query, limit));
+}
+
+Reply activity_recent(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const auto minutes = VELKA_TRY(args.optional_i64("minutes"));
+  const std::int64_t limit = clamped_or(VELKA_TRY(args.optional_i64("limit")), 1, 200, 40);
+  const auto activity = VELKA_TRY(activity_store(app));
+  const std::int64_t window = clamped_or(minutes, 1, 1440, 180) * kMinuteMs;
+  return rows_reply(store::recent_snapshots(*activity, now_ms() - window, limit));
+}
+
+Reply activity_get_snapshots(const AppHandle& app, const CommandCall& call) {
+  const auto ids = VELKA_TRY(Args(call).id_list("ids"));
+  const auto activity = VELKA_TRY(activity_store(app));
+  return rows_reply(store::get_snapshots(*activity, ids));
+}
+
+Reply activity_app_usage(const AppHandle& app, const CommandCall& call) {
+  const auto hours = VELKA_TRY(Args(call).optional_i64("hours"));
+  const auto activity = VELKA_TRY(activity_store(app));
+  const std::int64_t window = clamped_or(hours, 1, 720, 24) * kHourMs;
+  return rows_reply(store::app_usage_since(*activity, now_ms() - window));
+}
+
+Reply activity_list_candidates(const AppHandle& app, const CommandCall& call) {
+  const auto status = VELKA_TRY(Args(call).optional_text("status"));
+  const auto activity = VELKA_TRY(activity_store(app));
+  return rows_reply(store::list_candidates(*activity, status));
+}
+
+Reply activity_add_candidate(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const std::string text = VELKA_TRY(args.text("text"));
+  const bool durable = VELKA_TRY(args.boolean("durable"));
+  const std::string dedupe_key = VELKA_TRY(args.text("dedupeKey"));
+  const auto activity = VELKA_TRY(activity_store(app));
+  return bool_reply(
+      VELKA_TRY(store::insert_candidate(*activity, now_ms(), text, durable, dedupe_key)));
+}
+
+Reply activity_set_candidate_status(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const std::int64_t id = VELKA_TRY(args.i64("id"));
+  const std::string status = VELKA_TRY(args.text("status"));
+  const auto activity = VELKA_TRY(activity_store(app));
+  if (auto set = store::set_candidate_status(*activity, id, status); !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  return null_reply();
+}
+
+Reply activity_overlay_dismiss(const AppHandle& app, const CommandCall&) {
+  store::brimwatch_window_reset(app);
+  return null_reply();
+}
+
+Reply activity_overlay_focus(const AppHandle& app, const CommandCall&) {
+  store::brimwatch_window_place(app);
+  return null_reply();
+}
+
+Reply activity_overlay_set_height(const AppHandle& app, const CommandCall& call) {
+  const double height = VELKA_TRY(Args(call).f64("height"));
+  store::brimwatch_window_set_height(app, height);
+  return null_reply();
+}
+
+namespace {
+
+std::expected<store::InsertRequest, std::string> read_insert_request(const CommandCall& call) {
+  Args args(call);
+  store::InsertRequest request;
+  request.text = VELKA_TRY(args.text("text"));
+  request.dismiss = VELKA_TRY(args.optional_bool("dismiss")).value_or(true);
+  request.replace_mode = VELKA_TRY(args.optional_i32("replaceMode")).value_or(0);
+  return request;
+}
+
+}  // namespace
+
+void activity_insert_text(const AppHandle& app, CommandCall call) {
+  auto request = read_insert_request(call);
+  if (!request) return answer(call, std::unexpected(std::move(request.error())));
+  store::insert_text(app, std::move(*request), [call](std::expected<bool, std::string> inserted) {
+    answer(call, inserted ? bool_reply(*inserted) : std::unexpected(std::move(inserted.error())));
+  });
 }
 
 }  // namespace velka::lib::commands
