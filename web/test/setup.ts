@@ -9,4 +9,6 @@ afterEach(() => {
   document.documentElement.removeAttribute("style");
   document.documentElement.removeAttribute("data-velka-theme");
   document.documentElement.lang = "en";
+  document.body.removeAttribute("style");
+  document.body.innerHTML = "";
 });
