@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/command.h"
+#include "framework/tray.h"
 #include "framework/window.h"
 
 namespace velka::framework {
@@ -70,6 +71,13 @@ class Backend {
   // Sends an event to the pages: to every window, or to the window `target` only.
   virtual void deliver_event(const std::optional<std::string>& target, const std::string& name,
                              const std::string& payload_json) = 0;
+
+  // Shows a tray icon and keeps it for the life of the backend; called on the event loop's thread.
+  // The headless backend records it; the GTK backend shows it through Ayatana AppIndicator
+  // (framework/plugins/tray_appindicator.h).
+  virtual Status create_tray(TrayIconConfig config) {
+    return std::unexpected("tray icon `" + config.id + "`: this backend has no notification area");
+  }
 };
 
 }  // namespace velka::framework

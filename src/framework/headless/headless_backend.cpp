@@ -30,6 +30,13 @@ void HeadlessBackend::request_close(const std::string& label) {
   });
 }
 
+bool HeadlessBackend::choose_tray_item(const std::string& tray_id, const std::string& item_id) {
+  auto choice = trays_.choice(tray_id, item_id);
+  if (!choice) return false;
+  post(std::move(*choice));
+  return true;
+}
+
 std::optional<WindowRecord> HeadlessBackend::window(const std::string& label) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "framework/backend.h"
+#include "framework/tray_recorded.h"
 
 namespace velka::framework::headless {
 
@@ -48,6 +49,9 @@ class HeadlessBackend final : public Backend {
   // Called for every delivered event, on the emitting thread.
   void on_deliver(std::function<void(const DeliveredEvent&)> observer);
   void set_cursor_position(std::optional<PhysicalPosition> position);
+  const RecordedTrays& trays() const { return trays_; }
+  // The user chooses `item_id` in the menu of tray `tray_id`; false when there is no such item.
+  bool choose_tray_item(const std::string& tray_id, const std::string& item_id);
 
   void attach(PageHost* host) override { host_ = host; }
   int run(std::function<void()> on_started) override;
@@ -81,6 +85,7 @@ class HeadlessBackend final : public Backend {
   std::optional<PhysicalPosition> cursor_position() const override;
   void deliver_event(const std::optional<std::string>& target, const std::string& name,
                      const std::string& payload_json) override;
+  Status create_tray(TrayIconConfig config) override { return trays_.add(std::move(config)); }
 
  private:
   template <typename F>
@@ -94,6 +99,7 @@ class HeadlessBackend final : public Backend {
   std::deque<DeliveredEvent> delivered_;  // the most recent kDeliveredEventsKept
   std::function<void(const DeliveredEvent&)> observer_;
   std::optional<PhysicalPosition> cursor_;
+  RecordedTrays trays_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_ready_;

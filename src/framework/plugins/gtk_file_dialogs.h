@@ -1,0 +1,12 @@
+// File dialogs through GTK's file chooser (the desktop portal's when one runs), shown on the event
+// loop's thread of the GTK backend.
+#pragma once
+
+#include "framework/plugins/dialog.h"
+
+namespace velka::framework::plugins {
+
+// Fails with "file dialogs need a display" when GTK has no display (a headless backend).
+FileDialogs gtk_file_dialogs();
+
+}  // namespace velka::framework::plugins
