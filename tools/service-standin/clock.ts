@@ -1,0 +1,22 @@
+// The service's clock: the real time plus a shift that tests set to mimic a server whose clock
+// differs from the client's.
+
+export class ServiceClock {
+  private offsetMs = 0;
+
+  nowMs(): number {
+    return Date.now() + this.offsetMs;
+  }
+
+  nowSeconds(): number {
+    return Math.floor(this.nowMs() / 1000);
+  }
+
+  setOffsetSeconds(seconds: number): void {
+    this.offsetMs = seconds * 1000;
+  }
+
+  reset(): void {
+    this.offsetMs = 0;
+  }
+}
