@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "framework/core_commands.h"
+
 namespace velka::framework {
 
 class AppCore final : public PageHost {
@@ -23,6 +25,7 @@ class AppCore final : public PageHost {
   void window_event(const std::string& label, const WindowEvent& event) override {
     if (window_event_handler_) window_event_handler_(AppHandle(self_.lock()), label, event);
   }
+  const Context& context() const override { return context_; }
 
   void emit_native(const Event& event) {
     std::vector<EventListener> matching;
@@ -235,6 +238,7 @@ std::expected<App, std::string> Builder::build(Context context, std::unique_ptr<
   core->backend_->attach(core.get());
   const AppHandle handle(core);
   register_event_commands(handle);
+  register_core_commands(handle);
   core->plugins_ = std::move(plugins_);
   for (const auto& plugin : core->plugins_) {
     const auto& settings = core->context_.config.plugins;

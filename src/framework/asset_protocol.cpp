@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "framework/context.h"
+
 namespace velka::framework {
 
 namespace {
@@ -116,6 +118,31 @@ std::string asset_key(std::string_view path) {
     start = end + 1;
   }
   return key.empty() ? "/" : key;
+}
+
+bool is_app_address(std::string_view url) {
+  if (!url.starts_with(kAppOrigin)) return false;
+  const std::string_view rest = url.substr(kAppOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::expected<std::string, std::string> app_url(std::string_view url) {
+  if (is_app_address(url)) {
+    return url.size() == kAppOrigin.size() || url[kAppOrigin.size()] != '/'
+               ? fmt::format("{}/{}", kAppOrigin, url.substr(kAppOrigin.size()))
+               : std::string(url);
+  }
+  const auto scheme_end = url.find(':');
+  const auto scheme_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  };
+  if (scheme_end != std::string_view::npos && scheme_end > 0 &&
+      std::isalpha(static_cast<unsigned char>(url.front())) &&
+      std::all_of(url.begin(), url.begin() + scheme_end, scheme_char)) {
+    return std::unexpected(fmt::format("{} is not an address of the application's pages", url));
+  }
+  if (url.starts_with('/')) url.remove_prefix(1);
+  return fmt::format("{}/{}", kAppOrigin, url);
 }
 
 std::string_view content_type_for(std::string_view key) {

@@ -27,6 +27,13 @@ std::expected<ServedAsset, std::string> resolve_asset(const EmbeddedAssetTable& 
 // The table key for a decoded request path: "/" and the path's parts joined by "/".
 std::string asset_key(std::string_view path);
 
+// The absolute address of a page of the application's origin: a path ("index.html?x=1",
+// "/notes") is taken relative to the origin; an absolute address must be of the origin itself.
+std::expected<std::string, std::string> app_url(std::string_view url);
+
+// True for addresses of the application's origin ("velka-app://localhost", "...localhost/x").
+bool is_app_address(std::string_view url);
+
 // The content type served for a key, from its extension.
 std::string_view content_type_for(std::string_view key);
 

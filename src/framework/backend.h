@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/command.h"
+#include "framework/context.h"
 #include "framework/tray.h"
 #include "framework/window.h"
 
@@ -25,7 +26,12 @@ class PageHost {
                       InvokeBody body, Responder responder) = 0;
   // The window-event policy: called on the main thread.
   virtual void window_event(const std::string& label, const WindowEvent& event) = 0;
+  // What the pages are served from (the asset table) and the identifier naming the data folder.
+  virtual const Context& context() const = 0;
 };
+
+// Receives the address of a link that a page of window `label` opens outside its web view.
+using UrlOpener = std::function<void(const std::string& label, const std::string& url)>;
 
 class Backend {
  public:
@@ -67,6 +73,18 @@ class Backend {
   virtual std::optional<Monitor> primary_monitor() const = 0;
   virtual std::vector<Monitor> available_monitors() const = 0;
   virtual std::optional<PhysicalPosition> cursor_position() const = 0;
+
+  // Asks window `label` to close as the user would: the window-event policy may keep it open.
+  virtual void request_close(const std::string& label) = 0;
+  // Moves window `label` with the pointer, as dragging its title bar would.
+  virtual Status start_dragging(const std::string& label) = 0;
+  // The page of window `label` starts or stops listening to `event`; a page is sent only the
+  // events it listens to, and a new page load starts with none.
+  virtual void set_page_listening(const std::string& label, const std::string& event,
+                                  bool listening) = 0;
+  // Where links that leave the web view go (target "_blank", new-window requests); by default
+  // they are logged and dropped.
+  virtual void set_url_opener(UrlOpener opener) = 0;
 
   // Sends an event to the pages: to every window, or to the window `target` only.
   virtual void deliver_event(const std::optional<std::string>& target, const std::string& name,

@@ -37,6 +37,41 @@ bool HeadlessBackend::choose_tray_item(const std::string& tray_id, const std::st
   return true;
 }
 
+void HeadlessBackend::open_link_from_page(const std::string& label, const std::string& url) {
+  post([this, label, url] {
+    UrlOpener opener;
+    {
+      std::lock_guard lock(mutex_);
+      opener = url_opener_;
+    }
+    if (opener) {
+      opener(label, url);
+    } else {
+      fmt::print(stderr, "[Window] no URL opener: dropped {}\n", url);
+    }
+  });
+}
+
+Status HeadlessBackend::start_dragging(const std::string& label) {
+  return with_window(label, [](WindowRecord& w) { ++w.drags; });
+}
+
+void HeadlessBackend::set_page_listening(const std::string& label, const std::string& event,
+                                         bool listening) {
+  (void)with_window(label, [&](WindowRecord& w) {
+    if (listening) {
+      w.listening.insert(event);
+    } else {
+      w.listening.erase(event);
+    }
+  });
+}
+
+void HeadlessBackend::set_url_opener(UrlOpener opener) {
+  std::lock_guard lock(mutex_);
+  url_opener_ = std::move(opener);
+}
+
 std::optional<WindowRecord> HeadlessBackend::window(const std::string& label) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);

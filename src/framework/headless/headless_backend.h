@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "framework/backend.h"
@@ -22,6 +23,8 @@ struct WindowRecord {
   LogicalSize size;
   std::optional<LogicalSize> min_size;
   LogicalPosition position;
+  std::set<std::string> listening;  // events the window's page listens to
+  int drags = 0;                    // start_dragging calls
 };
 
 struct DeliveredEvent {
@@ -42,8 +45,8 @@ class HeadlessBackend final : public Backend {
   // Page side: calls command `name` as a page of window `label` served from `origin`.
   void call_from_page(const std::string& label, const std::string& name, InvokeBody body,
                       Responder responder, std::string origin = {});
-  // The user asks to close window `label`: the window-event policy may keep it open.
-  void request_close(const std::string& label);
+  // A page of window `label` opens `url` outside its web view (a link with target "_blank").
+  void open_link_from_page(const std::string& label, const std::string& url);
   std::optional<WindowRecord> window(const std::string& label) const;
   std::vector<DeliveredEvent> delivered_events() const;
   // Called for every delivered event, on the emitting thread.
@@ -83,6 +86,11 @@ class HeadlessBackend final : public Backend {
   std::optional<Monitor> primary_monitor() const override;
   std::vector<Monitor> available_monitors() const override;
   std::optional<PhysicalPosition> cursor_position() const override;
+  void request_close(const std::string& label) override;
+  Status start_dragging(const std::string& label) override;
+  void set_page_listening(const std::string& label, const std::string& event,
+                          bool listening) override;
+  void set_url_opener(UrlOpener opener) override;
   void deliver_event(const std::optional<std::string>& target, const std::string& name,
                      const std::string& payload_json) override;
   Status create_tray(TrayIconConfig config) override { return trays_.add(std::move(config)); }
@@ -99,6 +107,7 @@ class HeadlessBackend final : public Backend {
   std::deque<DeliveredEvent> delivered_;  // the most recent kDeliveredEventsKept
   std::function<void(const DeliveredEvent&)> observer_;
   std::optional<PhysicalPosition> cursor_;
+  UrlOpener url_opener_;
   RecordedTrays trays_;
 
   std::mutex queue_mutex_;

@@ -1,0 +1,66 @@
+# velka_asset_table(OUTPUT file.cpp ROOT dir FUNCTION namespace::name [INCLUDE header]
+#                   [DEPENDS files...])
+# Generates a source file defining `const framework::EmbeddedAssetTable& namespace::name()` that
+# holds every file under ROOT (or a built-in index.html when ROOT has none).
+function(velka_asset_table)
+  cmake_parse_arguments(ARG "" "OUTPUT;ROOT;FUNCTION;INCLUDE" "DEPENDS" ${ARGN})
+  set(include_args)
+  if(ARG_INCLUDE)
+    set(include_args --include ${ARG_INCLUDE})
+  endif()
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND asset-table-gen --root ${ARG_ROOT} --output ${ARG_OUTPUT} --function ${ARG_FUNCTION}
+            ${include_args}
+    DEPENDS asset-table-gen ${ARG_DEPENDS}
+    COMMENT "Embedding ${ARG_ROOT}"
+    VERBATIM)
+endfunction()
+
+# velka_web_build(STAMP_VAR): when the web project exists (web/index.html and a "build" script in
+# package.json), runs `npm run build` whenever a web source changes, and sets STAMP_VAR to the
+# file that marks a finished build; otherwise sets it empty.
+function(velka_web_build stamp_var)
+  set(web ${PROJECT_SOURCE_DIR}/web)
+  set(package ${PROJECT_SOURCE_DIR}/package.json)
+  set(${stamp_var} "" PARENT_SCOPE)
+  if(NOT EXISTS ${package})
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${package})
+  file(READ ${package} package_text)
+  string(JSON build_script ERROR_VARIABLE no_build_script GET "${package_text}" scripts build)
+  # Watching web/ itself notices the project appearing.
+  file(GLOB web_entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${web}/*)
+  if(no_build_script OR NOT EXISTS ${web}/index.html)
+    return()
+  endif()
+
+  set(sources ${package})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/package-lock.json)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/package-lock.json)
+  endif()
+  foreach(entry ${web_entries})
+    get_filename_component(name ${entry} NAME)
+    if(name STREQUAL "dist" OR name STREQUAL "node_modules")
+      continue()
+    endif()
+    if(IS_DIRECTORY ${entry})
+      file(GLOB_RECURSE files CONFIGURE_DEPENDS ${entry}/*)
+      list(APPEND sources ${files})
+    else()
+      list(APPEND sources ${entry})
+    endif()
+  endforeach()
+
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/web-build.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND npm run build
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${sources}
+    COMMENT "Building the web interface"
+    VERBATIM)
+  set(${stamp_var} ${stamp} PARENT_SCOPE)
+endfunction()
