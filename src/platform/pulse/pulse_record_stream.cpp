@@ -1,0 +1,54 @@
+#include "platform/pulse/pulse_record_stream.h"
+
+#include <pulse/error.h>
+
+namespace velka::platform::pulse {
+
+std::expected<pa_stream*, std::string> open_record_stream(const Connection& connection,
+                                                          const RecordStreamRequest& request) {
+  pa_stream* stream =
+      pa_stream_new(connection.context(), request.stream_name, &request.spec, nullptr);
+  if (stream == nullptr) return std::unexpected(connection.last_error());
+  pa_stream_set_state_callback(
+      stream,
+      [](pa_stream*, void* userdata) {
+        Connection::signal(static_cast<pa_threaded_mainloop*>(userdata));
+      },
+      connection.mainloop());
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(-1);
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
+      static_cast<pa_usec_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(request.fragment).count()),
+      &request.spec));
+  if (pa_stream_connect_record(
+          stream, request.device.c_str(), &attr,
+          static_cast<pa_stream_flags_t>(request.flags | PA_STREAM_ADJUST_LATENCY)) < 0) {
+    std::string error = connection.last_error();
+    close_record_stream(stream);
+    return std::unexpected(std::move(error));
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) return stream;
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+      std::string error = connection.last_error();
+      close_record_stream(stream);
+      return std::unexpected(std::move(error));
+    }
+    pa_threaded_mainloop_wait(connection.mainloop());
+  }
+}
+
+void close_record_stream(pa_stream* stream) {
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_CREATING || state == PA_STREAM_READY) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
+}  // namespace velka::platform::pulse

@@ -1,0 +1,69 @@
+// The audio thread "velka-audio": the only place where takes are armed, finished and thrown away.
+// It serves the recording manager's commands one at a time until the channel closes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "payloads/payloads.h"
+#include "platform/audio_clock.h"
+#include "platform/audio_input.h"
+#include "recording/channel.h"
+#include "recording/pcm_tap.h"
+#include "recording/wav_writer.h"
+#include "system_audio/system_audio_tap.h"
+
+namespace velka::recording {
+
+// What the recording engine takes from outside; tests put scripted parts in.
+struct RecordingEnvironment {
+  std::shared_ptr<platform::AudioInput> audio_input;
+  std::shared_ptr<const platform::AudioClock> clock;
+  WavLimits wav_limits;
+  // How a take's system-audio tap is made; without a source factory takes record the microphone
+  // alone.
+  system_audio::TapEnvironment system_audio;
+};
+
+// The PulseAudio microphone and loopback, and the real clocks.
+RecordingEnvironment default_recording_environment();
+
+using StartReply = std::expected<void, std::string>;
+using StopReply = std::expected<payloads::RecordingResult, std::string>;
+
+struct StartCommand {
+  EventEmitter emit;  // the take's PCM feed sends its events through it
+  ReplySender<StartReply> reply;
+  std::filesystem::path recordings_dir;
+  bool capture_system_audio = false;
+};
+
+struct StopCommand {
+  double active_secs = 0.0;  // seconds of the take that were not paused
+  ReplySender<StopReply> reply;
+};
+
+struct DiscardCommand {
+  ReplySender<StartReply> reply;
+};
+
+using AudioCommand = std::variant<StartCommand, StopCommand, DiscardCommand>;
+
+// What the audio thread is started with.
+struct AudioThreadHandles {
+  Receiver<AudioCommand> commands;
+  std::shared_ptr<std::atomic<bool>> paused;
+  std::shared_ptr<std::atomic<bool>> recording_active;
+  std::shared_ptr<std::atomic<std::uint64_t>> last_voice_ms;
+  RecordingEnvironment environment;
+};
+
+// The thread's body: returns when the command channel closes.
+void audio_thread_main(AudioThreadHandles handles);
+
+}  // namespace velka::recording

@@ -1,0 +1,261 @@
+#include "system_audio/system_audio_tap.h"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+#include "framework/thread_name.h"
+#include "platform/pulse/pulse_loopback.h"
+#include "system_audio/loopback_mono.h"
+
+namespace velka::system_audio {
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::LoopbackClient;
+using platform::LoopbackPacket;
+using platform::LoopbackSource;
+
+constexpr auto kPumpPause = 10ms;
+constexpr auto kReopenPause = 250ms;
+constexpr auto kRetryPause = 400ms;
+
+// The capture thread's answer about its first open, waited for by start().
+class StartSignal {
+ public:
+  void send(std::expected<void, std::string> result) {
+    std::lock_guard lock(mutex_);
+    if (!result_) result_ = std::move(result);
+    ready_.notify_all();
+  }
+  // Called when the capture thread ends, answered or not.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_all();
+  }
+  // The answer, or nullopt on timeout or when the thread ended without one.
+  std::optional<std::expected<void, std::string>> wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, timeout, [&] { return result_.has_value() || closed_; });
+    return result_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::optional<std::expected<void, std::string>> result_;
+  bool closed_ = false;
+};
+
+void set_status(Guarded<std::string>& status, std::string text) {
+  if (auto line = status.lock()) **line = std::move(text);
+}
+
+std::string opened_status(const LoopbackSource& source, const LoopbackClient& client) {
+  const auto& format = client.format();
+  return fmt::format("{} loopback id={} rate={} ch={} bits={} float={}", source.backend_name(),
+                     client.device_id(), format.sample_rate, format.channels,
+                     format.bits_per_sample, format.is_float);
+}
+
+void append(Guarded<LoopbackBuffer>& buffer, const std::vector<float>& packet, std::uint32_t rate) {
+  if (packet.empty()) return;
+  auto locked = buffer.lock();
+  if (!locked) return;
+  LoopbackBuffer& b = **locked;
+  b.sample_rate = rate;
+  b.samples.insert(b.samples.end(), packet.begin(), packet.end());
+  if (b.samples.size() > kLoopbackCapacity) {
+    b.samples.erase(
+        b.samples.begin(),
+        b.samples.begin() + static_cast<std::ptrdiff_t>(b.samples.size() - kLoopbackCapacity));
+  }
+}
+
+class CaptureThread {
+ public:
+  CaptureThread(TapEnvironment environment, std::shared_ptr<StartSignal> signal,
+                std::shared_ptr<Guarded<LoopbackBuffer>> buffer,
+                std::shared_ptr<std::atomic<bool>> stop_requested,
+                std::shared_ptr<Guarded<std::string>> status)
+      : environment_(std::move(environment)),
+        signal_(std::move(signal)),
+        buffer_(std::move(buffer)),
+        stop_requested_(std::move(stop_requested)),
+        status_(std::move(status)) {}
+
+  void run() {
+    source_ = environment_.make_source();
+    auto opened = open();
+    if (!opened) {
+      set_status(*status_, "open failed: " + opened.error());
+      signal_->send(std::unexpected(opened.error()));
+      return;
+    }
+    client_ = std::move(*opened);
+    signal_->send({});
+    last_device_check_ = clock().monotonic_now();
+    while (!stop_requested_->load()) {
+      if (!check_device()) continue;
+      if (auto reason = pump()) {
+        reopen(*reason);
+        continue;
+      }
+      clock().sleep_for(kPumpPause);
+    }
+  }
+
+ private:
+  const platform::AudioClock& clock() const { return *environment_.clock; }
+
+  std::expected<std::unique_ptr<LoopbackClient>, std::string> open() {
+    auto client = source_->open_default();
+    if (client) set_status(*status_, opened_status(*source_, **client));
+    return client;
+  }
+
+  // Follows a change of the default device at most every two seconds; false when the cycle
+  // should start over without pumping.
+  bool check_device() {
+    const auto now = clock().monotonic_now();
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - last_device_check_).count() <= 1) {
+      return true;
+    }
+    last_device_check_ = now;
+    const auto id = source_->default_device_id();
+    if (!id || *id == client_->device_id()) return true;
+    set_status(*status_, "render device changed; rebinding loopback");
+    auto fresh = open();
+    if (fresh) {
+      client_ = std::move(*fresh);
+      return true;
+    }
+    set_status(*status_, "rebind failed: " + fresh.error());
+    clock().sleep_for(kRetryPause);
+    return false;
+  }
+
+  // Drains every waiting packet; answers why the client must be reopened, if it must.
+  std::optional<std::string> pump() {
+    for (;;) {
+      LoopbackPacket packet = client_->next_packet();
+      switch (packet.kind) {
+        case LoopbackPacket::Kind::kInvalidated:
+          return "render device invalidated";
+        case LoopbackPacket::Kind::kFailed:
+        case LoopbackPacket::Kind::kEmpty:
+          return std::nullopt;
+        case LoopbackPacket::Kind::kData:
+          break;
+      }
+      if (!packet.silent && !packet.bytes.empty()) {
+        append(*buffer_, packet_to_mono(packet.bytes, packet.frames, client_->format()),
+               client_->format().sample_rate);
+      }
+      if (auto released = client_->release_packet(); !released) return released.error();
+    }
+  }
+
+  void reopen(const std::string& reason) {
+    set_status(*status_, fmt::format("pump: {}; reopening", reason));
+    clock().sleep_for(kReopenPause);
+    auto fresh = open();
+    if (fresh) {
+      client_ = std::move(*fresh);
+      return;
+    }
+    set_status(*status_, "reopen failed: " + fresh.error());
+    clock().sleep_for(kRetryPause);
+  }
+
+  TapEnvironment environment_;
+  std::shared_ptr<StartSignal> signal_;
+  std::shared_ptr<Guarded<LoopbackBuffer>> buffer_;
+  std::shared_ptr<std::atomic<bool>> stop_requested_;
+  std::shared_ptr<Guarded<std::string>> status_;
+  std::unique_ptr<LoopbackSource> source_;
+  std::unique_ptr<LoopbackClient> client_;
+  std::chrono::steady_clock::time_point last_device_check_;
+};
+
+}  // namespace
+
+TapEnvironment default_tap_environment() {
+  return TapEnvironment{platform::pulse::make_loopback_source, platform::real_clock()};
+}
+
+std::unique_ptr<SystemAudioTap> SystemAudioTap::create(TapEnvironment environment) {
+  if (!environment.make_source) return nullptr;
+  return std::unique_ptr<SystemAudioTap>(new SystemAudioTap(std::move(environment)));
+}
+
+SystemAudioTap::SystemAudioTap(TapEnvironment environment)
+    : environment_(std::move(environment)),
+      buffer_(std::make_shared<Guarded<LoopbackBuffer>>()),
+      stop_requested_(std::make_shared<std::atomic<bool>>(false)),
+      status_(std::make_shared<Guarded<std::string>>()) {
+  if (auto buffer = buffer_->lock()) (*buffer)->samples.reserve(kLoopbackCapacity);
+}
+
+SystemAudioTap::~SystemAudioTap() { stop(); }
+
+std::expected<void, std::string> SystemAudioTap::start() {
+  if (started_) return {};
+  stop_requested_->store(false);
+  auto signal = std::make_shared<StartSignal>();
+  std::thread thread;
+  try {
+    thread = std::thread(
+        [capture = CaptureThread(environment_, signal, buffer_, stop_requested_, status_),
+         signal]() mutable {
+          framework::set_current_thread_name("velka-loopback");
+          capture.run();
+          signal->close();
+        });
+  } catch (const std::system_error& error) {
+    return std::unexpected(fmt::format("Failed to start system-audio thread: {}", error.what()));
+  }
+  if (thread_ && thread_->joinable()) thread_->detach();
+  thread_ = std::move(thread);
+
+  const auto answer = signal->wait(environment_.start_timeout);
+  if (answer && *answer) {
+    started_ = true;
+    return {};
+  }
+  if (!answer) stop_requested_->store(true);
+  thread_->join();
+  thread_.reset();
+  if (answer) return std::unexpected(answer->error());
+  return std::unexpected(
+      "PulseAudio loopback did not start in time. Check that the PulseAudio or PipeWire sound "
+      "server is running.");
+}
+
+std::pair<std::vector<float>, std::uint32_t> SystemAudioTap::take_samples() {
+  auto buffer = buffer_->lock();
+  if (!buffer) return {{}, 0};
+  return {std::exchange((*buffer)->samples, {}), (*buffer)->sample_rate};
+}
+
+std::string SystemAudioTap::status() {
+  auto line = status_->lock();
+  return line ? **line : std::string();
+}
+
+void SystemAudioTap::stop() {
+  if (!thread_ && !started_) return;
+  stop_requested_->store(true);
+  if (thread_) {
+    if (thread_->joinable()) thread_->join();
+    thread_.reset();
+  }
+  started_ = false;
+  if (auto buffer = buffer_->lock()) (*buffer)->samples.clear();
+}
+
+}  // namespace velka::system_audio

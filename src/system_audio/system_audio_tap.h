@@ -1,0 +1,72 @@
+// Loopback capture of the system's audio: a tap runs its own capture thread ("velka-loopback")
+// that opens the default playback device, pumps packets every 10 ms, down-mixes them to mono f32
+// into a buffer of the newest 96,000 samples, follows changes of the default device and reopens
+// after the device went away.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/audio_clock.h"
+#include "platform/loopback_source.h"
+#include "system_audio/guarded.h"
+
+namespace velka::system_audio {
+
+inline constexpr std::size_t kLoopbackCapacity = 96'000;
+
+struct LoopbackBuffer {
+  std::vector<float> samples;  // mono, oldest first
+  std::uint32_t sample_rate = 0;
+};
+
+// What taps take from outside; tests put scripted parts in.
+struct TapEnvironment {
+  // Makes the capture thread's source; empty when this machine has no loopback capture.
+  std::function<std::unique_ptr<platform::LoopbackSource>()> make_source;
+  std::shared_ptr<const platform::AudioClock> clock;
+  std::chrono::milliseconds start_timeout{4000};
+};
+
+// PulseAudio loopback and the real clocks.
+TapEnvironment default_tap_environment();
+
+class SystemAudioTap {
+ public:
+  // A tap that has not started; null when the environment offers no loopback capture.
+  static std::unique_ptr<SystemAudioTap> create(TapEnvironment environment);
+  ~SystemAudioTap();
+  SystemAudioTap(const SystemAudioTap&) = delete;
+  SystemAudioTap& operator=(const SystemAudioTap&) = delete;
+
+  // Starts the capture thread and waits for its first open, at most the start timeout.
+  std::expected<void, std::string> start();
+  // Hands over the samples gathered since the last call with the rate of the newest ones.
+  std::pair<std::vector<float>, std::uint32_t> take_samples();
+  // The capture thread's last status line.
+  std::string status();
+  // Asks the capture thread to end and joins it; the buffer is emptied, its rate kept.
+  void stop();
+  bool started() const { return started_; }
+
+ private:
+  explicit SystemAudioTap(TapEnvironment environment);
+
+  TapEnvironment environment_;
+  std::shared_ptr<Guarded<LoopbackBuffer>> buffer_;
+  std::shared_ptr<std::atomic<bool>> stop_requested_;
+  std::shared_ptr<Guarded<std::string>> status_;
+  std::optional<std::thread> thread_;
+  bool started_ = false;
+};
+
+}  // namespace velka::system_audio
