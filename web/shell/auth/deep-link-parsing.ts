@@ -1,0 +1,123 @@
+// Reading the application's deep links: login tokens, a sign-in code, and the authorisation
+// callbacks of the integrations.
+import { WEB_APP_URL } from "../service/settings";
+
+export interface AuthTokens {
+  access_token: string;
+  refresh_token: string;
+}
+
+export interface CalendarCallback {
+  provider: "google" | "outlook";
+  code: string;
+  redirectUri: string;
+}
+
+export interface TaskCallback {
+  provider: "google_tasks" | "todoist" | "ticktick" | "linear";
+  code: string;
+}
+
+export interface NotesExportCallback {
+  provider: "notion" | "slack";
+  code: string;
+}
+
+export interface OAuthErrorDetail {
+  error: string;
+  description: string;
+}
+
+/** The route of a browser sign-in that comes back with a code: velka://auth/callback?code=... */
+export const SIGN_IN_CALLBACK_ROUTE = "auth/callback";
+
+/** Where the calendar authorisation sends the browser; the code exchange must name it again. */
+export const CALENDAR_REDIRECT_URI = `${WEB_APP_URL}/auth/calendars`;
+
+const CALENDAR_ROUTES: Record<string, CalendarCallback["provider"]> = {
+  "auth/google-calendar": "google",
+  "auth/outlook-calendar": "outlook",
+};
+
+const TASK_ROUTES: Record<string, TaskCallback["provider"]> = {
+  "auth/google-tasks": "google_tasks",
+  "auth/todoist": "todoist",
+  "auth/ticktick": "ticktick",
+  "auth/linear": "linear",
+};
+
+const NOTES_EXPORT_ROUTES: Record<string, NotesExportCallback["provider"]> = {
+  "auth/notion": "notion",
+  "auth/slack": "slack",
+};
+
+function fragmentOf(url: string): string | null {
+  const hash = url.indexOf("#");
+  return hash === -1 ? null : url.slice(hash + 1);
+}
+
+function queryOf(url: string): string | null {
+  const question = url.indexOf("?");
+  if (question === -1) return null;
+  const hash = url.indexOf("#", question);
+  return url.slice(question + 1, hash === -1 ? undefined : hash);
+}
+
+/** The link's host and path together: velka://auth/linear?code=1 has the route "auth/linear". */
+function routeAndCode(url: string): { route: string; code: string } | null {
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return null;
+  }
+  const code = parsed.searchParams.get("code");
+  if (!code) return null;
+  return { route: `${parsed.host}${parsed.pathname}`, code };
+}
+
+function lookUp<P>(url: string, routes: Record<string, P>): { provider: P; code: string } | null {
+  const found = routeAndCode(url);
+  if (!found || !Object.hasOwn(routes, found.route)) return null;
+  return { provider: routes[found.route], code: found.code };
+}
+
+export function parseAuthFragment(url: string): AuthTokens | null {
+  const fragment = fragmentOf(url);
+  if (fragment === null) return null;
+  const fields = new URLSearchParams(fragment);
+  const access_token = fields.get("access_token");
+  const refresh_token = fields.get("refresh_token");
+  return access_token && refresh_token ? { access_token, refresh_token } : null;
+}
+
+/** The code of a browser sign-in that comes back on the sign-in route, or null. */
+export function parseSignInCode(url: string): string | null {
+  const found = routeAndCode(url);
+  return found?.route === SIGN_IN_CALLBACK_ROUTE ? found.code : null;
+}
+
+export function parseCalendarCallback(url: string): CalendarCallback | null {
+  const found = lookUp(url, CALENDAR_ROUTES);
+  return found && { ...found, redirectUri: CALENDAR_REDIRECT_URI };
+}
+
+export function parseTaskCallback(url: string): TaskCallback | null {
+  return lookUp(url, TASK_ROUTES);
+}
+
+export function parseNotesExportCallback(url: string): NotesExportCallback | null {
+  return lookUp(url, NOTES_EXPORT_ROUTES);
+}
+
+export function parseOAuthError(url: string): OAuthErrorDetail | null {
+  for (const part of [fragmentOf(url), queryOf(url)]) {
+    if (part === null) continue;
+    const fields = new URLSearchParams(part);
+    const error = fields.get("error");
+    if (!error) continue;
+    const description = fields.get("error_description") || fields.get("error_code") || "";
+    return { error, description };
+  }
+  return null;
+}

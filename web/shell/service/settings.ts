@@ -1,0 +1,23 @@
+// Build settings that name the hosted project and the maker's web pages. Each one is read from the
+// Vite environment at build time; an absent or blank value takes the production default.
+
+/** A JWT-shaped public client key: it only names the project; the user's token carries rights. */
+const DEFAULT_PUBLIC_KEY =
+  "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJpc3MiOiJzdXBhYmFzZSIsInJlZiI6InZlbGthLW5vdGVzIiwicm9sZSI6ImFub24iLCJpYXQiOjE3MzU2ODk2MDAsImV4cCI6MjA1MTIyMjQwMH0.dmVsa2Etbm90ZXMgcHVibGljIGFub24ga2V5IHBsYWNlaG9sZGVy";
+
+function text(value: string | undefined, fallback: string): string {
+  const trimmed = value?.trim();
+  return trimmed ? trimmed : fallback;
+}
+
+/** An origin or base address, without a trailing slash. */
+function address(value: string | undefined, fallback: string): string {
+  return text(value, fallback).replace(/\/+$/, "");
+}
+
+const env = import.meta.env;
+
+export const SERVICE_URL = address(env.VITE_SERVICE_URL, "https://velka-notes.supabase.co");
+export const SERVICE_PUBLIC_KEY = text(env.VITE_SERVICE_ANON_KEY, DEFAULT_PUBLIC_KEY);
+export const WEB_APP_URL = address(env.VITE_WEB_APP_URL, "https://app.quillmoor.com");
+export const DEVICE_SHOP_URL = address(env.VITE_DEVICE_SHOP_URL, "https://quillmoor.com/shop");
