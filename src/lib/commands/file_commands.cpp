@@ -1,77 +1,160 @@
 // Recording files, leftover recordings, compression and import.
+#include <fmt/format.h>
+
+#include <chrono>
+
 #include "commands/args.h"
 #include "commands/bodies.h"
 #include "framework/try.h"
+#include "payloads/json_read.h"
+#include "recording/file_manager.h"
+#include "recording/files.h"
+#include "recording/leftovers.h"
+#include "recording/path_guard.h"
+#include "recording/recordings_dir.h"
+#include "recording/temp_dir.h"
+#include "recording/utf8.h"
+#include "recording_opus/import_transcode.h"
+#include "recording_opus/m4a.h"
+#include "recording_opus/ogg_opus.h"
 
 namespace velka::lib::commands {
 
-Reply read_recording_file(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("path"));
-  return not_implemented(call);
-}
-
-Reply read_recording_file_chunk(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.text("path"));
-  VELKA_TRY(args.u64("offset"));
-  VELKA_TRY(args.u32("length"));
-  return not_implemented(call);
-}
-
-Reply recording_file_size(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("path"));
-  return not_implemented(call);
-}
-
-Reply save_bytes_to_file(const AppHandle&, const CommandCall& call) {
-  Args args(call);
-  VELKA_TRY(args.text("path"));
-  VELKA_TRY(args.byte_list("bytes"));
-  return not_implemented(call);
-}
-
-Reply reveal_in_finder(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("path"));
-  return not_implemented(call);
-}
-
-Reply recordings_dir_path(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
-
-Reply cleanup_recording_file(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("path"));
-  return not_implemented(call);
-}
-
-Reply list_orphaned_recordings(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
-
-Reply cleanup_orphaned_recording_files(const AppHandle&, const CommandCall& call) {
-  return not_implemented(call);
-}
+using recording::PathGuard;
 
 namespace {
 
-// Reads `path` then answers; the bodies come with the encoders.
-Reply path_then_not_implemented(const CommandCall& call) {
-  VELKA_TRY(Args(call).text("path"));
-  return not_implemented(call);
+// The optional `keepPaths`: texts naming takes the sweep must leave alone.
+Arg<std::vector<std::string>> keep_paths(const CommandCall& call) {
+  const auto* body = std::get_if<nlohmann::json>(&call.body);
+  if (body == nullptr || !body->is_object()) return {};
+  const auto value = body->find("keepPaths");
+  if (value == body->end() || value->is_null()) return {};
+  auto paths = payloads::read_sequence<std::string>(*value, payloads::read_string);
+  if (!paths) {
+    return std::unexpected(
+        fmt::format("invalid args `keepPaths` for command `{}`: {}", call.name, paths.error()));
+  }
+  return std::move(*paths);
+}
+
+template <typename T>
+Reply record_reply(const std::expected<T, std::string>& result) {
+  if (!result) return std::unexpected(result.error());
+  return json_reply(payloads::to_json(*result));
+}
+
+// Runs `body` on the blocking pool and answers the call from its result; a job that failed to
+// complete is answered with `join_failure_prefix` and the runtime's description.
+template <typename T>
+void answer_from_blocking_pool(const AppHandle& app, CommandCall call,
+                               std::function<std::expected<T, std::string>()> body,
+                               std::string_view join_failure_prefix) {
+  using Result = std::expected<T, std::string>;
+  app.runtime().spawn_blocking<Result>(
+      std::move(body), [call = std::move(call), prefix = std::string(join_failure_prefix)](
+                           std::expected<Result, std::string> joined) {
+        if (!joined) {
+          call.responder.reject(prefix + joined.error());
+          return;
+        }
+        answer(call, record_reply(*joined));
+      });
 }
 
 }  // namespace
 
-void compress_recording_file(const AppHandle&, CommandCall call) {
-  answer(call, path_then_not_implemented(call));
+Reply read_recording_file(const AppHandle& app, const CommandCall& call) {
+  const auto path = VELKA_TRY(Args(call).text("path"));
+  return bytes_reply(recording::read_recording_file(PathGuard::for_app(app), path));
 }
 
-void compress_recording_file_opus(const AppHandle&, CommandCall call) {
-  answer(call, path_then_not_implemented(call));
+Reply read_recording_file_chunk(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const auto path = VELKA_TRY(args.text("path"));
+  const auto offset = VELKA_TRY(args.u64("offset"));
+  const auto length = VELKA_TRY(args.u32("length"));
+  return bytes_reply(
+      recording::read_recording_file_chunk(PathGuard::for_app(app), path, offset, length));
 }
 
-void transcode_import_to_opus(const AppHandle&, CommandCall call) {
-  answer(call, path_then_not_implemented(call));
+Reply recording_file_size(const AppHandle& app, const CommandCall& call) {
+  const auto path = VELKA_TRY(Args(call).text("path"));
+  const auto size = VELKA_TRY(recording::recording_file_size(PathGuard::for_app(app), path));
+  return json_reply(std::to_string(size));
+}
+
+Reply save_bytes_to_file(const AppHandle& app, const CommandCall& call) {
+  Args args(call);
+  const auto path = VELKA_TRY(args.text("path"));
+  const auto bytes = VELKA_TRY(args.byte_list("bytes"));
+  if (auto saved = recording::save_bytes_to_file(PathGuard::for_app(app), path, bytes); !saved) {
+    return std::unexpected(saved.error());
+  }
+  return null_reply();
+}
+
+Reply reveal_in_finder(const AppHandle& app, const CommandCall& call) {
+  const auto path = VELKA_TRY(Args(call).text("path"));
+  return bool_reply(VELKA_TRY(recording::reveal_in_file_manager(
+      PathGuard::for_app(app), *recording::file_manager(app), path)));
+}
+
+Reply recordings_dir_path(const AppHandle& app, const CommandCall&) {
+  const auto dir = VELKA_TRY(recording::recordings_dir(app));
+  return string_reply(recording::path_text(dir));
+}
+
+Reply cleanup_recording_file(const AppHandle& app, const CommandCall& call) {
+  const auto path = VELKA_TRY(Args(call).text("path"));
+  recording::cleanup_recording_file(PathGuard::for_app(app), path);
+  return null_reply();
+}
+
+Reply list_orphaned_recordings(const AppHandle& app, const CommandCall&) {
+  return json_reply(payloads::to_json(recording::list_leftover_recordings(
+      recording::leftover_listing_dirs(app), std::chrono::system_clock::now())));
+}
+
+Reply cleanup_orphaned_recording_files(const AppHandle& app, const CommandCall& call) {
+  const auto keep = VELKA_TRY(keep_paths(call));
+  return json_reply(
+      std::to_string(recording::count_removed_orphans(recording::orphan_sweep_dirs(app), keep)));
+}
+
+void compress_recording_file(const AppHandle& app, CommandCall call) {
+  auto path = Args(call).text("path");
+  if (!path) return answer(call, std::unexpected(path.error()));
+  answer_from_blocking_pool<payloads::RecordingResult>(
+      app, std::move(call),
+      [guard = PathGuard::for_app(app), path = std::move(*path)] {
+        return recording_opus::compress_to_m4a_task(guard, path);
+      },
+      "Compression task failed: ");
+}
+
+void compress_recording_file_opus(const AppHandle& app, CommandCall call) {
+  auto path = Args(call).text("path");
+  if (!path) return answer(call, std::unexpected(path.error()));
+  answer_from_blocking_pool<payloads::RecordingResult>(
+      app, std::move(call),
+      [guard = PathGuard::for_app(app), path = std::move(*path)] {
+        return recording_opus::compress_opus_task(guard, path);
+      },
+      "Opus compression task failed: ");
+}
+
+// ffmpeg is waited for on the blocking pool, so no worker is held while it runs.
+void transcode_import_to_opus(const AppHandle& app, CommandCall call) {
+  auto path = Args(call).text("path");
+  if (!path) return answer(call, std::unexpected(path.error()));
+  answer_from_blocking_pool<payloads::ImportTranscodeResult>(
+      app, std::move(call),
+      [guard = PathGuard::for_app(app), temp_dir = recording::private_temp_dir(app),
+       path = std::move(*path)] {
+        return recording_opus::transcode_import_to_opus(guard, temp_dir, path);
+      },
+      "");
 }
 
 }  // namespace velka::lib::commands

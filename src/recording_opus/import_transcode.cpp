@@ -1,0 +1,186 @@
+#include "recording_opus/import_transcode.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "recording/subprocess.h"
+#include "recording/utf8.h"
+#include "recording_opus/sidecar.h"
+
+namespace velka::recording_opus {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kConvertFailed =
+    "Couldn't convert this audio file. It may be corrupt or use an unsupported codec.";
+constexpr std::size_t kErrorLines = 6;
+constexpr int kCreateAttempts = 8;
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr CodePointRange kAlphanumericRanges[] = {
+#include "recording_opus/alnum_ranges.inc"
+};
+
+// Decodes the code point at the start of well-formed UTF-8 and advances past it.
+char32_t take_code_point(std::string_view& text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 1;
+  char32_t value = lead;
+  if (lead >= 0xF0) {
+    length = 4;
+    value = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+  }
+  for (std::size_t i = 1; i < length; ++i) value = value << 6 | (byte(i) & 0x3F);
+  text.remove_prefix(length);
+  return value;
+}
+
+std::string stem_of(const std::string& source) {
+  const fs::path name = fs::path(source).filename();
+  if (name.empty() || name == "." || name == "..") return "import";
+  std::string stem = name.stem().string();
+  return recording::is_valid_utf8(stem) ? stem : "import";
+}
+
+// A new empty output file of our own, named afresh while the name is taken.
+std::expected<fs::path, std::string> create_output(const fs::path& dir, const std::string& source) {
+  fs::path path;
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    path = import_output_path(dir, source, std::chrono::system_clock::now());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::unexpected(
+      fmt::format("failed to create {}: {}", path.string(), std::strerror(errno)));
+}
+
+// Why `source` cannot be handed to ffmpeg, if it cannot.
+std::expected<fs::path, std::string> readable_source(const recording::PathGuard& guard,
+                                                     const std::string& source) {
+  auto input = guard.readable(source);
+  if (!input) return std::unexpected(input.error());
+  struct stat info {};
+  if (stat(input->path.c_str(), &info) != 0) return std::unexpected(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file");
+  return input->path;
+}
+
+}  // namespace
+
+bool is_unicode_alphanumeric(char32_t code_point) {
+  const auto* range =
+      std::partition_point(std::begin(kAlphanumericRanges), std::end(kAlphanumericRanges),
+                           [code_point](const CodePointRange& r) { return r.last < code_point; });
+  return range != std::end(kAlphanumericRanges) && range->first <= code_point;
+}
+
+std::string sanitize_import_stem(std::string_view text, std::size_t max_chars) {
+  const std::string valid = recording::utf8_lossy(text);
+  std::string_view rest = valid;
+  std::string kept;
+  std::size_t count = 0;
+  while (!rest.empty() && count < max_chars) {
+    const std::string_view before = rest;
+    const char32_t code_point = take_code_point(rest);
+    if (code_point == '-' || code_point == '_' || is_unicode_alphanumeric(code_point)) {
+      kept.append(before.substr(0, before.size() - rest.size()));
+      ++count;
+    }
+  }
+  return kept;
+}
+
+fs::path import_output_path(const fs::path& dir, const std::string& source,
+                            std::chrono::system_clock::time_point now) {
+  const auto nanos = std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
+  return dir / fmt::format("velka_import_{}_{}.ogg",
+                           sanitize_import_stem(stem_of(source), kImportStemChars), nanos);
+}
+
+std::vector<std::string> ffmpeg_import_arguments(const fs::path& source, const fs::path& output) {
+  return {"-hide_banner", "-nostdin", "-protocol_whitelist",
+          "file",         "-i",       "file:" + source.string(),
+          "-vn",          "-ac",      "1",
+          "-ar",          "48000",    "-c:a",
+          "libopus",      "-b:a",     "32k",
+          "-application", "voip",     "-f",
+          "ogg",          "-y",       "file:" + output.string()};
+}
+
+std::string first_error_lines(std::string_view standard_error) {
+  const std::string text = recording::utf8_lossy(standard_error);
+  std::string_view rest = text;
+  std::string lines;
+  for (std::size_t n = 0; n < kErrorLines && !rest.empty(); ++n) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (n > 0) lines.push_back('\n');
+    lines.append(line);
+  }
+  return lines;
+}
+
+std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_opus(
+    const recording::PathGuard& guard, const std::expected<fs::path, std::string>& temp_dir,
+    const std::string& source) {
+  auto input = readable_source(guard, source);
+  if (!input) {
+    return std::unexpected(fmt::format("{}\n\n{}: {}", kConvertFailed, source, input.error()));
+  }
+  if (!temp_dir) return std::unexpected(temp_dir.error());
+  auto ffmpeg = sidecar_program("ffmpeg");
+  if (!ffmpeg)
+    return std::unexpected(fmt::format("ffmpeg sidecar unavailable: {}", ffmpeg.error()));
+  auto output = create_output(*temp_dir, source);
+  if (!output) return std::unexpected(output.error());
+
+  auto run = recording::run_to_completion(*ffmpeg, ffmpeg_import_arguments(*input, *output));
+  if (!run) {
+    unlink(output->c_str());
+    return std::unexpected(fmt::format("failed to run ffmpeg: {}", run.error()));
+  }
+  if (!run->succeeded()) {
+    unlink(output->c_str());
+    return std::unexpected(
+        fmt::format("{}\n\n{}", kConvertFailed, first_error_lines(run->standard_error)));
+  }
+  struct stat info {};
+  if (stat(output->c_str(), &info) != 0) {
+    return std::unexpected(fmt::format("transcode produced no output: {}", std::strerror(errno)));
+  }
+  if (info.st_size == 0) {
+    unlink(output->c_str());
+    return std::unexpected("Transcode produced an empty file.");
+  }
+  return payloads::ImportTranscodeResult{
+      recording::path_text(*output), static_cast<std::uint64_t>(info.st_size), "audio/ogg", "ogg"};
+}
+
+}  // namespace velka::recording_opus

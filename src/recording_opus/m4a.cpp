@@ -1,0 +1,73 @@
+#include "recording_opus/m4a.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recording/subprocess.h"
+#include "recording/utf8.h"
+#include "recording/wav.h"
+
+namespace velka::recording_opus {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe_status(const recording::ProcessOutput& output) {
+  if (output.exit_code) return fmt::format("exit status: {}", *output.exit_code);
+  return "terminated by a signal";
+}
+
+// Runs the converter; the M4A file's size, or why there is none.
+std::expected<std::uint64_t, std::string> convert(const fs::path& converter, const fs::path& wav,
+                                                  const fs::path& m4a) {
+  auto run = recording::run_to_completion(
+      converter, {"-f", "m4af", "-d", "aac", "-b", "64000", "-c", "1", wav.string(), m4a.string()});
+  if (!run)
+    return std::unexpected(fmt::format("Failed to run {}: {}", converter.string(), run.error()));
+  if (!run->succeeded()) {
+    return std::unexpected(fmt::format("afconvert exited with {}: {}", describe_status(*run),
+                                       recording::utf8_lossy(run->standard_error)));
+  }
+  struct stat info {};
+  if (stat(m4a.c_str(), &info) != 0 || info.st_size == 0) {
+    return std::unexpected("afconvert produced an empty file");
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+std::expected<payloads::RecordingResult, std::string> compress_to_m4a(const fs::path& path,
+                                                                      const fs::path& converter) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return std::unexpected(fmt::format("WAV file not found: {}", path.string()));
+  }
+  const auto wav_size = static_cast<std::uint64_t>(info.st_size);
+  auto header = recording::read_wav_header(path);
+  if (!header) return std::unexpected(fmt::format("Failed to read WAV: {}", header.error()));
+  const std::uint32_t rate = header->sample_rate;
+  const double duration =
+      rate == 0 ? 0.0 : static_cast<double>(header->sample_count) / static_cast<double>(rate);
+
+  fs::path m4a = path;
+  m4a.replace_extension("m4a");
+  auto converted = convert(converter, path, m4a);
+  if (converted) {
+    unlink(path.c_str());
+    return payloads::RecordingResult{recording::path_text(m4a), duration, *converted, rate};
+  }
+  fmt::print(stderr, "[Recording] M4A compression failed, using WAV: {}\n", converted.error());
+  return payloads::RecordingResult{recording::path_text(path), duration, wav_size, rate};
+}
+
+std::expected<payloads::RecordingResult, std::string> compress_to_m4a_task(
+    const recording::PathGuard& guard, const std::string& path) {
+  auto wav = guard.owned(path);
+  if (!wav) return std::unexpected(fmt::format("Failed to read WAV: {}", wav.error()));
+  return compress_to_m4a(wav->path);
+}
+
+}  // namespace velka::recording_opus

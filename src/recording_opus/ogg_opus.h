@@ -1,0 +1,54 @@
+// A take's mono 16-bit WAV to an Ogg Opus file beside it: 48 kHz, VoIP, 32 kbit/s, voice signal,
+// 60 ms frames. The WAV is deleted once the Ogg file is written and not empty.
+#pragma once
+
+#include <opus/opus.h>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "payloads/payloads.h"
+#include "recording/path_guard.h"
+
+namespace velka::recording_opus {
+
+inline constexpr std::size_t kFrameSamples = 2880;  // 60 ms at 48 kHz
+inline constexpr std::size_t kMaxPacketBytes = 4000;
+inline constexpr std::int32_t kBitrate = 32000;
+inline constexpr std::uint16_t kPreSkip = 312;
+inline constexpr std::uint32_t kFallbackSerial = 0xCAFEBABE;
+
+struct OpusOutput {
+  std::filesystem::path path;
+  std::uint64_t size = 0;
+  double duration_sec = 0;
+  std::uint32_t sample_rate = 0;
+};
+
+// The 19-byte identification header carrying `input_rate`, and the 29-byte comment header.
+std::array<std::uint8_t, 19> opus_head_packet(std::uint32_t input_rate);
+std::array<std::uint8_t, 29> opus_tags_packet();
+
+// Sets the encoder's signal type to voice. Fails with "opus set_signal failed: code {}".
+std::expected<void, std::string> set_voice_signal(OpusEncoder* encoder);
+
+// Encodes exactly one 2880-sample frame into `packet`; answers the packet's length.
+std::expected<std::size_t, std::string> encode_opus_frame(OpusEncoder* encoder,
+                                                          std::span<const std::int16_t> frame,
+                                                          std::span<std::uint8_t> packet);
+
+// The stream serial for a WAV: the low 32 bits of its modification time in seconds, or 0xCAFEBABE
+// when that cannot be read or lies before 1970.
+std::uint32_t stream_serial_for(const std::filesystem::path& wav);
+
+std::expected<OpusOutput, std::string> wav_to_ogg_opus(const std::filesystem::path& path);
+
+// The command's body: `path` must lie inside the application's own folders.
+std::expected<payloads::RecordingResult, std::string> compress_opus_task(
+    const recording::PathGuard& guard, const std::string& path);
+
+}  // namespace velka::recording_opus
