@@ -15,9 +15,11 @@ export {
 export {
   AppWindow,
   createWebviewWindow,
+  findWindow,
   getAllWindows,
   getCurrentWindow,
   windowByLabel,
+  WINDOW_MOVED_EVENT,
   type Monitor,
   type Position,
   type Size,

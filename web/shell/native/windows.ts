@@ -1,5 +1,8 @@
-import { BridgeUnavailableError } from "./bridge";
-import { currentWindowLabel, invokePlugin } from "./commands";
+import { BridgeUnavailableError, type UnlistenFn } from "./bridge";
+import { currentWindowLabel, invokePlugin, listen } from "./commands";
+
+/** Sent by the host to a window that has moved; payload: its outer position (physical). */
+export const WINDOW_MOVED_EVENT = "window://moved";
 
 export interface Size {
   width: number;
@@ -76,6 +79,11 @@ export class AppWindow {
   primaryMonitor = () => this.call<Monitor | null>("primary_monitor");
   availableMonitors = () => this.call<Monitor[]>("available_monitors");
   cursorPosition = () => this.call<Position>("cursor_position");
+
+  /** Calls `handler` with the outer position (physical) whenever this window moves. Only the
+   *  page of this window hears its moves. */
+  onMoved = (handler: (position: Position) => void): Promise<UnlistenFn> =>
+    listen<Position>(WINDOW_MOVED_EVENT, (event) => handler(event.payload));
 }
 
 /** The window this page runs in; throws outside the desktop app. */
@@ -95,6 +103,12 @@ export async function getAllWindows(): Promise<AppWindow[]> {
     label: getCurrentWindow().label,
   });
   return labels.map((label) => new AppWindow(label));
+}
+
+/** The window labelled `label`, or null when it does not exist. */
+export async function findWindow(label: string): Promise<AppWindow | null> {
+  const windows = await getAllWindows();
+  return windows.find((window) => window.label === label) ?? null;
 }
 
 /** Creates a window showing a page of the app; rejects with the reason (e.g. the label exists). */
