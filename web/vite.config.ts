@@ -13,7 +13,13 @@ export default defineConfig({
   publicDir: "public",
   plugins: [brandFonts(), react(), tailwindcss()],
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true, assetsDir: "assets" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    // The entry module carries all seven translation tables.
+    chunkSizeWarningLimit: 1024,
+  },
   test: {
     root: webRoot,
     environment: "jsdom",
