@@ -14,6 +14,8 @@ namespace velka::platform::pulse {
 
 namespace {
 
+constexpr std::chrono::milliseconds kFirstBufferWait{3000};
+
 // The server converts any source format, so whatever is not 16-bit integer is read as f32.
 SampleFormat format_of(pa_sample_format_t format) {
   return format == PA_SAMPLE_S16LE || format == PA_SAMPLE_S16BE ? SampleFormat::kI16
@@ -56,7 +58,14 @@ class PulseInputStream final : public InputStream {
     return {};
   }
 
-  std::expected<void, std::string> play() override { return cork(false); }
+  // Answers once the first buffer has been delivered (or after a bound), so that a take's clock
+  // starts when its audio does: a monitor of an idle sink can take seconds to deliver.
+  std::expected<void, std::string> play() override {
+    if (auto uncorked = cork(false); !uncorked) return uncorked;
+    Connection::Lock lock(*connection_);
+    wait_until(*connection_, [this] { return delivered_; }, kFirstBufferWait);
+    return {};
+  }
   std::expected<void, std::string> pause() override { return cork(true); }
 
  private:
@@ -83,6 +92,10 @@ class PulseInputStream final : public InputStream {
       if (data != nullptr) self->deliver(data, bytes);
       pa_stream_drop(stream);
     }
+    if (!self->delivered_) {
+      self->delivered_ = true;
+      Connection::signal(self->connection_->mainloop());
+    }
   }
 
   void deliver(const void* data, std::size_t bytes) const {
@@ -106,6 +119,7 @@ class PulseInputStream final : public InputStream {
   DataCallback on_data_;
   ErrorCallback on_error_;
   pa_stream* stream_ = nullptr;
+  bool delivered_ = false;  // guarded by the connection's lock
 };
 
 class PulseInputDevice final : public InputDevice {

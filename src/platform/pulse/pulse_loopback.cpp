@@ -14,6 +14,8 @@ namespace velka::platform::pulse {
 
 namespace {
 
+constexpr std::chrono::milliseconds kFirstPacketWait{2500};
+
 class PulseLoopbackClient final : public LoopbackClient {
  public:
   PulseLoopbackClient(std::shared_ptr<Connection> connection, pa_stream* stream,
@@ -118,6 +120,16 @@ class PulseLoopbackSource final : public LoopbackSource {
       return std::unexpected(
           fmt::format("record stream on {}: {}", request.device, stream.error()));
     }
+    // A monitor of an idle sink can take seconds to deliver its first packet; wait for it so a
+    // capture that reports itself started is running.
+    pa_stream_set_read_callback(
+        *stream,
+        [](pa_stream*, std::size_t, void* userdata) {
+          Connection::signal(static_cast<pa_threaded_mainloop*>(userdata));
+        },
+        connection->mainloop());
+    wait_until(
+        *connection, [&] { return pa_stream_readable_size(*stream) > 0; }, kFirstPacketWait);
     return std::make_unique<PulseLoopbackClient>(connection, *stream, sink, format);
   }
 

@@ -1,6 +1,7 @@
 #include "platform/pulse/pulse_record_stream.h"
 
 #include <pulse/error.h>
+#include <pulse/rtclock.h>
 
 namespace velka::platform::pulse {
 
@@ -41,6 +42,29 @@ std::expected<pa_stream*, std::string> open_record_stream(const Connection& conn
     }
     pa_threaded_mainloop_wait(connection.mainloop());
   }
+}
+
+bool wait_until(const Connection& connection, const std::function<bool()>& ready,
+                std::chrono::milliseconds timeout) {
+  struct Deadline {
+    pa_threaded_mainloop* mainloop;
+    bool passed = false;
+  } deadline{connection.mainloop()};
+  pa_time_event* timer = pa_context_rttime_new(
+      connection.context(),
+      pa_rtclock_now() + static_cast<pa_usec_t>(
+                             std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()),
+      [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+        auto* d = static_cast<Deadline*>(userdata);
+        d->passed = true;
+        Connection::signal(d->mainloop);
+      },
+      &deadline);
+  while (!ready() && !deadline.passed && timer != nullptr) {
+    pa_threaded_mainloop_wait(connection.mainloop());
+  }
+  if (timer != nullptr) pa_threaded_mainloop_get_api(connection.mainloop())->time_free(timer);
+  return ready();
 }
 
 void close_record_stream(pa_stream* stream) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "platform/pulse/pulse_connection.h"
@@ -24,6 +25,11 @@ struct RecordStreamRequest {
 // server's error text. The stream's state callback wakes the connection's waiters.
 std::expected<pa_stream*, std::string> open_record_stream(const Connection& connection,
                                                           const RecordStreamRequest& request);
+
+// With the lock held: waits until `ready()` holds or `timeout` has passed; answers `ready()`. The
+// caller's callbacks must wake the connection's waiters whenever `ready()` may have changed.
+bool wait_until(const Connection& connection, const std::function<bool()>& ready,
+                std::chrono::milliseconds timeout);
 
 // With the lock held: disconnects and releases `stream` after clearing its callbacks.
 void close_record_stream(pa_stream* stream);

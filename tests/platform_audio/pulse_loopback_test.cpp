@@ -1,0 +1,87 @@
+#include "platform/pulse/pulse_loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform_audio/pulse_test_support.h"
+#include "recording/test_support.h"
+
+namespace velka::platform::pulse {
+namespace {
+
+using namespace std::chrono_literals;
+using velka::testing::run_program;
+
+class PulseLoopbackTest : public ::testing::Test {
+ protected:
+  void TearDown() override { run_program({"pactl", "set-default-sink", "spk"}); }
+
+  velka::testing::ServerLock lock;
+  recording::testing::TempDir dir;
+};
+
+TEST_F(PulseLoopbackTest, OpensTheMonitorOfTheDefaultSink) {
+  auto source = make_loopback_source();
+  EXPECT_EQ(source->backend_name(), "pulse");
+  const auto id = source->default_device_id();
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(*id, "spk");
+  auto client = source->open_default();
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ((*client)->device_id(), "spk");
+  const LoopbackFormat& format = (*client)->format();
+  EXPECT_EQ(format.sample_rate, 48000u);
+  EXPECT_EQ(format.channels, 2);
+  EXPECT_EQ(format.block_align, 8);
+  EXPECT_EQ(format.bits_per_sample, 32);
+  EXPECT_TRUE(format.is_float);
+
+  const auto tone = velka::testing::make_tone(dir.path(), 1000, 3.0);
+  velka::testing::Player player(tone, "spk");
+  std::size_t frames = 0;
+  float peak = 0.0f;
+  const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const LoopbackPacket packet = (*client)->next_packet();
+    ASSERT_NE(packet.kind, LoopbackPacket::Kind::kInvalidated);
+    if (packet.kind == LoopbackPacket::Kind::kData) {
+      frames += packet.frames;
+      for (std::size_t i = 0; i + 4 <= packet.bytes.size(); i += 4) {
+        float value;
+        std::memcpy(&value, packet.bytes.data() + i, 4);
+        peak = std::max(peak, std::fabs(value));
+      }
+      ASSERT_TRUE((*client)->release_packet());
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  EXPECT_GT(frames, 48000u);
+  EXPECT_GT(peak, 0.3f);
+}
+
+TEST_F(PulseLoopbackTest, ClientIsInvalidatedWhenItsSinkGoes) {
+  const auto module = run_program({"pactl", "load-module", "module-null-sink", "sink_name=gone"});
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(run_program({"pactl", "set-default-sink", "gone"}));
+  auto source = make_loopback_source();
+  auto client = source->open_default();
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ((*client)->device_id(), "gone");
+  ASSERT_TRUE(run_program({"pactl", "unload-module", module->substr(0, module->find('\n'))}));
+  LoopbackPacket::Kind kind = LoopbackPacket::Kind::kEmpty;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (kind != LoopbackPacket::Kind::kInvalidated &&
+         std::chrono::steady_clock::now() < deadline) {
+    const LoopbackPacket packet = (*client)->next_packet();
+    kind = packet.kind;
+    if (kind == LoopbackPacket::Kind::kData) (void)(*client)->release_packet();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(kind, LoopbackPacket::Kind::kInvalidated);
+}
+
+}  // namespace
+}  // namespace velka::platform::pulse
