@@ -9,7 +9,7 @@
 #include "app_context.h"
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
-#include "framework/headless/headless_backend.h"
+#include "framework/gtk/gtk_backend.h"
 #include "quit_flag.h"
 #include "recording/recording_manager.h"
 
@@ -77,8 +77,12 @@ std::expected<framework::App, std::string> build_application(
 }
 
 int run(std::vector<std::string> args) {
-  auto app =
-      build_application(std::make_unique<framework::headless::HeadlessBackend>(), std::move(args));
+  auto backend = framework::gtk::GtkBackend::create();
+  if (!backend) {
+    fmt::print(stderr, "velka: {}\n", backend.error());
+    return 1;
+  }
+  auto app = build_application(std::move(*backend), std::move(args));
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

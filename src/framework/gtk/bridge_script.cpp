@@ -1,0 +1,148 @@
+#include "framework/gtk/bridge_script.h"
+
+#include <fmt/format.h>
+#include <glib.h>
+
+#include <memory>
+
+#include "framework/context.h"
+#include "framework/json_text.h"
+
+namespace velka::framework::gtk {
+
+namespace {
+
+// Runs at document start in the top frame of the application's pages. Calls go to the native
+// side as JSON texts {token, id, cmd, args | bytes}; answers and events come back through the
+// receiver object. Raw bytes travel as base64 both ways.
+constexpr std::string_view kBridgeBody = R"js(
+(function (origin, label, token, channel, receiverName) {
+  "use strict";
+  if (window.location.origin !== origin || window.__VELKA_BRIDGE__) return;
+  const handler = window.webkit.messageHandlers[channel];
+  const pending = new Map();
+  const listeners = new Map();  // event -> {handlers: Set, ready: Promise}
+  const page = Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) => n.toString(36)).join("");
+  let nextCall = 0;
+
+  function toBase64(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes.buffer;
+  }
+
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      const id = page + ":" + ++nextCall;
+      let message;
+      try {
+        const call = { token, id, cmd: String(cmd) };
+        if (args instanceof ArrayBuffer) {
+          call.bytes = toBase64(new Uint8Array(args));
+        } else if (ArrayBuffer.isView(args)) {
+          call.bytes = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+        } else {
+          call.args = args === undefined ? {} : args;
+        }
+        message = JSON.stringify(call);
+      } catch (error) {
+        reject(String(error));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      handler.postMessage(message);
+    });
+  }
+
+  function settle(id, ok, value, bytes) {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (!ok) call.reject(value);
+    else call.resolve(bytes ? fromBase64(value) : value);
+  }
+
+  function dispatch(event, payload) {
+    const entry = listeners.get(event);
+    if (!entry) return;
+    for (const registration of Array.from(entry.handlers)) {
+      try {
+        registration.handler({ event, payload });
+      } catch (error) {
+        console.error("[bridge] listener of " + event + " failed:", error);
+      }
+    }
+  }
+
+  async function listen(event, handler) {
+    if (typeof handler !== "function") throw "listen needs a handler function";
+    let entry = listeners.get(event);
+    if (!entry) {
+      entry = { handlers: new Set(), ready: invoke("plugin:event|listen", { event }) };
+      listeners.set(event, entry);
+      entry.ready.catch(() => {
+        if (listeners.get(event) === entry) listeners.delete(event);
+      });
+    }
+    await entry.ready;
+    const registration = { handler };
+    entry.handlers.add(registration);
+    return function unlisten() {
+      if (!entry.handlers.delete(registration) || entry.handlers.size > 0) return;
+      if (listeners.get(event) !== entry) return;
+      listeners.delete(event);
+      invoke("plugin:event|unlisten", { event }).catch(() => {});
+    };
+  }
+
+  Object.defineProperty(window, receiverName, {
+    value: Object.freeze({ settle, dispatch }),
+  });
+  Object.defineProperty(window, "__VELKA_BRIDGE__", {
+    value: Object.freeze({ label, invoke, listen }),
+    enumerable: true,
+  });
+})
+)js";
+
+std::string base64(const Bytes& bytes) {
+  const std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(bytes.data(), bytes.size()),
+                                                       &g_free);
+  return text.get();
+}
+
+}  // namespace
+
+std::string bridge_script(const std::string& label, const std::string& token) {
+  return fmt::format("{}({}, {}, {}, {}, {});\n", kBridgeBody, json_quote(kAppOrigin),
+                     json_quote(label), json_quote(token), json_quote(kBridgeChannel),
+                     json_quote(kBridgeReceiver));
+}
+
+std::string settle_script(const std::string& call_id, const CommandResponse& response) {
+  const std::string id = json_quote(call_id);
+  if (const auto* json = std::get_if<JsonAnswer>(&response)) {
+    return fmt::format("{}.settle({}, true, {}, false)", kBridgeReceiver, id, json->text);
+  }
+  if (const auto* bytes = std::get_if<BytesAnswer>(&response)) {
+    return fmt::format("{}.settle({}, true, \"{}\", true)", kBridgeReceiver, id,
+                       base64(bytes->bytes));
+  }
+  return fmt::format("{}.settle({}, false, {}, false)", kBridgeReceiver, id,
+                     std::get<ErrorAnswer>(response).json);
+}
+
+std::string dispatch_script(const std::string& event, const std::string& payload_json) {
+  return fmt::format("{}.dispatch({}, {})", kBridgeReceiver, json_quote(event), payload_json);
+}
+
+}  // namespace velka::framework::gtk

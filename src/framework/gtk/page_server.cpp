@@ -1,0 +1,78 @@
+#include "framework/gtk/page_server.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "framework/asset_protocol.h"
+#include "framework/context.h"
+
+namespace velka::framework::gtk {
+
+namespace {
+
+WebKitWebsiteDataManager* data_manager_for(const std::optional<std::filesystem::path>& dir) {
+  if (dir) {
+    std::error_code error;
+    std::filesystem::create_directories(*dir, error);
+    if (!error) {
+      std::filesystem::permissions(*dir, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      const std::string data = dir->string();
+      const std::string cache = (*dir / "cache").string();
+      return webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                             "base-cache-directory", cache.c_str(), nullptr);
+    }
+    fmt::print(stderr, "[Window] cannot create {}: {}; website data is not kept\n", dir->string(),
+               error.message());
+  }
+  return webkit_website_data_manager_new_ephemeral();
+}
+
+void fail(WebKitURISchemeRequest* request, const std::string& message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+}  // namespace
+
+PageServer::PageServer(std::shared_ptr<const EmbeddedAssetTable> assets,
+                       const std::optional<std::filesystem::path>& data_dir)
+    : assets_(std::move(assets)) {
+  WebKitWebsiteDataManager* data = data_manager_for(data_dir);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &PageServer::serve, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+PageServer::~PageServer() { g_object_unref(context_); }
+
+void PageServer::serve(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* server = static_cast<PageServer*>(self);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_app_address(uri) || !server->assets_) return fail(request, "not found: " + uri);
+  auto served = resolve_asset(*server->assets_, uri);
+  if (!served) return fail(request, served.error());
+
+  auto* owned = new std::vector<std::uint8_t>(std::move(served->bytes));
+  const gsize size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size,
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+}  // namespace velka::framework::gtk
