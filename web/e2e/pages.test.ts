@@ -11,13 +11,17 @@ const webRoot = join(__dirname, "..");
 const screenshots = join(webRoot, "e2e", "screenshots");
 
 const OVERLAYS = [
-  { value: "meeting-toast", label: "meeting-toast-standup", text: "Meeting toast" },
-  { value: "auto-stop-toast", label: "auto-stop-toast", text: "Auto-stop toast" },
-  { value: "info-toast", label: "info-toast", text: "Info toast" },
-  { value: "recording-indicator", label: "recording-indicator", text: "Recording indicator" },
-  { value: "brimwatch", label: "brimwatch", text: "Assistant bar" },
-  { value: "voice-glow", label: "voice-glow", text: "Voice glow" },
+  { value: "meeting-toast", label: "meeting-toast-standup", module: "MeetingToast" },
+  { value: "auto-stop-toast", label: "auto-stop-toast", module: "AutoStopToast" },
+  { value: "info-toast", label: "info-toast", module: "InfoToast" },
+  { value: "recording-indicator", label: "recording-indicator", module: "RecordingIndicator" },
+  { value: "brimwatch", label: "brimwatch", module: "BrimwatchHud" },
+  { value: "voice-glow", label: "voice-glow", module: "VoiceGlow" },
 ];
+
+/** Whether a page module's chunk (named after its file) was fetched. */
+const fetchedModule = (requests: string[], name: string) =>
+  requests.some((path) => new RegExp(`/assets/${name}-[\\w-]+\\.js$`).test(path));
 
 /** Runs before the page's scripts: the host's bridge as a recorder, and stored choices. */
 function prepare({ label, storage }: { label: string | null; storage: Record<string, string> }) {
@@ -82,26 +86,31 @@ describe("built pages in Chromium", () => {
 
   it("main window: the application, in the brand's fonts and colours", async () => {
     const { page, requests, failures } = await visit("", { label: "main" });
-    await page.getByText("Main window").waitFor();
-    const logo = page.getByRole("img", { name: "Velka" });
-    await logo.waitFor();
-    expect(await logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBeGreaterThan(0);
-    const look = await page.evaluate(() => ({
-      overlay: document.documentElement.classList.contains("velka-overlay-window"),
-      background: getComputedStyle(document.body).backgroundColor,
-      bodyFont: getComputedStyle(document.body).fontFamily,
-      poppins: document.fonts.check('300 16px "Poppins"'),
-      heading: document.fonts.check('500 16px "LT Wave"'),
-      mono: document.fonts.check('400 16px "LT Wave Mono"'),
-    }));
-    expect(look).toMatchObject({
+    await page.locator("#root > *").first().waitFor();
+    const look = await page.evaluate(async () => {
+      // Every brand face loads from /brand/fonts/.
+      const faces = await Promise.all(
+        [
+          '300 16px "Poppins"',
+          '600 16px "Poppins"',
+          '500 16px "LT Wave"',
+          '400 16px "LT Wave Mono"',
+        ].map(async (font) => (await document.fonts.load(font)).length),
+      );
+      return {
+        overlay: document.documentElement.classList.contains("velka-overlay-window"),
+        background: getComputedStyle(document.body).backgroundColor,
+        bodyFont: getComputedStyle(document.body).fontFamily,
+        faces,
+      };
+    });
+    expect(look).toEqual({
       overlay: false,
       background: "rgb(250, 249, 248)",
-      poppins: true,
-      heading: true,
+      bodyFont: 'Poppins, "Helvetica Neue", Helvetica, Arial, sans-serif',
+      faces: [1, 1, 1, 1],
     });
-    expect(look.bodyFont).toContain("Poppins");
-    expect(requests.some((path) => /\/assets\/App-[\w-]+\.js$/.test(path))).toBe(true);
+    expect(fetchedModule(requests, "App")).toBe(true);
     expect(failures).toEqual([]);
     await page.screenshot({ path: join(screenshots, "main.png") });
     await page.close();
@@ -109,7 +118,7 @@ describe("built pages in Chromium", () => {
 
   it("main window in a plain browser: no bridge, still the application", async () => {
     const { page, failures } = await visit("", {});
-    await page.getByText("outside the desktop app", { exact: false }).waitFor();
+    await page.locator("#root > *").first().waitFor();
     expect(failures).toEqual([]);
     await page.close();
   });
@@ -119,11 +128,9 @@ describe("built pages in Chromium", () => {
       label: overlay.label,
       storage: { velka_theme_mode: "dark", velka_system_language: "ja" },
     });
-    await page.getByText(overlay.text).waitFor();
-    await page.getByText(overlay.label, { exact: true }).waitFor();
+    await page.waitForLoadState("networkidle");
     const look = await page.evaluate(() => {
       const root = document.documentElement;
-      const card = document.querySelector("#root > div")!;
       return {
         overlay: root.classList.contains("velka-overlay-window"),
         theme: root.getAttribute("data-velka-theme"),
@@ -132,7 +139,7 @@ describe("built pages in Chromium", () => {
         backgrounds: [root, document.body, document.getElementById("root")!].map(
           (element) => getComputedStyle(element).backgroundColor,
         ),
-        card: getComputedStyle(card).backgroundColor,
+        surface: getComputedStyle(root).getPropertyValue("--card").trim(),
       };
     });
     expect(look).toEqual({
@@ -141,10 +148,11 @@ describe("built pages in Chromium", () => {
       lang: "ja",
       colorScheme: "normal",
       backgrounds: ["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"],
-      card: "rgb(38, 34, 31)",
+      surface: "#26221f",
     });
     // An overlay loads only the entry module and its own page module.
-    expect(requests.filter((path) => /\/assets\/App-[\w-]+\.js$/.test(path))).toEqual([]);
+    expect(fetchedModule(requests, overlay.module)).toBe(true);
+    expect(fetchedModule(requests, "App")).toBe(false);
     expect(failures).toEqual([]);
     await page.screenshot({
       path: join(screenshots, `${overlay.value}.png`),

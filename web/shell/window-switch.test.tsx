@@ -5,13 +5,21 @@ import { bootstrapWindow } from "./bootstrap";
 import { i18nInit } from "./i18n";
 import { OVERLAY_PAGES, readWindowParam } from "./window-switch";
 
-// Records evaluations of the main application's module: an overlay must never load it. The
-// overlay cases run before any case that mounts the main application.
+// Each page module is replaced by a marker naming it, so that the switch is tested apart from the
+// pages. The main application's marker also records that its module was evaluated: an overlay
+// must never load it. The overlay cases run before any case that mounts the main application.
 const mainAppLoads = vi.hoisted(() => vi.fn());
-vi.mock("./app/App", async (importOriginal) => {
+const marker = vi.hoisted(() => (name: string) => ({ default: () => <p>page: {name}</p> }));
+vi.mock("./app/App", () => {
   mainAppLoads();
-  return importOriginal();
+  return marker("App");
 });
+vi.mock("./overlays/MeetingToast", () => marker("MeetingToast"));
+vi.mock("./overlays/AutoStopToast", () => marker("AutoStopToast"));
+vi.mock("./overlays/InfoToast", () => marker("InfoToast"));
+vi.mock("./overlays/RecordingIndicator", () => marker("RecordingIndicator"));
+vi.mock("./overlays/BrimwatchHud", () => marker("BrimwatchHud"));
+vi.mock("./overlays/VoiceGlow", () => marker("VoiceGlow"));
 
 describe("readWindowParam", () => {
   it.each([
@@ -46,12 +54,12 @@ describe("bootstrapWindow", () => {
   }
 
   const overlays: Array<[string, string, boolean]> = [
-    ["meeting-toast", "Meeting toast", false],
-    ["auto-stop-toast", "Auto-stop toast", false],
-    ["info-toast", "Info toast", false],
-    ["recording-indicator", "Recording indicator", true],
-    ["brimwatch", "Assistant bar", true],
-    ["voice-glow", "Voice glow", true],
+    ["meeting-toast", "MeetingToast", false],
+    ["auto-stop-toast", "AutoStopToast", false],
+    ["info-toast", "InfoToast", false],
+    ["recording-indicator", "RecordingIndicator", true],
+    ["brimwatch", "BrimwatchHud", true],
+    ["voice-glow", "VoiceGlow", true],
   ];
 
   it("knows exactly the six overlay pages, in matching order", () => {
@@ -64,7 +72,7 @@ describe("bootstrapWindow", () => {
     "%s mounts its own page as a transparent overlay",
     async (value, page, lock) => {
       await mount(value);
-      expect(await screen.findByText(page)).toBeInTheDocument();
+      expect(await screen.findByText(`page: ${page}`)).toBeInTheDocument();
       const html = document.documentElement;
       expect(html).toHaveClass("velka-overlay-window");
       expect(html.style.backgroundColor).toBe("transparent");
@@ -95,7 +103,7 @@ describe("bootstrapWindow", () => {
     async (value) => {
       localStorage.setItem("velka_theme_mode", "dark");
       await mount(value);
-      expect(await screen.findByText("Main window")).toBeInTheDocument();
+      expect(await screen.findByText("page: App")).toBeInTheDocument();
       const html = document.documentElement;
       expect(html).not.toHaveClass("velka-overlay-window");
       expect(html).not.toHaveClass("dark");
