@@ -1,7 +1,8 @@
-import { BridgeUnavailableError, type UnlistenFn } from "./bridge";
-import { currentWindowLabel, invokePlugin, listen } from "./commands";
+import { BridgeUnavailableError } from "./bridge";
+import { currentWindowLabel, invokePlugin } from "./commands";
 
-/** Sent by the host to a window that has moved; payload: its outer position (physical). */
+/** Sent by the host to the page of a window that has moved (only when the page listens to it);
+ *  payload: the window's outer position, physical pixels. */
 export const WINDOW_MOVED_EVENT = "window://moved";
 
 export interface Size {
@@ -79,11 +80,6 @@ export class AppWindow {
   primaryMonitor = () => this.call<Monitor | null>("primary_monitor");
   availableMonitors = () => this.call<Monitor[]>("available_monitors");
   cursorPosition = () => this.call<Position>("cursor_position");
-
-  /** Calls `handler` with the outer position (physical) whenever this window moves. Only the
-   *  page of this window hears its moves. */
-  onMoved = (handler: (position: Position) => void): Promise<UnlistenFn> =>
-    listen<Position>(WINDOW_MOVED_EVENT, (event) => handler(event.payload));
 }
 
 /** The window this page runs in; throws outside the desktop app. */
