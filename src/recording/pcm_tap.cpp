@@ -6,6 +6,7 @@
 
 #include "framework/json_text.h"
 #include "recording/base64.h"
+#include "recording/linear_resampler.h"
 #include "recording/sample_convert.h"
 
 namespace velka::recording {
@@ -22,18 +23,8 @@ PcmTap::PcmTap(EventEmitter emit, std::shared_ptr<const std::atomic<bool>> pause
 void PcmTap::push(std::span<const float> block) {
   // A rate of 0 would never advance the read position.
   if (!recording_active_->load() || block.empty() || paused_->load() || source_rate_ == 0) return;
-  const double step = source_rate_ / kPcmRate;
-  const double n = static_cast<double>(block.size());
-  double pos = frac_pos_;
-  while (pos < n) {
-    const auto i = static_cast<std::size_t>(pos);
-    const float s0 = block[i];
-    const float s1 = i + 1 < block.size() ? block[i + 1] : s0;
-    const float v = s0 + (s1 - s0) * static_cast<float>(pos - static_cast<double>(i));
-    pending_.push_back(to_i16(v));
-    pos += step;
-  }
-  frac_pos_ = std::max(pos - n, 0.0);
+  frac_pos_ = resample_linear(block, source_rate_ / kPcmRate, frac_pos_,
+                              [this](float v) { pending_.push_back(to_i16(v)); });
   while (pending_.size() >= kPcmFrameSamples) send_batch();
 }
 

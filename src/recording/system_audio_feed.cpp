@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "recording/linear_resampler.h"
+
 namespace velka::recording {
 
 void shutdown_slot(std::shared_ptr<SystemAudioSlot>& take_slot) {
@@ -44,31 +46,25 @@ SystemAudioFeed::SystemAudioFeed(std::shared_ptr<SystemAudioSlot> slot, std::uin
       target_rate_(target_rate) {}
 
 void SystemAudioFeed::pull(std::vector<float>& out, std::size_t n) {
-  out.clear();
   std::vector<float> samples;
   std::uint32_t rate = 0;
   if (auto tap = slot_->lock(); tap && **tap) {
     std::tie(samples, rate) = (**tap)->take_samples();
   }
-  if (!samples.empty() && rate != 0) resample_into_backlog(samples, rate);
+  pull_with(samples, rate, out, n);
+}
+
+void SystemAudioFeed::pull_with(std::span<const float> samples, std::uint32_t rate,
+                                std::vector<float>& out, std::size_t n) {
+  out.clear();
+  if (!samples.empty() && rate != 0) {
+    frac_pos_ = resample_linear(samples, static_cast<double>(rate) / target_rate_, frac_pos_,
+                                [this](float v) { backlog_.push_back(v); });
+  }
   if (backlog_.size() > max_backlog_) backlog_.drop_front(backlog_.size() - max_backlog_);
   for (std::size_t i = 0; i < n; ++i) {
     out.push_back(backlog_.size() > 0 ? backlog_.pop_front() * kScale : 0.0f);
   }
-}
-
-void SystemAudioFeed::resample_into_backlog(const std::vector<float>& samples, std::uint32_t rate) {
-  const double step = static_cast<double>(rate) / target_rate_;
-  const double length = static_cast<double>(samples.size());
-  double pos = frac_pos_;
-  while (pos < length) {
-    const auto i = static_cast<std::size_t>(pos);
-    const float s0 = samples[i];
-    const float s1 = i + 1 < samples.size() ? samples[i + 1] : s0;
-    backlog_.push_back(s0 + (s1 - s0) * static_cast<float>(pos - static_cast<double>(i)));
-    pos += step;
-  }
-  frac_pos_ = std::max(pos - length, 0.0);
 }
 
 }  // namespace velka::recording

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "system_audio/guarded.h"
@@ -42,15 +43,17 @@ class SystemAudioFeed {
 
   SystemAudioFeed(std::shared_ptr<SystemAudioSlot> slot, std::uint32_t target_rate);
 
-  // Replaces `out` with exactly `n` samples.
+  // Drains the slot's tap, then pull_with() what it gave.
   void pull(std::vector<float>& out, std::size_t n);
+  // Resamples `samples` (at `rate`; none when it is 0) into the backlog and replaces `out` with
+  // exactly `n` samples from its front.
+  void pull_with(std::span<const float> samples, std::uint32_t rate, std::vector<float>& out,
+                 std::size_t n);
 
   std::size_t backlog() const { return backlog_.size(); }
   double frac_pos() const { return frac_pos_; }
 
  private:
-  void resample_into_backlog(const std::vector<float>& samples, std::uint32_t rate);
-
   SampleRing backlog_;
   std::shared_ptr<SystemAudioSlot> slot_;
   double frac_pos_ = 0.0;
