@@ -40,9 +40,10 @@ class Args {
   // The value under `key`, or nullptr when it is absent or null.
   Result<const json*> optional(std::string_view key) const {
     const auto* body = std::get_if<json>(&call_.body);
-    if (body == nullptr || !body->is_object()) {
+    if (body == nullptr || !(body->is_object() || body->is_null())) {
       return std::unexpected(frame(key, "the arguments are not an object of named values"));
     }
+    if (body->is_null()) return nullptr;  // no arguments at all
     auto it = body->find(key);
     return it == body->end() || it->is_null() ? nullptr : &*it;
   }
@@ -272,7 +273,7 @@ class Options {
     const json* value = present(key);
     if (value == nullptr) return;
     const auto is_channel = [](const json& c) {
-      return c.is_number_unsigned() && c.get<std::uint64_t>() <= 255;
+      return c.is_number_integer() && c.get<std::int64_t>() >= 0 && c.get<std::int64_t>() <= 255;
     };
     if (!value->is_array() || value->size() < 3 || value->size() > 4 ||
         !std::ranges::all_of(*value, is_channel)) {

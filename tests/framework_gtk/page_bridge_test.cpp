@@ -50,6 +50,7 @@ TEST_F(PageBridge, TheMainWindowShowsIndexHtmlFromTheAssetTable) {
     EXPECT_EQ(ready["label"], "main");
     EXPECT_EQ(ready["href"], "velka-app://localhost/index.html");
     EXPECT_EQ(ready["title"], "Bridge fixture");  // and its module script ran
+    EXPECT_EQ(ready["secure"], true);
     EXPECT_TRUE(ready["query"].is_null());
     EXPECT_EQ(app.app().windows().window_labels(), std::vector<std::string>{"main"});
     EXPECT_EQ(
@@ -141,6 +142,26 @@ TEST_F(PageBridge, EventsFromNativeCodeReachThePagesThatListen) {
     app.app().emit_to("main", "velka:test:marker", "3");
     EXPECT_EQ(app.reports().take("marker"), json({{"event", "velka:test:marker"}, {"payload", 3}}));
     EXPECT_FALSE(app.reports().take("native", std::chrono::seconds(0)));
+  });
+}
+
+TEST_F(PageBridge, EachPageIsSentOnlyTheEventsItListensTo) {
+  run([](FixtureApp& app, const json&) {
+    constexpr auto kPcm = "velka:recording:pcm-frame";
+    EXPECT_EQ(app.backend().page_listens("main", kPcm), false);
+    app.eval_and_take("main",
+                      R"(fixture.listen("velka:recording:pcm-frame", "pcm")
+                           .then(() => fixture.report("listening", true)))",
+                      "listening");
+    EXPECT_EQ(app.backend().page_listens("main", kPcm), true);
+    app.app().emit(kPcm, "[0.25,-0.5]");
+    EXPECT_EQ(app.reports().take("pcm"), json({{"event", kPcm}, {"payload", {0.25, -0.5}}}));
+
+    // A new document starts without listeners.
+    app.backend().evaluate_script("main", "location.reload()");
+    ASSERT_TRUE(app.reports().take("ready"));
+    EXPECT_EQ(app.backend().page_listens("main", kPcm), false);
+    EXPECT_FALSE(app.backend().page_listens("nowhere", kPcm));
   });
 }
 
@@ -258,6 +279,15 @@ TEST_F(PageBridge, PagesNeverLeaveTheApplicationsOrigin) {
     EXPECT_EQ(links[0].label, "main");
     EXPECT_EQ(links[0].url, "https://example.com/popup");
     EXPECT_EQ(links[1].url, "https://example.com/from-link");
+
+    // The bridge lives in the top frame only.
+    EXPECT_EQ(app.eval_and_take("main", R"(
+      const frame = document.createElement("iframe");
+      frame.onload = () => fixture.report("frame", typeof frame.contentWindow.__VELKA_BRIDGE__);
+      frame.src = "/framed";
+      document.body.append(frame);)",
+                                "frame"),
+              json("undefined"));
 
     // Pages of the origin itself load as usual.
     app.backend().evaluate_script("main", R"(location.href = "/notes/42?velka-window=info-toast")");

@@ -1,17 +1,30 @@
+# Build folders share web/dist: the web build and the reading of its output hold a lock on
+# package.json, so that two builds never see each other's half-written files.
+find_program(VELKA_FLOCK flock)
+set(VELKA_WEB_LOCK)
+if(VELKA_FLOCK)
+  set(VELKA_WEB_LOCK ${VELKA_FLOCK} ${PROJECT_SOURCE_DIR}/package.json)
+endif()
+
 # velka_asset_table(OUTPUT file.cpp ROOT dir FUNCTION namespace::name [INCLUDE header]
-#                   [DEPENDS files...])
+#                   [DEPENDS files...] [WEB_LOCK])
 # Generates a source file defining `const framework::EmbeddedAssetTable& namespace::name()` that
-# holds every file under ROOT (or a built-in index.html when ROOT has none).
+# holds every file under ROOT (or a built-in index.html when ROOT has none). WEB_LOCK: ROOT is the
+# web build's output.
 function(velka_asset_table)
-  cmake_parse_arguments(ARG "" "OUTPUT;ROOT;FUNCTION;INCLUDE" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WEB_LOCK" "OUTPUT;ROOT;FUNCTION;INCLUDE" "DEPENDS" ${ARGN})
   set(include_args)
   if(ARG_INCLUDE)
     set(include_args --include ${ARG_INCLUDE})
   endif()
+  set(lock)
+  if(ARG_WEB_LOCK)
+    set(lock ${VELKA_WEB_LOCK})
+  endif()
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
-    COMMAND asset-table-gen --root ${ARG_ROOT} --output ${ARG_OUTPUT} --function ${ARG_FUNCTION}
-            ${include_args}
+    COMMAND ${lock} $<TARGET_FILE:asset-table-gen> --root ${ARG_ROOT} --output ${ARG_OUTPUT}
+            --function ${ARG_FUNCTION} ${include_args}
     DEPENDS asset-table-gen ${ARG_DEPENDS}
     COMMENT "Embedding ${ARG_ROOT}"
     VERBATIM)
@@ -56,7 +69,7 @@ function(velka_web_build stamp_var)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/web-build.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND npm run build
+    COMMAND ${VELKA_WEB_LOCK} npm run build
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DEPENDS ${sources}

@@ -205,6 +205,13 @@ Status GtkBackend::evaluate_script(const std::string& label, const std::string& 
   });
 }
 
+std::expected<bool, std::string> GtkBackend::page_listens(const std::string& label,
+                                                          const std::string& event) const {
+  return with_window<bool>(label, [&event](WebWindow& window) -> std::expected<bool, std::string> {
+    return window.listens_to(event);
+  });
+}
+
 Status GtkBackend::show(const std::string& label) {
   return with_window<void>(label, [](WebWindow& window) -> Status {
     gtk_widget_show_all(GTK_WIDGET(window.window()));

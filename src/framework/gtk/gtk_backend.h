@@ -40,6 +40,9 @@ class GtkBackend final : public Backend {
 
   // Runs `script` in the page of window `label`.
   Status evaluate_script(const std::string& label, const std::string& script);
+  // Whether the page of window `label` is sent `event` (it listens to it).
+  std::expected<bool, std::string> page_listens(const std::string& label,
+                                                const std::string& event) const;
 
   void attach(PageHost* host) override { host_ = host; }
   int run(std::function<void()> on_started) override;
