@@ -6,6 +6,11 @@ data_home=$(mktemp -d)
 trap 'rm -rf "$data_home"' EXIT
 export XDG_DATA_HOME="$data_home"
 
+# The answer line of one call; set-up may log lines of its own.
+call() {
+  "$invoke" "$@" | grep -E '^(ok|err) '
+}
+
 expect() {
   if [ "$1" != "$2" ]; then
     printf 'expected: %s\n     got: %s\n' "$2" "$1"
@@ -13,9 +18,9 @@ expect() {
   fi
 }
 
-expect "$("$invoke" activity_status '{}')" \
+expect "$(call activity_status '{}')" \
   'ok {"axAuthorized":false,"brimwatchEnabled":true,"captureText":false,"dictationEnabled":true,"enabled":false}'
-expect "$("$invoke" activity_set_enabled '{"enabled":true,"captureText":true}')" 'ok null'
-expect "$("$invoke" activity_status '{}')" \
+expect "$(call activity_set_enabled '{"enabled":true,"captureText":true}')" 'ok null'
+expect "$(call activity_status '{}')" \
   'ok {"axAuthorized":false,"brimwatchEnabled":true,"captureText":true,"dictationEnabled":true,"enabled":true}'
 expect "$(stat -c %a "$data_home/com.quillmoor.velka/activity/activity.key")" '600'
