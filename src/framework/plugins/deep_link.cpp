@@ -20,8 +20,8 @@ bool valid_scheme(std::string_view scheme) {
   });
 }
 
-// One argument of an Exec line: always quoted, with the characters that quoting and the desktop
-// entry's string escapes reserve escaped, and "%" doubled.
+// One argument of an Exec line: always quoted, with the characters that quoting reserves escaped
+// for the quoting rule and once more for the entry's string escapes, and "%" doubled.
 std::expected<std::string, std::string> exec_argument(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -32,7 +32,7 @@ std::expected<std::string, std::string> exec_argument(std::string_view text) {
       case '"':
       case '`':
       case '$':
-        out += '\\';
+        out += "\\\\";
         out += c;
         break;
       case '\\':

@@ -37,10 +37,14 @@ class OptionReader {
 std::expected<FileDialogRequest, std::string> request_from(const InvokeBody& body,
                                                            DialogKind kind) {
   const auto* args = std::get_if<Json>(&body);
-  if (args == nullptr || !args->is_object()) return std::unexpected("expected named arguments");
+  if (args == nullptr || !(args->is_object() || args->is_null())) {
+    return std::unexpected("expected named arguments");
+  }
   FileDialogRequest request;
   request.kind = kind;
-  if (!args->contains("options") || (*args)["options"].is_null()) return request;
+  if (args->is_null() || !args->contains("options") || (*args)["options"].is_null()) {
+    return request;
+  }
   const Json& options = (*args)["options"];
   if (!options.is_object()) return std::unexpected("invalid dialog options: expected an object");
 

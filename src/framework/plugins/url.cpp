@@ -98,8 +98,9 @@ bool is_double_dot(std::string_view segment) {
 
 // The path's segments with "." and ".." applied.
 std::string normalise_path(std::string_view path, bool special) {
+  if (path.empty()) return {};
   std::vector<std::string> segments;
-  std::size_t start = path.empty() || path[0] != '/' ? 0 : 1;
+  std::size_t start = path[0] == '/' || (special && path[0] == '\\') ? 1 : 0;
   while (true) {
     std::size_t end = start;
     while (end < path.size() && path[end] != '/' && !(special && path[end] == '\\')) ++end;
