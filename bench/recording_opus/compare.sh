@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Side by side on one 10-minute 48 kHz mono speech-like WAV, all at 32 kbit/s: our encoder,
-# opusenc and ffmpeg's libopus. Prints the best of RUNS wall times and each one's ratio to ours.
+# Side by side on one 10-minute 48 kHz mono speech-like WAV, all at 32 kbit/s: our encoder (VoIP
+# application, voice signal, 60 ms frames), opusenc and ffmpeg's libopus. Prints the best of RUNS
+# runs of each and its CPU time over ours.
 #   bench/recording_opus/compare.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,24 +14,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$tool" --make-speech 600 "$work/source.wav"
 
-now() { date +%s.%N; }
-# best_of NAME COMMAND...: runs COMMAND $runs times, each on a fresh copy of the WAV at $work/in.wav.
+# best_of NAME COMMAND...: runs COMMAND $runs times, each on a fresh copy of the WAV at
+# $work/in.wav, and prints the name, the least CPU time (user + system, which other load on the
+# machine disturbs less than wall time), the wall time of that run and the output's size.
 best_of() {
-  local name=$1 best=
+  local name=$1 best= best_wall=
   shift
   for _ in $(seq "$runs"); do
     cp "$work/source.wav" "$work/in.wav"
     rm -f "$work/in.ogg" "$work/out.ogg"
-    local start end
-    start=$(now)
-    "$@" >/dev/null 2>&1
-    end=$(now)
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" \
-      'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+    local times
+    times=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1)
+    read -r wall user system <<<"$times"
+    local cpu
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
+    if [ -z "$best" ] || awk -v c="$cpu" -v b="$best" 'BEGIN { exit !(c < b) }'; then
+      best=$cpu
+      best_wall=$wall
+    fi
   done
-  local out
-  out=$(ls "$work"/in.ogg "$work"/out.ogg 2>/dev/null | head -1)
-  printf '%s %s %s\n' "$name" "$best" "$(stat -c %s "$out")"
+  local out=$work/out.ogg
+  [ -f "$out" ] || out=$work/in.ogg
+  printf '%s|%s|%s|%s\n' "$name" "$best" "$best_wall" "$(stat -c %s "$out")"
 }
 
 {
@@ -38,19 +43,18 @@ best_of() {
   best_of "opusenc (20 ms)" opusenc --quiet --bitrate 32 "$work/in.wav" "$work/out.ogg"
   best_of "opusenc (60 ms)" opusenc --quiet --bitrate 32 --framesize 60 "$work/in.wav" \
     "$work/out.ogg"
+  # The same signal type as ours (voice); opusenc has no VoIP application setting.
+  best_of "opusenc --speech (60 ms)" opusenc --quiet --bitrate 32 --framesize 60 --speech \
+    "$work/in.wav" "$work/out.ogg"
   best_of "ffmpeg libopus (20 ms)" ffmpeg -nostdin -y -i "$work/in.wav" -c:a libopus -b:a 32k \
     -application voip "$work/out.ogg"
   best_of "ffmpeg libopus (60 ms)" ffmpeg -nostdin -y -i "$work/in.wav" -c:a libopus -b:a 32k \
     -application voip -frame_duration 60 "$work/out.ogg"
 } >"$work/results"
 
-ours=$(head -1 "$work/results" | awk '{print $(NF-1)}')
-printf '%-24s %9s %10s %14s\n' encoder seconds bytes "time vs velka"
-while read -r line; do
-  name=${line% * *}
-  rest=${line##"$name "}
-  seconds=${rest% *}
-  bytes=${rest#* }
-  printf '%-24s %9.3f %10s %13.2fx\n' "$name" "$seconds" "$bytes" \
-    "$(awk -v a="$seconds" -v b="$ours" 'BEGIN { print a / b }')"
+ours=$(head -1 "$work/results" | cut -d'|' -f2)
+printf '%-26s %8s %8s %10s %14s\n' encoder cpu-s wall-s bytes "cpu vs velka"
+while IFS='|' read -r name cpu wall bytes; do
+  printf '%-26s %8.3f %8.3f %10s %13.2fx\n' "$name" "$cpu" "$wall" "$bytes" \
+    "$(awk -v a="$cpu" -v b="$ours" 'BEGIN { print a / b }')"
 done <"$work/results"

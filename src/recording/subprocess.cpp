@@ -110,11 +110,14 @@ void drain(Pipe& out, Pipe& err, std::string& out_text, std::string& err_text) {
   close_fd(err.read);
 }
 
-int wait_for(pid_t pid) {
+// The exit code of the child, or none when a signal ended it or it could not be waited for.
+std::optional<int> wait_for(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
   }
-  return status;
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace
@@ -146,8 +149,7 @@ std::expected<ProcessOutput, std::string> run_to_completion(const std::filesyste
   }
   ProcessOutput output;
   drain(*out, *err, output.standard_output, output.standard_error);
-  const int status = wait_for(pid);
-  if (WIFEXITED(status)) output.exit_code = WEXITSTATUS(status);
+  output.exit_code = wait_for(pid);
   return output;
 }
 
@@ -165,8 +167,8 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
   if (spawned != 0) return std::unexpected(std::strerror(spawned));
   std::thread([pid, on_exit = std::move(on_exit)] {
     framework::set_current_thread_name("velka-reaper");
-    const int status = wait_for(pid);
-    if (on_exit) on_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::optional<int> exit_code = wait_for(pid);
+    if (on_exit) on_exit(exit_code == 0);
   }).detach();
   return {};
 }
