@@ -1,13 +1,6 @@
 // Where deep links come from: the links the process was started with, and the event the host
 // sends when the running application receives more.
-import {
-  getAllWindows,
-  getCurrentWindow,
-  invokePlugin,
-  listen,
-  windowByLabel,
-  type AppWindow,
-} from "../native";
+import { findWindow, getCurrentWindow, invokePlugin, listen, type AppWindow } from "../native";
 
 export const DEEP_LINK_EVENT = "deep-link://new-url";
 
@@ -41,13 +34,8 @@ export function onDeepLink(callback: (urls: string[]) => void): () => void {
 }
 
 async function mainWindow(): Promise<AppWindow> {
-  try {
-    if ((await getAllWindows()).some((window) => window.label === "main"))
-      return windowByLabel("main");
-  } catch {
-    // Fall back to the window this page runs in.
-  }
-  return getCurrentWindow();
+  const main = await findWindow("main").catch(() => null);
+  return main ?? getCurrentWindow();
 }
 
 /** Brings the main window to the front; every failure is ignored. */

@@ -1,0 +1,82 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Standin } from "../../tools/service-standin";
+import { PASSWORD, startPageStandin, stopPageStandin } from "../shell/service/page-standin";
+
+let standin: Standin;
+let userId: string;
+
+beforeAll(async () => {
+  standin = await startPageStandin();
+});
+afterAll(() => stopPageStandin(standin));
+
+beforeEach(() => {
+  standin.control.reset();
+  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
+  vi.resetModules();
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+
+async function signedIn() {
+  const { serviceClient } = await import("../shell/service/client");
+  await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
+  return import("./user-settings");
+}
+
+describe("getUserSettings", () => {
+  it("answers the defaults without a user or without a row", async () => {
+    const { getUserSettings, DEFAULT_USER_SETTINGS } = await import("./user-settings");
+    expect(await getUserSettings()).toEqual(DEFAULT_USER_SETTINGS);
+    expect(standin.control.requests()).toEqual([]);
+    const { getUserSettings: signedInRead } = await signedIn();
+    const settings = await signedInRead();
+    expect(settings).toMatchObject({
+      systemLanguage: "system",
+      summaryLanguage: "Auto",
+      brimwatchEnabled: false,
+    });
+  });
+
+  it("maps the row: empty texts fall back only for models and languages", async () => {
+    standin.control.insertRows("user_settings", [
+      {
+        user_id: userId,
+        chat_model: "",
+        display_name: "",
+        auto_transcribe: false,
+        audio_storage_mode: null,
+        brimwatch_enabled: true,
+        system_language: "",
+        vocabulary: "Velka, QM",
+      },
+    ]);
+    const { getUserSettings } = await signedIn();
+    expect(await getUserSettings()).toEqual({
+      autoTranscribe: false,
+      audioStorageMode: "cloud_and_local",
+      displayName: "",
+      username: null,
+      chatModel: "auto",
+      summaryModel: "auto",
+      summaryLanguage: "Auto",
+      systemLanguage: "system",
+      defaultTaskProvider: null,
+      vocabulary: "Velka, QM",
+      autoShareMeetingNotes: false,
+      brimwatchEnabled: true,
+    });
+  });
+
+  it("answers a fresh copy of the defaults when the read fails, and logs it", async () => {
+    const { getUserSettings } = await signedIn();
+    standin.control.injectFault({
+      match: "/rest/v1/user_settings",
+      status: 500,
+      body: { message: "boom" },
+    });
+    const first = await getUserSettings();
+    first.chatModel = "changed";
+    expect(console.warn).toHaveBeenCalledWith("[user-settings] getUserSettings failed:", "boom");
+    expect((await getUserSettings()).chatModel).toBe("auto");
+  });
+});

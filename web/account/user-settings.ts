@@ -1,0 +1,90 @@
+// The signed-in user's settings row read as a `UserSettings` record; a missing row, a missing
+// value or a failed read gives the defaults.
+import { getCurrentUser, serviceClient } from "../shell/service";
+
+export const AUDIO_STORAGE_MODES = ["cloud_and_local", "cloud_only", "local_only", "none"] as const;
+export type AudioStorageMode = (typeof AUDIO_STORAGE_MODES)[number];
+
+export interface UserSettings {
+  autoTranscribe: boolean;
+  audioStorageMode: AudioStorageMode;
+  displayName: string | null;
+  username: string | null;
+  chatModel: string;
+  summaryModel: string;
+  summaryLanguage: string;
+  systemLanguage: string;
+  defaultTaskProvider: string | null;
+  vocabulary: string | null;
+  autoShareMeetingNotes: boolean;
+  brimwatchEnabled: boolean;
+}
+
+export const DEFAULT_USER_SETTINGS: Readonly<UserSettings> = Object.freeze({
+  autoTranscribe: true,
+  audioStorageMode: "cloud_and_local",
+  displayName: null,
+  username: null,
+  chatModel: "auto",
+  summaryModel: "auto",
+  summaryLanguage: "Auto",
+  systemLanguage: "system",
+  defaultTaskProvider: null,
+  vocabulary: null,
+  autoShareMeetingNotes: false,
+  brimwatchEnabled: false,
+});
+
+const COLUMNS =
+  "auto_transcribe, audio_storage_mode, display_name, username, chat_model, summary_model, summary_language, system_language, default_task_provider, vocabulary, auto_share_meeting_notes, brimwatch_enabled";
+
+type SettingsRow = Record<string, unknown>;
+
+function isAudioStorageMode(value: unknown): value is AudioStorageMode {
+  return (AUDIO_STORAGE_MODES as readonly unknown[]).includes(value);
+}
+
+/** A missing value (null or absent) falls back; an empty text stays. */
+function present<T>(value: unknown, fallback: T): T {
+  return value === null || value === undefined ? fallback : (value as T);
+}
+
+/** An empty value (null, absent or empty text) falls back. */
+function nonEmpty(value: unknown, fallback: string): string {
+  return typeof value === "string" && value !== "" ? value : fallback;
+}
+
+function fromRow(row: SettingsRow): UserSettings {
+  const defaults = DEFAULT_USER_SETTINGS;
+  return {
+    autoTranscribe: present(row.auto_transcribe, defaults.autoTranscribe),
+    audioStorageMode: isAudioStorageMode(row.audio_storage_mode)
+      ? row.audio_storage_mode
+      : defaults.audioStorageMode,
+    displayName: present(row.display_name, defaults.displayName),
+    username: present(row.username, defaults.username),
+    chatModel: nonEmpty(row.chat_model, defaults.chatModel),
+    summaryModel: nonEmpty(row.summary_model, defaults.summaryModel),
+    summaryLanguage: nonEmpty(row.summary_language, defaults.summaryLanguage),
+    systemLanguage: nonEmpty(row.system_language, defaults.systemLanguage),
+    defaultTaskProvider: present(row.default_task_provider, defaults.defaultTaskProvider),
+    vocabulary: present(row.vocabulary, defaults.vocabulary),
+    autoShareMeetingNotes: present(row.auto_share_meeting_notes, defaults.autoShareMeetingNotes),
+    brimwatchEnabled: present(row.brimwatch_enabled, defaults.brimwatchEnabled),
+  };
+}
+
+export async function getUserSettings(): Promise<UserSettings> {
+  const user = await getCurrentUser();
+  if (!user) return { ...DEFAULT_USER_SETTINGS };
+  const { data, error } = await serviceClient
+    .from("user_settings")
+    .select(COLUMNS)
+    .eq("user_id", user.id)
+    .maybeSingle<SettingsRow>();
+  if (error) {
+    console.warn("[user-settings] getUserSettings failed:", error.message);
+    return { ...DEFAULT_USER_SETTINGS };
+  }
+  return data ? fromRow(data) : { ...DEFAULT_USER_SETTINGS };
+}

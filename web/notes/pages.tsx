@@ -1,0 +1,23 @@
+// The notes workspace's pages of the route table. Each shows its placeholder until its own module
+// is built.
+import { useParams } from "react-router";
+import { PlaceholderPage } from "../shell/layout/PlaceholderPage";
+
+export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
+export const SharedNotesPage = () => (
+  <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
+);
+export const ChatPage = () => <PlaceholderPage page="ChatPage" title="Ask Velka" />;
+export const MemoriesPage = () => <PlaceholderPage page="MemoriesPage" title="Memories" />;
+export const ActionsPage = () => <PlaceholderPage page="ActionsPage" title="Actions" />;
+export const TemplatesPage = () => <PlaceholderPage page="TemplatesPage" title="Templates" />;
+
+export function NotePage() {
+  const { id } = useParams();
+  return <PlaceholderPage page="NotePage" title="Note" detail={id} />;
+}
+
+export function SharedNotePage() {
+  const { token } = useParams();
+  return <PlaceholderPage page="SharedNotePage" title="Shared note" detail={token} />;
+}

@@ -1,0 +1,26 @@
+// Controls of the recording flow that the signed-in frame mounts and whose behaviour is built with
+// the recording flow: each draws its own floating element, or nothing while it has nothing to show.
+
+export function RecordingPill() {
+  return null;
+}
+
+export function RecordingOverlay() {
+  return null;
+}
+
+export function CalendarReminderScheduler() {
+  return null;
+}
+
+export function MeetingPresence() {
+  return null;
+}
+
+export function TrayEventListener() {
+  return null;
+}
+
+export function UpdateBanner() {
+  return null;
+}
