@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "activity_store/text.h"
 
@@ -20,7 +19,6 @@ namespace {
 
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
-constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
@@ -100,8 +98,9 @@ std::string read_failed(std::string_view reason) {
 void restrict_to_owner(int fd, const std::filesystem::path& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+      (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
     return;
+  }
   if (::fchmod(fd, info.st_mode & S_IRWXU) != 0) {
     fmt::print(stderr, "[ActivityStore] cannot restrict {} to its owner: {}\n", path.string(),
                errno_text(errno));
