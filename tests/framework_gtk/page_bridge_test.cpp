@@ -157,6 +157,18 @@ TEST_F(PageBridge, EachPageIsSentOnlyTheEventsItListensTo) {
     app.app().emit(kPcm, "[0.25,-0.5]");
     EXPECT_EQ(app.reports().take("pcm"), json({{"event", kPcm}, {"payload", {0.25, -0.5}}}));
 
+    // A page that listens hears that its window moved.
+    app.eval_and_take("main",
+                      R"(fixture.listen("window://moved", "moved")
+                           .then(() => fixture.report("listening", true)))",
+                      "listening");
+    ASSERT_TRUE(app.app().windows().set_position("main", {120, 70}));
+    std::optional<json> moved;
+    while ((moved = app.reports().take("moved")) &&
+           (*moved)["payload"] != json({{"x", 120}, {"y", 70}})) {
+    }
+    EXPECT_TRUE(moved) << "no move to (120, 70) was reported";
+
     // A new document starts without listeners.
     app.backend().evaluate_script("main", "location.reload()");
     ASSERT_TRUE(app.reports().take("ready"));

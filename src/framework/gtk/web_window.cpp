@@ -257,6 +257,16 @@ void WebWindow::open_external(const std::string& url) {
   site_.open_external(label_, url);
 }
 
+void WebWindow::tell_page_moved() {
+  if (!listens_to(std::string(kWindowMovedEvent))) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  evaluate(dispatch_script(std::string(kWindowMovedEvent),
+                           fmt::format(R"({{"x":{},"y":{}}})", x * scale, y * scale)));
+}
+
 void WebWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer self) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -336,7 +346,10 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
   const bool moved = event->x != last.x || event->y != last.y;
   const bool resized = event->width != last.width || event->height != last.height;
   last = {event->x, event->y, event->width, event->height};
-  if (moved) window->site_.host->window_event(window->label_, {WindowEventKind::kMoved});
+  if (moved) {
+    window->site_.host->window_event(window->label_, {WindowEventKind::kMoved});
+    window->tell_page_moved();
+  }
   if (resized) window->site_.host->window_event(window->label_, {WindowEventKind::kResized});
   return FALSE;
 }

@@ -30,6 +30,10 @@ struct WindowSite {
   std::function<void(const std::string& label)> destroyed;
 };
 
+// Sent to a page that listens to it when its window has moved; payload {x, y}, the window's
+// outer position in physical pixels.
+inline constexpr std::string_view kWindowMovedEvent = "window://moved";
+
 class WebWindow {
  public:
   // Creates the window and starts loading its page; `url` must be an address of the application.
@@ -63,6 +67,7 @@ class WebWindow {
   void build_web_view(const WindowConfig& config);
   void handle_call(const std::string& text);
   void open_external(const std::string& url);
+  void tell_page_moved();
   void disconnect();
 
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
