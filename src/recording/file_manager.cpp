@@ -2,30 +2,47 @@
 
 #include <fmt/format.h>
 
-#include "recording/subprocess.h"
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "framework/plugins/spawn.h"
+#include "framework/thread_name.h"
 
 namespace velka::recording {
 
+namespace plugins = framework::plugins;
+
 namespace {
+
+// xdg-open on the folder: the desktop's file manager shows it.
+std::expected<void, std::string> open_with_xdg_open(const std::filesystem::path& dir) {
+  auto xdg_open = plugins::find_on_path("xdg-open");
+  if (!xdg_open) return std::unexpected(fmt::format("xdg-open: {}", std::strerror(ENOENT)));
+  return plugins::spawn_detached(*xdg_open, {dir.string()});
+}
 
 class DesktopFileManager final : public FileManager {
  public:
   std::expected<void, std::string> open_folder(const std::filesystem::path& dir) override {
-    return spawn_detached("xdg-open", {dir.string()});
+    return open_with_xdg_open(dir);
   }
 
+  // The bus call runs on a thread of its own, so the caller does not wait for the file manager;
+  // when it fails the folder is opened instead.
   std::expected<void, std::string> show_file(const std::filesystem::path& file) override {
-    const std::filesystem::path folder = file.parent_path();
-    auto shown = spawn_detached(
-        "dbus-send",
-        {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
-         "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-         "array:string:" + file_uri(file), "string:"},
-        [folder](bool succeeded) {
-          if (!succeeded) (void)spawn_detached("xdg-open", {folder.string()});
-        });
-    if (shown) return shown;
-    return open_folder(folder);
+    auto dbus_send = plugins::find_on_path("dbus-send");
+    if (!dbus_send) return open_with_xdg_open(file.parent_path());
+    std::thread([dbus_send = *dbus_send, file] {
+      framework::set_current_thread_name("velka-reveal");
+      auto shown = plugins::run_to_completion(
+          dbus_send,
+          {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+           "--type=method_call", "/org/freedesktop/FileManager1",
+           "org.freedesktop.FileManager1.ShowItems", "array:string:" + file_uri(file), "string:"});
+      if (!shown || shown->code != 0) (void)open_with_xdg_open(file.parent_path());
+    }).detach();
+    return {};
   }
 };
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/plugins/runtime_dir.h"
 #include "recording/recordings_dir.h"
-#include "recording/temp_dir.h"
 
 namespace velka::recording {
 
@@ -99,8 +99,8 @@ PathGuard::PathGuard(std::optional<fs::path> recordings_dir, std::optional<fs::p
       picked_(std::move(picked)) {}
 
 PathGuard PathGuard::for_app(const framework::AppHandle& app) {
-  return PathGuard(value_of(recordings_dir(app)), value_of(private_temp_dir(app)),
-                   picked_files(app));
+  return PathGuard(value_of(recordings_dir(app)),
+                   value_of(framework::plugins::private_runtime_dir()), picked_files(app));
 }
 
 bool PathGuard::in_roots(const fs::path& resolved) const {

@@ -1,5 +1,6 @@
 // Which paths the file commands may touch: the recordings folder, the application's private
-// temporary folder, and files the user picked in a native dialog during this run.
+// temporary folder (the per-user runtime folder, framework/plugins/runtime_dir.h), and files the
+// user picked in a native dialog during this run.
 #pragma once
 
 #include <expected>

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "recording/subprocess.h"
+#include "framework/plugins/spawn.h"
 #include "recording/utf8.h"
 #include "recording_opus/sidecar.h"
 
@@ -161,12 +161,13 @@ std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_
   auto output = create_output(*temp_dir, source);
   if (!output) return std::unexpected(output.error());
 
-  auto run = recording::run_to_completion(*ffmpeg, ffmpeg_import_arguments(*input, *output));
+  auto run =
+      framework::plugins::run_to_completion(*ffmpeg, ffmpeg_import_arguments(*input, *output));
   if (!run) {
     unlink(output->c_str());
     return std::unexpected(fmt::format("failed to run ffmpeg: {}", run.error()));
   }
-  if (!run->succeeded()) {
+  if (run->code != 0) {
     unlink(output->c_str());
     return std::unexpected(
         fmt::format("{}\n\n{}", kConvertFailed, first_error_lines(run->standard_error)));

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "recording/subprocess.h"
+#include "framework/plugins/spawn.h"
 #include "recording/utf8.h"
 #include "recording/wav.h"
 
@@ -14,19 +14,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe_status(const recording::ProcessOutput& output) {
-  if (output.exit_code) return fmt::format("exit status: {}", *output.exit_code);
-  return "terminated by a signal";
+std::string describe_status(const framework::plugins::ProcessOutput& output) {
+  if (output.code) return fmt::format("exit status: {}", *output.code);
+  return fmt::format("signal: {}", output.signal.value_or(0));
 }
 
 // Runs the converter; the M4A file's size, or why there is none.
 std::expected<std::uint64_t, std::string> convert(const fs::path& converter, const fs::path& wav,
                                                   const fs::path& m4a) {
-  auto run = recording::run_to_completion(
+  auto run = framework::plugins::run_to_completion(
       converter, {"-f", "m4af", "-d", "aac", "-b", "64000", "-c", "1", wav.string(), m4a.string()});
-  if (!run)
-    return std::unexpected(fmt::format("Failed to run {}: {}", converter.string(), run.error()));
-  if (!run->succeeded()) {
+  // The spawn error names the program: "Failed to run /usr/bin/afconvert: No such file or ...".
+  if (!run) return std::unexpected("Failed to run " + run.error());
+  if (run->code != 0) {
     return std::unexpected(fmt::format("afconvert exited with {}: {}", describe_status(*run),
                                        recording::utf8_lossy(run->standard_error)));
   }

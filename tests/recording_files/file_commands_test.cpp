@@ -46,6 +46,8 @@ class NoFileManager final : public FileManager {
 class FileCommandsTest : public ::testing::Test {
  protected:
   FileCommandsTest() {
+    fs::create_directory(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all);
     auto backend = std::make_unique<framework::headless::HeadlessBackend>();
     auto& backend_ref = *backend;
     auto app = lib::build_application(std::move(backend), {});
@@ -60,10 +62,11 @@ class FileCommandsTest : public ::testing::Test {
   }
   fs::path data() const { return root_ / "data" / "com.quillmoor.velka"; }
   fs::path recordings() const { return data() / "recordings"; }
+  fs::path temp() const { return root_ / "runtime" / "velka"; }
 
   TempDir root_;
   ScopedEnv data_home_{"XDG_DATA_HOME", (root_ / "data").string()};
-  ScopedEnv runtime_dir_{"XDG_RUNTIME_DIR", std::nullopt};
+  ScopedEnv runtime_dir_{"XDG_RUNTIME_DIR", (root_ / "runtime").string()};
   std::shared_ptr<NoFileManager> file_manager_ = std::make_shared<NoFileManager>();
   std::optional<framework::headless::Runner> runner_;
 };
@@ -126,7 +129,7 @@ TEST_F(FileCommandsTest, LeftoverListingAndSweep) {
                 std::to_string(modified_ms) + "}]");
 
   write_file(recordings() / "velka_recording_2.wav", "x");
-  write_file(data() / "tmp" / "velka_recording_3.wav", "x");
+  write_file(temp() / "velka_recording_3.wav", "x");
   write_file(data() / "velka_recording_4.wav", "x");
   EXPECT_EQ(call("cleanup_orphaned_recording_files",
                  {{"keepPaths", {(recordings() / "velka_recording_1.wav").string()}}}),
@@ -180,7 +183,7 @@ TEST_F(FileCommandsTest, ImportsAPickedFileIntoThePrivateTemporaryFolder) {
   ASSERT_TRUE(answer.starts_with("ok ")) << answer;
   const auto result = json::parse(answer.substr(3));
   const fs::path output = result["filePath"].get<std::string>();
-  EXPECT_EQ(output.parent_path(), data() / "tmp");
+  EXPECT_EQ(output.parent_path(), temp());
   EXPECT_TRUE(output.filename().string().starts_with("velka_import_TeamSyncfinal_"));
   EXPECT_EQ(result["fileSize"], fs::file_size(output));
   EXPECT_EQ(result["mime"], "audio/ogg");

@@ -291,7 +291,7 @@ TEST_F(DesktopFileManagerTest, FallsBackToOpeningTheFolder) {
   fs::remove(bin_ / "xdg-open");
   auto none = desktop_file_manager()->show_file("/data/a.wav");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "No such file or directory");
+  EXPECT_EQ(none.error(), "xdg-open: No such file or directory");
 }
 
 }  // namespace

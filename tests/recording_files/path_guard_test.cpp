@@ -1,16 +1,13 @@
 #include "recording/path_guard.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include "recording/temp_dir.h"
 #include "recording_files/fixtures.h"
 
 namespace velka::recording {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
@@ -117,56 +114,6 @@ TEST_F(PathGuardTest, MissingRootsAllowNothing) {
   PathGuard none(std::nullopt, std::nullopt, nullptr);
   EXPECT_FALSE(none.readable(recordings() / "take.wav"));
   EXPECT_FALSE(none.writable(recordings() / "take.wav"));
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
-TEST(PrivateTempDir, UsesThePrivateRuntimeFolderElseTheDataFolder) {
-  TempDir root;
-  const fs::path runtime = root / "runtime";
-  fs::create_directory(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  {
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());
-    auto dir = private_temp_dir(root / "data");
-    ASSERT_TRUE(dir) << dir.error();
-    EXPECT_EQ(*dir, runtime / "velka");
-    EXPECT_EQ(mode_of(*dir), 0700u);
-  }
-  fs::permissions(runtime, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                               fs::perms::group_exec | fs::perms::others_exec);
-  for (const std::optional<std::string>& value :
-       {std::optional<std::string>(runtime.string()), std::optional<std::string>("relative"),
-        std::optional<std::string>()}) {
-    ScopedEnv env("XDG_RUNTIME_DIR", value);
-    auto dir = private_temp_dir(root / "data");
-    ASSERT_TRUE(dir) << dir.error();
-    EXPECT_EQ(*dir, root / "data" / "tmp");
-    EXPECT_EQ(mode_of(*dir), 0700u);
-  }
-}
-
-TEST(PrivateTempDir, NarrowsAnOpenFolderAndRefusesALink) {
-  TempDir root;
-  ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
-  fs::create_directories(root / "data" / "tmp");
-  fs::permissions(root / "data" / "tmp", fs::perms::all);
-  ASSERT_TRUE(private_temp_dir(root / "data"));
-  EXPECT_EQ(mode_of(root / "data" / "tmp"), 0700u);
-
-  fs::create_directories(root / "other" / "target");
-  fs::create_directory_symlink(root / "other" / "target", root / "other" / "tmp");
-  auto linked = private_temp_dir(root / "other");
-  ASSERT_FALSE(linked);
-  EXPECT_TRUE(linked.error().starts_with("private temp dir ")) << linked.error();
-
-  auto no_data = private_temp_dir(std::unexpected(std::string("unknown path")));
-  ASSERT_FALSE(no_data);
-  EXPECT_EQ(no_data.error(), "app_data_dir: unknown path");
 }
 
 }  // namespace

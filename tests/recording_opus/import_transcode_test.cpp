@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "recording/subprocess.h"
+#include "framework/plugins/spawn.h"
 #include "recording_files/fixtures.h"
 
 namespace velka::recording_opus {
@@ -95,12 +95,12 @@ struct Probe {
 };
 
 Probe probe(const fs::path& file) {
-  auto run = recording::run_to_completion(
+  auto run = framework::plugins::run_to_completion(
       "/usr/bin/ffprobe", {"-v", "error", "-show_entries",
                            "stream=codec_type,codec_name,channels,sample_rate:format=duration",
                            "-of", "compact=p=0:nk=1", file.string()});
   Probe result;
-  if (!run || !run->succeeded()) return result;
+  if (!run || run->code != 0) return result;
   std::istringstream lines(run->standard_output);
   for (std::string line; std::getline(lines, line);) {
     if (line.find('|') == std::string::npos) {
@@ -117,8 +117,8 @@ void make_fixture(const fs::path& path, const std::vector<std::string>& args) {
   std::vector<std::string> all = {"-v", "error", "-nostdin", "-y"};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back(path.string());
-  auto run = recording::run_to_completion("/usr/bin/ffmpeg", all);
-  ASSERT_TRUE(run && run->succeeded()) << (run ? run->standard_error : run.error());
+  auto run = framework::plugins::run_to_completion("/usr/bin/ffmpeg", all);
+  ASSERT_TRUE(run && run->code == 0) << (run ? run->standard_error : run.error());
 }
 
 class TranscodeTest : public ::testing::Test {
@@ -228,7 +228,10 @@ TEST_F(TranscodeTest, WithoutFfmpegTheRunFailsAndNoOutputRemains) {
   ScopedEnv path("PATH", "/nonexistent");
   auto result = transcode_import_to_opus(guard(), temp(), (recordings() / "a.wav").string());
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "failed to run ffmpeg: No such file or directory");
+  const auto beside =
+      framework::plugins::current_executable()->parent_path() / "binaries" / "ffmpeg";
+  EXPECT_EQ(result.error(),
+            "failed to run ffmpeg: " + beside.string() + ": No such file or directory");
   EXPECT_TRUE(temp_files().empty());
 }
 

@@ -4,7 +4,7 @@
 #include <ogg/ogg.h>
 #include <sys/time.h>
 
-#include "recording/subprocess.h"
+#include "framework/plugins/spawn.h"
 #include "recording_files/fixtures.h"
 #include "recording_opus/resample.h"
 
@@ -235,12 +235,12 @@ TEST_F(WavToOggTest, FfprobeReadsAMonoOpusStreamOfTheRightLength) {
   const std::size_t samples = 5 * 48000 + 1234;
   auto output = wav_to_ogg_opus(wav("velka_recording_5.wav", test::tone_wav(samples)));
   ASSERT_TRUE(output) << output.error();
-  auto probe = recording::run_to_completion(
+  auto probe = framework::plugins::run_to_completion(
       "/usr/bin/ffprobe",
       {"-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate:format=duration",
        "-of", "default=noprint_wrappers=1", output->path.string()});
   ASSERT_TRUE(probe) << probe.error();
-  ASSERT_TRUE(probe->succeeded()) << probe->standard_error;
+  ASSERT_EQ(probe->code, 0) << probe->standard_error;
   const std::string& text = probe->standard_output;
   EXPECT_NE(text.find("codec_name=opus\n"), std::string::npos) << text;
   EXPECT_NE(text.find("channels=1\n"), std::string::npos) << text;
@@ -251,7 +251,7 @@ TEST_F(WavToOggTest, FfprobeReadsAMonoOpusStreamOfTheRightLength) {
   EXPECT_NEAR(duration, static_cast<double>(samples) / 48000.0, 0.060 + 312.0 / 48000.0);
 
   // Decoding gives the granule count less the pre-skip.
-  auto decoded = recording::run_to_completion(
+  auto decoded = framework::plugins::run_to_completion(
       "/usr/bin/ffmpeg",
       {"-v", "error", "-i", output->path.string(), "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
   ASSERT_TRUE(decoded) << decoded.error();

@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "commands/bodies.h"
+#include "framework/plugins/runtime_dir.h"
 #include "framework/try.h"
 #include "payloads/json_read.h"
 #include "recording/file_manager.h"
@@ -12,7 +13,6 @@
 #include "recording/leftovers.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
-#include "recording/temp_dir.h"
 #include "recording/utf8.h"
 #include "recording_opus/import_transcode.h"
 #include "recording_opus/m4a.h"
@@ -150,7 +150,7 @@ void transcode_import_to_opus(const AppHandle& app, CommandCall call) {
   if (!path) return answer(call, std::unexpected(path.error()));
   answer_from_blocking_pool<payloads::ImportTranscodeResult>(
       app, std::move(call),
-      [guard = PathGuard::for_app(app), temp_dir = recording::private_temp_dir(app),
+      [guard = PathGuard::for_app(app), temp_dir = framework::plugins::private_runtime_dir(),
        path = std::move(*path)] {
         return recording_opus::transcode_import_to_opus(guard, temp_dir, path);
       },
