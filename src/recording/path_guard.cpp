@@ -92,6 +92,16 @@ std::shared_ptr<PickedFiles> picked_files(const framework::AppHandle& app) {
   return app.try_state<PickedFiles>();
 }
 
+void remember_picked_path(const framework::AppHandle& app, const fs::path& path,
+                          framework::plugins::DialogKind kind) {
+  auto picked = picked_files(app);
+  if (kind == framework::plugins::DialogKind::kSave) {
+    picked->add_save_target(path);
+  } else {
+    picked->add_opened(path);
+  }
+}
+
 PathGuard::PathGuard(std::optional<fs::path> recordings_dir, std::optional<fs::path> temp_dir,
                      std::shared_ptr<const PickedFiles> picked)
     : recordings_dir_(canonical_root(recordings_dir)),

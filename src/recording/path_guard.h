@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/app.h"
+#include "framework/plugins/dialog.h"
 
 namespace velka::recording {
 
@@ -33,6 +34,10 @@ class PickedFiles {
 
 // The application's registry, created on first use.
 std::shared_ptr<PickedFiles> picked_files(const framework::AppHandle& app);
+
+// The dialog plug-in's PickedPathSink: records a picked path in the application's registry.
+void remember_picked_path(const framework::AppHandle& app, const std::filesystem::path& path,
+                          framework::plugins::DialogKind kind);
 
 // A path with every link resolved; `exists` is false when nothing is there (the existing part of
 // the path is resolved, the rest kept as written).

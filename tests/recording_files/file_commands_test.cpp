@@ -95,7 +95,7 @@ TEST_F(FileCommandsTest, ReadsInsideTheRootsAndRefusesOutside) {
   EXPECT_EQ(call("read_recording_file", {{"path", outside}}), "bytes ");
 
   // A file picked in a dialog during this run becomes readable.
-  picked_files(runner_->app())->add_opened(outside);
+  remember_picked_path(runner_->app(), outside, framework::plugins::DialogKind::kOpen);
   EXPECT_EQ(call("recording_file_size", {{"path", outside}}), "ok 6");
   EXPECT_EQ(call("read_recording_file", {{"path", outside}}), "bytes secret");
 }
@@ -105,6 +105,12 @@ TEST_F(FileCommandsTest, SaveRevealAndCleanup) {
   const std::string target = (recordings() / "clip.ogg").string();
   EXPECT_EQ(call("save_bytes_to_file", {{"path", target}, {"bytes", {104, 105}}}), "ok null");
   EXPECT_EQ(test::read_file(target), (std::vector<std::uint8_t>{'h', 'i'}));
+  const std::string exported = (root_ / "export.ogg").string();
+  EXPECT_TRUE(call("save_bytes_to_file", {{"path", exported}, {"bytes", {1}}})
+                  .starts_with("err failed to write " + exported + ": not inside"));
+  remember_picked_path(runner_->app(), exported, framework::plugins::DialogKind::kSave);
+  EXPECT_EQ(call("save_bytes_to_file", {{"path", exported}, {"bytes", {1}}}), "ok null");
+  EXPECT_EQ(test::read_file(exported), (std::vector<std::uint8_t>{1}));
 
   EXPECT_EQ(call("reveal_in_finder", {{"path", target}}), "ok true");
   EXPECT_EQ(call("reveal_in_finder", {{"path", (recordings() / "gone").string()}}), "ok false");
@@ -178,7 +184,7 @@ TEST_F(FileCommandsTest, ImportsAPickedFileIntoThePrivateTemporaryFolder) {
   const std::string refused = call("transcode_import_to_opus", {{"path", source.string()}});
   EXPECT_TRUE(refused.starts_with("err Couldn't convert this audio file.")) << refused;
 
-  picked_files(runner_->app())->add_opened(source);
+  remember_picked_path(runner_->app(), source, framework::plugins::DialogKind::kOpen);
   const std::string answer = call("transcode_import_to_opus", {{"path", source.string()}});
   ASSERT_TRUE(answer.starts_with("ok ")) << answer;
   const auto result = json::parse(answer.substr(3));
