@@ -5,13 +5,24 @@
 
 #include <cstring>
 
-#include "activity_store/setup.h"
 #include "app_context.h"
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
 #include "framework/gtk/gtk_backend.h"
+#include "framework/plugins/deep_link.h"
+#include "framework/plugins/gtk_file_dialogs.h"
+#include "framework/plugins/notification.h"
+#include "framework/plugins/opener.h"
+#include "framework/plugins/process.h"
+#include "framework/plugins/shell.h"
+#include "framework/plugins/single_instance.h"
+#include "framework/plugins/updater.h"
 #include "quit_flag.h"
+#include "recording/path_guard.h"
 #include "recording/recording_manager.h"
+#include "setup.h"
+#include "single_instance.h"
+#include "window_policy.h"
 
 namespace velka::lib {
 
@@ -54,18 +65,45 @@ std::expected<framework::Context, std::string> build_context_on_big_stack() {
   return std::move(job.result);
 }
 
+// A file the user picked in a dialog becomes usable by the file commands for this run.
+void allow_picked_path(const framework::AppHandle& app, const std::filesystem::path& path,
+                       framework::plugins::DialogKind kind) {
+  const auto picked = recording::picked_files(app);
+  if (kind == framework::plugins::DialogKind::kSave) {
+    picked->add_save_target(path);
+  } else {
+    picked->add_opened(path);
+  }
+}
+
 }  // namespace
 
 std::expected<framework::App, std::string> build_application(
-    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args) {
+    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session) {
+  namespace plugins = framework::plugins;
   auto recording_manager = recording::RecordingManager::create();
+  auto recording_active = recording_manager->recording_active();
+  const bool desktop = session == Session::kDesktop;
 
   framework::Builder builder;
   builder.args(std::move(args));
+  if (desktop)
+    builder.plugin(std::make_unique<plugins::SingleInstancePlugin>(single_instance_handler));
+  builder.plugin(std::make_unique<plugins::OpenerPlugin>());
+  builder.plugin(std::make_unique<plugins::DeepLinkPlugin>());
+  builder.plugin(
+      std::make_unique<plugins::NotificationPlugin>(plugins::libnotify_notifier("velka")));
+  builder.plugin(
+      std::make_unique<plugins::DialogPlugin>(plugins::gtk_file_dialogs(), allow_picked_path));
+  builder.plugin(std::make_unique<plugins::ShellPlugin>());
+  builder.plugin(std::make_unique<plugins::UpdaterPlugin>());
+  builder.plugin(std::make_unique<plugins::ProcessPlugin>(finish_recording));
   builder.manage(recording_manager);
   builder.manage(std::make_shared<QuitFlag>());
   builder.invoke_handler(commands::invoke_handler);
-  builder.setup([](const framework::AppHandle& app) { activity_store::open_and_manage(app); });
+  builder.on_window_event(on_window_event);
+  builder.setup([steps = default_setup_steps(desktop), recording_active](
+                    const framework::AppHandle& app) { setup_app(app, steps, recording_active); });
 
   auto context = build_context_on_big_stack();
   if (!context) return std::unexpected(context.error());
@@ -82,7 +120,7 @@ int run(std::vector<std::string> args) {
     fmt::print(stderr, "velka: {}\n", backend.error());
     return 1;
   }
-  auto app = build_application(std::move(*backend), std::move(args));
+  auto app = build_application(std::move(*backend), std::move(args), Session::kDesktop);
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

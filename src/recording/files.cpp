@@ -70,6 +70,10 @@ std::expected<FileBytes, std::string> read_whole(const PathGuard& guard, const s
   Fd fd = open_for_reading(resolved->path);
   if (!fd.valid()) return std::unexpected(last_error());
   FileBytes bytes;
+  struct stat info {};
+  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
   std::array<std::uint8_t, 65536> buffer{};
   while (true) {
     auto got = fill(fd.get(), buffer);

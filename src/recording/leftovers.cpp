@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "framework/plugins/runtime_dir.h"
+#include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
 #include "recording/utf8.h"
 #include "recording/wav.h"
@@ -101,7 +101,7 @@ bool is_take_file_name(std::string_view name) {
 std::vector<fs::path> leftover_listing_dirs(const framework::AppHandle& app) {
   std::vector<fs::path> dirs;
   add_if_resolved(dirs, recordings_dir(app));
-  add_if_resolved(dirs, framework::plugins::private_runtime_dir());
+  add_if_resolved(dirs, private_temp_dir());
   return dirs;
 }
 
@@ -109,7 +109,7 @@ std::vector<fs::path> orphan_sweep_dirs(const framework::AppHandle& app) {
   std::vector<fs::path> dirs;
   add_if_resolved(dirs, app.app_data_dir());
   add_if_resolved(dirs, recordings_dir(app));
-  add_if_resolved(dirs, framework::plugins::private_runtime_dir());
+  add_if_resolved(dirs, private_temp_dir());
   return dirs;
 }
 

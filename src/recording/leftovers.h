@@ -20,9 +20,9 @@ inline constexpr std::string_view kTakePrefix = "velka_recording_";
 // Valid UTF-8, starting with the take prefix, extension exactly "wav" or "ogg".
 bool is_take_file_name(std::string_view name);
 
-// The recordings folder, then the private runtime folder (each when it resolves).
+// The recordings folder, then the private temporary folder (each when it resolves).
 std::vector<std::filesystem::path> leftover_listing_dirs(const framework::AppHandle& app);
-// The data folder, the recordings folder and the private runtime folder.
+// The data folder, the recordings folder and the private temporary folder.
 std::vector<std::filesystem::path> orphan_sweep_dirs(const framework::AppHandle& app);
 
 // One entry per take stem, its Ogg file preferred to its WAV, newest first. Files under 1024 bytes

@@ -1,6 +1,11 @@
 #include "recording/path_guard.h"
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "framework/plugins/runtime_dir.h"
 #include "recording/recordings_dir.h"
@@ -92,6 +97,21 @@ std::shared_ptr<PickedFiles> picked_files(const framework::AppHandle& app) {
   return app.try_state<PickedFiles>();
 }
 
+std::expected<fs::path, std::string> private_temp_dir() {
+  auto runtime = framework::plugins::private_runtime_dir();
+  if (!runtime) return std::unexpected(runtime.error());
+  fs::path dir = *runtime / "tmp";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(fmt::format("create {}: {}", dir.string(), std::strerror(errno)));
+  }
+  // The runtime folder is this user's alone, so a real folder found here is ours.
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return std::unexpected(fmt::format("{} is not a folder", dir.string()));
+  }
+  return dir;
+}
+
 void remember_picked_path(const framework::AppHandle& app, const fs::path& path,
                           framework::plugins::DialogKind kind) {
   auto picked = picked_files(app);
@@ -109,8 +129,7 @@ PathGuard::PathGuard(std::optional<fs::path> recordings_dir, std::optional<fs::p
       picked_(std::move(picked)) {}
 
 PathGuard PathGuard::for_app(const framework::AppHandle& app) {
-  return PathGuard(value_of(recordings_dir(app)),
-                   value_of(framework::plugins::private_runtime_dir()), picked_files(app));
+  return PathGuard(value_of(recordings_dir(app)), value_of(private_temp_dir()), picked_files(app));
 }
 
 bool PathGuard::in_roots(const fs::path& resolved) const {

@@ -1,6 +1,5 @@
 // Which paths the file commands may touch: the recordings folder, the application's private
-// temporary folder (the per-user runtime folder, framework/plugins/runtime_dir.h), and files the
-// user picked in a native dialog during this run.
+// temporary folder, and files the user picked in a native dialog during this run.
 #pragma once
 
 #include <expected>
@@ -15,6 +14,10 @@
 #include "framework/plugins/dialog.h"
 
 namespace velka::recording {
+
+// The application's private temporary folder: "tmp" in the per-user private runtime folder
+// (framework/plugins/runtime_dir.h), created 0700 when missing. Imports are written there.
+std::expected<std::filesystem::path, std::string> private_temp_dir();
 
 // Files chosen in the native file dialogs during this run, managed as application state. Opened
 // files may be read; save targets may be written.

@@ -94,6 +94,24 @@ TEST_F(OpenerTest, AWindowOutsideTheCapabilityIsRefusedByTheAccessTable) {
   EXPECT_TRUE(opened().empty());
 }
 
+TEST_F(OpenerTest, LinksThatLeaveAPageOpenOnlyForWebMailAndPhoneSchemes) {
+  start(true);
+  testing::internal::CaptureStderr();
+  for (const char* url : {"https://example.com/doc", "mailto:a@example.com", "obsidian://open",
+                          "ftp://example.com/", "zoommtg://join"}) {
+    app_->backend().open_link_from_page("main", url);
+  }
+  app_->backend().open_link_from_page("voice-glow", "https://example.com/other");
+  app_->invoke("flush", {});  // the links were handled before this call
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(opened(),
+            (std::vector<std::string>{"https://example.com/doc", "mailto:a@example.com"}));
+  EXPECT_NE(log.find("[Window] voice-glow: did not open https://example.com/other: Command "
+                     "plugin:opener|open_url not allowed by ACL"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(OpenerTest, ALauncherFailureIsTheAnswer) {
   framework::Builder builder;
   builder.plugin(std::make_unique<OpenerPlugin>([](const std::string&) {

@@ -62,7 +62,7 @@ class FileCommandsTest : public ::testing::Test {
   }
   fs::path data() const { return root_ / "data" / "com.quillmoor.velka"; }
   fs::path recordings() const { return data() / "recordings"; }
-  fs::path temp() const { return root_ / "runtime" / "velka"; }
+  fs::path temp() const { return root_ / "runtime" / "velka" / "tmp"; }
 
   TempDir root_;
   ScopedEnv data_home_{"XDG_DATA_HOME", (root_ / "data").string()};

@@ -8,6 +8,7 @@ namespace velka::recording {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
@@ -114,6 +115,24 @@ TEST_F(PathGuardTest, MissingRootsAllowNothing) {
   PathGuard none(std::nullopt, std::nullopt, nullptr);
   EXPECT_FALSE(none.readable(recordings() / "take.wav"));
   EXPECT_FALSE(none.writable(recordings() / "take.wav"));
+}
+
+TEST(PrivateTempDir, IsAPrivateFolderInTheRuntimeFolder) {
+  TempDir root;
+  fs::create_directory(root / "runtime");
+  fs::permissions(root / "runtime", fs::perms::owner_all);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "runtime").string());
+  auto dir = private_temp_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(*dir, root / "runtime" / "velka" / "tmp");
+  EXPECT_EQ(fs::status(*dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(private_temp_dir());
+
+  fs::remove(*dir);
+  fs::create_directory_symlink(root.path(), *dir);
+  auto linked = private_temp_dir();
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), dir->string() + " is not a folder");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "framework/plugins/opener.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "framework/plugins/spawn.h"
 #include "framework/plugins/url.h"
 
@@ -46,6 +50,22 @@ UrlLauncher xdg_open_launcher() {
   };
 }
 
+std::expected<void, std::string> open_url_for(const std::shared_ptr<const AccessTable>& access,
+                                              const UrlLauncher& launcher, const std::string& label,
+                                              const std::string& url) {
+  CommandGrant grant{Scope{}, default_opener_scope()};
+  if (access) {
+    auto granted = access->authorize(kOpenUrl, label);
+    if (!granted) return std::unexpected(granted.error());
+    grant = std::move(*granted);
+  }
+  const auto parsed = parse_absolute_url(url);
+  if (!parsed || !url_allowed({&grant.command_scope, &grant.global_scope}, parsed->href)) {
+    return std::unexpected("Not allowed to open url " + url);
+  }
+  return launcher(parsed->href);
+}
+
 std::expected<void, std::string> OpenerPlugin::initialize(const AppHandle& app,
                                                           const nlohmann::json&) {
   app.register_plugin_command(std::string(kOpenUrl), [launcher = launcher_](const AppHandle& app,
@@ -55,21 +75,20 @@ std::expected<void, std::string> OpenerPlugin::initialize(const AppHandle& app,
         !(*args)["url"].is_string()) {
       return void(call.responder.reject("invalid args `url` for command `open_url`: missing url"));
     }
-    const std::string url = (*args)["url"].get<std::string>();
-    CommandGrant grant{Scope{}, default_opener_scope()};
-    if (const auto& access = app.context().access) {
-      auto granted = access->authorize(kOpenUrl, call.window_label);
-      if (!granted) return void(call.responder.reject(granted.error()));
-      grant = std::move(*granted);
-    }
-    const auto parsed = parse_absolute_url(url);
-    if (!parsed || !url_allowed({&grant.command_scope, &grant.global_scope}, parsed->href)) {
-      return void(call.responder.reject("Not allowed to open url " + url));
-    }
-    if (auto opened = launcher(parsed->href); !opened) {
-      return void(call.responder.reject(opened.error()));
-    }
+    auto opened = open_url_for(app.context().access, launcher, call.window_label,
+                               (*args)["url"].get<std::string>());
+    if (!opened) return void(call.responder.reject(opened.error()));
     call.responder.respond(JsonAnswer{"null"});
+  });
+
+  app.windows().set_url_opener([access = app.context().access, launcher = launcher_](
+                                   const std::string& label, const std::string& url) {
+    const bool link_scheme = std::ranges::any_of(
+        kLinkClickSchemes, [&url](std::string_view scheme) { return url.starts_with(scheme); });
+    auto opened = link_scheme ? open_url_for(access, launcher, label, url)
+                              : std::unexpected("not a web, mail or phone link");
+    if (!opened)
+      fmt::print(stderr, "[Window] {}: did not open {}: {}\n", label, url, opened.error());
   });
   return {};
 }

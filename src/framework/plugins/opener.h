@@ -5,6 +5,7 @@
 #include <array>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,16 @@ using UrlLauncher = std::function<std::expected<void, std::string>(const std::st
 // xdg-open, started without a shell.
 UrlLauncher xdg_open_launcher();
 
+// Opens `url` for a page of window `label` when the access table lets that window open URLs and
+// the URL lies within the opener's scope (without a table: the opener's own scope); otherwise
+// fails with "Not allowed to open url " + url or the table's refusal.
+std::expected<void, std::string> open_url_for(const std::shared_ptr<const AccessTable>& access,
+                                              const UrlLauncher& launcher, const std::string& label,
+                                              const std::string& url);
+
 // "plugin:opener|open_url" {url}: refused with "Not allowed to open url " + url outside the scope.
+// Also takes the links that pages open outside their web view (target "_blank"): those of the
+// link-click schemes open as open_url would; others are logged and dropped.
 class OpenerPlugin final : public Plugin {
  public:
   explicit OpenerPlugin(UrlLauncher launcher = xdg_open_launcher())

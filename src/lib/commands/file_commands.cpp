@@ -5,7 +5,6 @@
 
 #include "commands/args.h"
 #include "commands/bodies.h"
-#include "framework/plugins/runtime_dir.h"
 #include "framework/try.h"
 #include "payloads/json_read.h"
 #include "recording/file_manager.h"
@@ -150,7 +149,7 @@ void transcode_import_to_opus(const AppHandle& app, CommandCall call) {
   if (!path) return answer(call, std::unexpected(path.error()));
   answer_from_blocking_pool<payloads::ImportTranscodeResult>(
       app, std::move(call),
-      [guard = PathGuard::for_app(app), temp_dir = framework::plugins::private_runtime_dir(),
+      [guard = PathGuard::for_app(app), temp_dir = recording::private_temp_dir(),
        path = std::move(*path)] {
         return recording_opus::transcode_import_to_opus(guard, temp_dir, path);
       },

@@ -2,12 +2,14 @@
 #include "commands/args.h"
 #include "commands/bodies.h"
 #include "framework/try.h"
+#include "tray.h"
 
 namespace velka::lib::commands {
 
-Reply set_tray_recording(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).boolean("active"));
-  return not_implemented(call);
+Reply set_tray_recording(const AppHandle& app, const CommandCall& call) {
+  const bool active = VELKA_TRY(Args(call).boolean("active"));
+  lib::set_tray_recording(app, active);
+  return null_reply();
 }
 
 }  // namespace velka::lib::commands

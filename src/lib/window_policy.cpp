@@ -1,0 +1,41 @@
+#include "window_policy.h"
+
+#include <fmt/format.h>
+
+#include "activity_store/brimwatch_window.h"
+#include "quit_flag.h"
+#include "recording/recording_manager.h"
+
+namespace velka::lib {
+
+void on_window_event(const framework::AppHandle& app, const std::string& label,
+                     const framework::WindowEvent& event) {
+  if (event.kind != framework::WindowEventKind::kCloseRequested) return;
+  if (label == activity_store::kBrimwatchLabel) {
+    *event.prevent_close = true;
+    activity_store::brimwatch_window_reset(app);
+  } else if (label == "main") {
+    const auto quit_flag = app.try_state<QuitFlag>();
+    if (quit_flag && quit_flag->quitting.load()) return;
+    *event.prevent_close = true;
+    (void)app.windows().hide(label);
+  }
+}
+
+void finish_recording(const framework::AppHandle& app) {
+  const auto manager = app.try_state<recording::RecordingManager>();
+  if (!manager || !manager->recording_active()->load()) return;
+  if (auto stopped = manager->stop()) {
+    fmt::print("[Recording] Take finished before exit: {}\n", stopped->file_path);
+  } else {
+    fmt::print(stderr, "[Recording] Could not finish the take before exit: {}\n", stopped.error());
+  }
+}
+
+void quit(const framework::AppHandle& app) {
+  if (const auto quit_flag = app.try_state<QuitFlag>()) quit_flag->quitting.store(true);
+  finish_recording(app);
+  app.exit(0);
+}
+
+}  // namespace velka::lib
