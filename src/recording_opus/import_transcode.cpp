@@ -123,13 +123,21 @@ fs::path import_output_path(const fs::path& dir, const std::string& source,
 }
 
 std::vector<std::string> ffmpeg_import_arguments(const fs::path& source, const fs::path& output) {
-  return {"-hide_banner", "-nostdin", "-protocol_whitelist",
-          "file",         "-i",       "file:" + source.string(),
-          "-vn",          "-ac",      "1",
-          "-ar",          "48000",    "-c:a",
-          "libopus",      "-b:a",     "32k",
-          "-application", "voip",     "-f",
-          "ogg",          "-y",       "file:" + output.string()};
+  // clang-format off
+  return {
+      "-hide_banner", "-nostdin",
+      "-protocol_whitelist", "file",
+      "-i", "file:" + source.string(),
+      "-vn",
+      "-ac", "1",
+      "-ar", "48000",
+      "-c:a", "libopus",
+      "-b:a", "32k",
+      "-application", "voip",
+      "-f", "ogg",
+      "-y", "file:" + output.string(),
+  };
+  // clang-format on
 }
 
 std::string first_error_lines(std::string_view standard_error) {
@@ -156,8 +164,9 @@ std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_
   }
   if (!temp_dir) return std::unexpected(temp_dir.error());
   auto ffmpeg = sidecar_program("ffmpeg");
-  if (!ffmpeg)
+  if (!ffmpeg) {
     return std::unexpected(fmt::format("ffmpeg sidecar unavailable: {}", ffmpeg.error()));
+  }
   auto output = create_output(*temp_dir, source);
   if (!output) return std::unexpected(output.error());
 

@@ -73,6 +73,15 @@ class OutputFile {
   int fd_;
 };
 
+// One frame encoded into the shared buffer and copied out into a packet of its own.
+std::expected<std::vector<std::uint8_t>, std::string> encode_packet(
+    OpusEncoder* encoder, std::span<const std::int16_t> frame, std::span<std::uint8_t> buffer) {
+  auto length = encode_opus_frame(encoder, frame, buffer);
+  if (!length) return std::unexpected(length.error());
+  return std::vector<std::uint8_t>(buffer.begin(),
+                                   buffer.begin() + static_cast<std::ptrdiff_t>(*length));
+}
+
 // Encodes the samples frame by frame, the last partial frame padded with zeros.
 std::expected<void, std::string> write_audio(OpusEncoder* encoder, OggWriter& ogg,
                                              std::span<const std::int16_t> samples) {
@@ -81,28 +90,23 @@ std::expected<void, std::string> write_audio(OpusEncoder* encoder, OggWriter& og
   const std::size_t rest = samples.size() % kFrameSamples;
   std::int64_t granule = 0;
   for (std::size_t n = 0; n < frames; ++n) {
-    auto length =
-        encode_opus_frame(encoder, samples.subspan(n * kFrameSamples, kFrameSamples), buffer);
-    if (!length) return std::unexpected(length.error());
-    const std::vector<std::uint8_t> packet(buffer.begin(),
-                                           buffer.begin() + static_cast<std::ptrdiff_t>(*length));
+    auto packet = encode_packet(encoder, samples.subspan(n * kFrameSamples, kFrameSamples), buffer);
+    if (!packet) return std::unexpected(packet.error());
     granule += kFrameSamples;
     const PacketEnd end = n + 1 == frames && rest == 0               ? PacketEnd::kEndOfStream
                           : n % kFramesPerPage == kFramesPerPage - 1 ? PacketEnd::kClosePage
                                                                      : PacketEnd::kNone;
-    if (auto written = ogg.write_packet(packet, granule, end); !written) {
+    if (auto written = ogg.write_packet(*packet, granule, end); !written) {
       return std::unexpected(fmt::format("ogg audio packet write failed: {}", written.error()));
     }
   }
   if (rest == 0) return {};
   std::vector<std::int16_t> tail(kFrameSamples, 0);
   std::ranges::copy(samples.last(rest), tail.begin());
-  auto length = encode_opus_frame(encoder, tail, buffer);
-  if (!length) return std::unexpected(length.error());
-  const std::vector<std::uint8_t> packet(buffer.begin(),
-                                         buffer.begin() + static_cast<std::ptrdiff_t>(*length));
+  auto packet = encode_packet(encoder, tail, buffer);
+  if (!packet) return std::unexpected(packet.error());
   granule += kFrameSamples;
-  if (auto written = ogg.write_packet(packet, granule, PacketEnd::kEndOfStream); !written) {
+  if (auto written = ogg.write_packet(*packet, granule, PacketEnd::kEndOfStream); !written) {
     return std::unexpected(fmt::format("ogg tail packet write failed: {}", written.error()));
   }
   return {};
