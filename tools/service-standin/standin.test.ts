@@ -30,7 +30,10 @@ async function call(path: string, { method = "GET", token, body, headers = {} }:
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await response.text();
-  return { response, status: response.status, body: text ? (JSON.parse(text) as any) : null };
+  // The tests read the answers' fields directly; a wrong shape fails their assertions.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
+  const answer: any = text ? JSON.parse(text) : null;
+  return { response, status: response.status, body: answer };
 }
 
 async function signIn(email: string, password = "secret-pass") {
