@@ -3,6 +3,10 @@
 //   velka-invoke NAME [JSON]   one call
 //   velka-invoke -             lines from standard input: "NAME JSON" or "sleep SECONDS"
 //
+// In a script, "${key}" in a line's JSON stands for the text value of `key` in the last answer
+// that was a JSON object (escaped for use inside a JSON string), so a line can name the file the
+// line before produced: compress_recording_file_opus {"path":"${filePath}"}.
+//
 // Prints one line per call: "ok " + the JSON answer, "ok bytes N" for raw bytes, or "err " + the
 // error text; every event the application emits prints as "event NAME JSON".
 #include <fmt/format.h>
@@ -10,10 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "framework/headless/runner.h"
+#include "framework/json_text.h"
 #include "run.h"
 
 namespace {
@@ -57,10 +63,45 @@ std::optional<Call> parse_call(const std::string& name, const std::string& json_
   return Call{name, std::move(body)};
 }
 
+// The text members of the last object answer, for "${key}" references in later lines.
+class AnswerFields {
+ public:
+  void remember(const CommandResponse& response) {
+    const auto* json = std::get_if<velka::framework::JsonAnswer>(&response);
+    if (json == nullptr) return;
+    const auto value = nlohmann::json::parse(json->text, nullptr, false);
+    if (!value.is_object()) return;
+    fields_.clear();
+    for (const auto& [key, member] : value.items()) {
+      if (member.is_string()) fields_[key] = member.get<std::string>();
+    }
+  }
+
+  // `text` with every "${key}" replaced; the error names the first unknown key.
+  std::expected<std::string, std::string> substitute(std::string text) const {
+    for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at)) {
+      const auto end = text.find('}', at);
+      if (end == std::string::npos) return std::unexpected(text.substr(at));
+      const std::string key = text.substr(at + 2, end - at - 2);
+      const auto field = fields_.find(key);
+      if (field == fields_.end()) return std::unexpected(key);
+      const std::string quoted = velka::framework::json_quote(field->second);
+      const std::string escaped = quoted.substr(1, quoted.size() - 2);
+      text.replace(at, end - at + 1, escaped);
+      at += escaped.size();
+    }
+    return text;
+  }
+
+ private:
+  std::map<std::string, std::string> fields_;
+};
+
 // Runs the lines of `input` in order; false on the first malformed line.
 bool run_script(headless::Runner& runner, std::istream& input) {
   std::string line;
   int number = 0;
+  AnswerFields last_answer;
   while (std::getline(input, line)) {
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -77,12 +118,20 @@ bool run_script(headless::Runner& runner, std::istream& input) {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       continue;
     }
-    auto call = parse_call(head, rest);
+    const auto json_text = last_answer.substitute(rest);
+    if (!json_text) {
+      fmt::print(stderr, "velka-invoke: line {}: no text field `{}` in the last answer\n", number,
+                 json_text.error());
+      return false;
+    }
+    auto call = parse_call(head, *json_text);
     if (!call) {
       fmt::print(stderr, "velka-invoke: line {}: expected NAME JSON\n", number);
       return false;
     }
-    print_line(describe(runner.invoke(call->name, call->body)));
+    const auto response = runner.invoke(call->name, call->body);
+    print_line(describe(response));
+    last_answer.remember(response);
   }
   return true;
 }
