@@ -106,6 +106,11 @@ Arg<std::vector<std::int64_t>> Args::id_list(std::string_view key) const {
     return payloads::read_sequence<std::int64_t>(v, integer<std::int64_t>("i64"));
   });
 }
+Arg<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const {
+  return optional<std::vector<std::string>>(key, [](const nlohmann::json& v) {
+    return payloads::read_sequence<std::string>(v, payloads::read_string);
+  });
+}
 Arg<std::vector<payloads::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {
   return required<std::vector<payloads::HotkeyBinding>>(key, payloads::read_hotkey_bindings);
 }

@@ -34,6 +34,7 @@ class Args {
   Arg<std::optional<std::int64_t>> optional_i64(std::string_view key) const;
   Arg<std::vector<std::uint8_t>> byte_list(std::string_view key) const;
   Arg<std::vector<std::int64_t>> id_list(std::string_view key) const;
+  Arg<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
   Arg<std::vector<payloads::HotkeyBinding>> hotkey_list(std::string_view key) const;
   Arg<std::optional<std::vector<payloads::HotkeyBinding>>> optional_hotkey_list(
       std::string_view key) const;

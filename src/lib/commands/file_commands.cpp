@@ -1,12 +1,10 @@
 // Recording files, leftover recordings, compression and import.
-#include <fmt/format.h>
 
 #include <chrono>
 
 #include "commands/args.h"
 #include "commands/bodies.h"
 #include "framework/try.h"
-#include "payloads/json_read.h"
 #include "recording/file_manager.h"
 #include "recording/files.h"
 #include "recording/leftovers.h"
@@ -22,20 +20,6 @@ namespace velka::lib::commands {
 using recording::PathGuard;
 
 namespace {
-
-// The optional `keepPaths`: texts naming takes the sweep must leave alone.
-Arg<std::vector<std::string>> keep_paths(const CommandCall& call) {
-  const auto* body = std::get_if<nlohmann::json>(&call.body);
-  if (body == nullptr || !body->is_object()) return {};
-  const auto value = body->find("keepPaths");
-  if (value == body->end() || value->is_null()) return {};
-  auto paths = payloads::read_sequence<std::string>(*value, payloads::read_string);
-  if (!paths) {
-    return std::unexpected(
-        fmt::format("invalid args `keepPaths` for command `{}`: {}", call.name, paths.error()));
-  }
-  return std::move(*paths);
-}
 
 template <typename T>
 Reply record_reply(const std::expected<T, std::string>& result) {
@@ -116,7 +100,8 @@ Reply list_orphaned_recordings(const AppHandle& app, const CommandCall&) {
 }
 
 Reply cleanup_orphaned_recording_files(const AppHandle& app, const CommandCall& call) {
-  const auto keep = VELKA_TRY(keep_paths(call));
+  const auto keep =
+      VELKA_TRY(Args(call).optional_text_list("keepPaths")).value_or(std::vector<std::string>{});
   return json_reply(
       std::to_string(recording::count_removed_orphans(recording::orphan_sweep_dirs(app), keep)));
 }

@@ -40,9 +40,4 @@ void replying(const framework::AppHandle& app, framework::CommandCall call) {
   answer(call, body(app, call));
 }
 
-// The answer of a command whose body is not built yet.
-inline Reply not_implemented(const framework::CommandCall& call) {
-  return std::unexpected("not implemented: " + call.name);
-}
-
 }  // namespace velka::lib::commands
