@@ -1,5 +1,6 @@
 // The recording indicator on the real GTK host: the main page (the application's own) opens it
-// with the overlay launchers, and the indicator page shows the state the main page pushes.
+// with the overlay launchers, the indicator page shows the state the main page pushes, and the
+// place the window is moved to is where the next indicator opens.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,11 +76,21 @@ constexpr std::string_view kReadIndicator = R"(
   }
 )";
 
+constexpr std::string_view kReadStoredPlace = R"(
+  __report("stored", JSON.parse(localStorage.getItem("velka_recording_indicator_pos_v1")));
+)";
+
 constexpr std::string_view kCloseIndicator = R"(
   clearInterval(window.__pushing);
   window.__launchers
     .then(({ closeRecordingIndicator }) => closeRecordingIndicator())
     .then(() => __report("closed", true));
+)";
+
+constexpr std::string_view kReopenIndicator = R"(
+  window.__launchers
+    .then(({ showRecordingIndicator }) => showRecordingIndicator())
+    .then(() => __report("reopened", true));
 )";
 
 // Runs `script` in the page of `label` every half second until it reports under `key`: a page
@@ -119,7 +130,7 @@ class OverlayWindows : public testing::Test {
   fs::path data_home_;
 };
 
-TEST_F(OverlayWindows, TheMainPageOpensTheIndicatorWhichShowsThePushedState) {
+TEST_F(OverlayWindows, TheIndicatorOpensFromTheMainPageShowsItsStateAndKeepsItsPlace) {
   FixtureApp app(data_home_);
   const int code = app.run([](FixtureApp& running) {
     const auto opened = run_until_reported(running, "main", kOpenIndicator, "opened");
@@ -160,8 +171,23 @@ TEST_F(OverlayWindows, TheMainPageOpensTheIndicatorWhichShowsThePushedState) {
     // With a meeting title the page widens its window to 320 logical pixels.
     EXPECT_EQ(settle(logical_width, 320L), 320L);
 
+    // The page stores where the user leaves the window; the next indicator opens there.
+    ASSERT_TRUE(windows.set_position(indicator, {300, 200}));
+    const json place = {{"x", 300}, {"y", 200}};
+    const auto stored =
+        settle([&] { return run_until_reported(running, kIndicator, kReadStoredPlace, "stored"); },
+               std::optional<json>(place));
+    EXPECT_EQ(stored, place);
+
     ASSERT_TRUE(run_until_reported(running, "main", kCloseIndicator, "closed"));
     EXPECT_FALSE(settle([&] { return running.app().has_window(indicator); }, false));
+
+    ASSERT_TRUE(run_until_reported(running, "main", kReopenIndicator, "reopened"));
+    const framework::PhysicalPosition stored_place{
+        static_cast<std::int32_t>(std::lround(300 * scale)),
+        static_cast<std::int32_t>(std::lround(200 * scale))};
+    EXPECT_EQ(settle([&] { return windows.outer_position(indicator).value(); }, stored_place),
+              stored_place);
   });
   EXPECT_EQ(code, 0);
 }
