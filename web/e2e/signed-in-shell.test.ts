@@ -119,7 +119,7 @@ describe("main window against the service", () => {
 
     await page.locator('[data-page="NotesListPage"]').waitFor();
     expect(new URL(page.url()).pathname).toBe("/");
-    await page.getByRole("navigation").getByRole("link", { name: fr["Home"] }).waitFor();
+    await page.getByRole("link", { name: fr["Home"] }).waitFor();
     const look = await page.evaluate(() => ({
       dark: document.documentElement.classList.contains("dark"),
       theme: document.documentElement.getAttribute("data-velka-theme"),

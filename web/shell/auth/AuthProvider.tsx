@@ -38,7 +38,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const [state, setState] = useState<SessionState>({ session: null, loading: true });
 
   useEffect(() => {
+    let userId: string | null = null;
     const { data } = serviceClient.auth.onAuthStateChange((_event, session) => {
+      // A session that ends or changes hands by any road (sign-out, a refused refresh) takes
+      // the previous user's list snapshots with it.
+      const nextUserId = session?.user.id ?? null;
+      if (userId !== null && nextUserId !== userId) clearListSnapshots();
+      userId = nextUserId;
       setState({ session, loading: false });
     });
     return () => data.subscription.unsubscribe();

@@ -137,6 +137,19 @@ describe("deep links against the service", () => {
     }
   });
 
+  it("drops the list snapshots when the session ends without a sign-out", async () => {
+    const { auth, serviceClient } = await mountAuth();
+    const { saveListSnapshot, readListSnapshot } = await import("./list-snapshots");
+    await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
+    await waitFor(() => expect(auth.current.user).not.toBeNull());
+    saveListSnapshot("actions", { items: ["ada's task"] });
+    // The service refuses the refresh token: the client drops the session by itself.
+    await fetch(`${standin.url}/__control/reset`, { method: "POST" });
+    await act(() => serviceClient.auth.refreshSession());
+    await waitFor(() => expect(auth.current.user).toBeNull());
+    expect(readListSnapshot("actions")).toBeNull();
+  });
+
   it("signs out at the service and empties the list snapshots", async () => {
     const { auth, serviceClient } = await mountAuth();
     const { saveListSnapshot, readListSnapshot } = await import("./list-snapshots");

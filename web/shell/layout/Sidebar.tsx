@@ -148,7 +148,7 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
           isMacUserAgent ? "h-[68px] items-end pb-3" : "h-12 items-center",
         )}
       >
-        <Link to="/" onClick={close} aria-label={t("Home")}>
+        <Link to="/" onClick={close}>
           <Logo lockup="horizontal" scheme="secondary" variant={colorScheme} height={22} />
         </Link>
         {asDrawer && (
