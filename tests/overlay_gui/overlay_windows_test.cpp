@@ -141,11 +141,13 @@ TEST_F(OverlayWindows, TheIndicatorOpensFromTheMainPageShowsItsStateAndKeepsItsP
     auto& windows = running.app().windows();
     const std::string indicator(kIndicator);
     ASSERT_TRUE(windows.is_visible(indicator).value_or(false));
-    const auto logical_width = [&] {
+    // The window keeps exactly the size it asked for: 200 x 44, then 320 x 44.
+    const auto logical_size = [&] {
       const auto inner = windows.inner_size(indicator).value();
-      return std::lround(inner.width / windows.scale_factor(indicator).value_or(1));
+      const double scale = windows.scale_factor(indicator).value_or(1);
+      return std::pair(std::lround(inner.width / scale), std::lround(inner.height / scale));
     };
-    EXPECT_EQ(settle(logical_width, 200L), 200L);
+    EXPECT_EQ(settle(logical_size, std::pair(200L, 44L)), std::pair(200L, 44L));
 
     // Without a stored place: 24 px from the primary screen's right edge, 56 px from the top.
     const auto primary = windows.primary_monitor();
@@ -169,7 +171,7 @@ TEST_F(OverlayWindows, TheIndicatorOpensFromTheMainPageShowsItsStateAndKeepsItsP
                             {"title", "GUI check"}}));
 
     // With a meeting title the page widens its window to 320 logical pixels.
-    EXPECT_EQ(settle(logical_width, 320L), 320L);
+    EXPECT_EQ(settle(logical_size, std::pair(320L, 44L)), std::pair(320L, 44L));
 
     // The page stores where the user leaves the window; the next indicator opens there.
     ASSERT_TRUE(windows.set_position(indicator, {300, 200}));

@@ -263,8 +263,7 @@ Status GtkBackend::set_always_on_top(const std::string& label, bool on_top) {
 
 Status GtkBackend::set_size(const std::string& label, LogicalSize size) {
   return with_window<void>(label, [size](WebWindow& window) -> Status {
-    gtk_window_resize(window.window(), std::max(1, static_cast<int>(std::lround(size.width))),
-                      std::max(1, static_cast<int>(std::lround(size.height))));
+    window.resize(size);
     return {};
   });
 }

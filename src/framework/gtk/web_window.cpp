@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -93,12 +95,15 @@ void WebWindow::build_window(const WindowConfig& config) {
   gtk_window_set_default_size(window_, static_cast<int>(config.width),
                               static_cast<int>(config.height));
   if (config.min_width || config.min_height) {
-    set_min_size(LogicalSize{config.min_width.value_or(0), config.min_height.value_or(0)});
+    min_size_ = LogicalSize{config.min_width.value_or(0), config.min_height.value_or(0)};
   }
+  // GTK sizes a non-resizable window to its content's natural size (200 px for a web view), so a
+  // fixed size is kept through equal minimum and maximum hints instead.
+  if (!config.resizable) fixed_size_ = LogicalSize{config.width, config.height};
+  apply_size_hints();
   if (config.x && config.y) {
     gtk_window_move(window_, static_cast<int>(*config.x), static_cast<int>(*config.y));
   }
-  gtk_window_set_resizable(window_, config.resizable);
   gtk_window_set_decorated(window_, config.decorations);
   gtk_window_set_keep_above(window_, config.always_on_top);
   gtk_window_set_skip_taskbar_hint(window_, config.skip_taskbar);
@@ -196,13 +201,33 @@ void WebWindow::request_close() {
 void WebWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
 
 void WebWindow::set_min_size(std::optional<LogicalSize> size) {
-  GdkGeometry geometry{};
-  if (size) {
-    geometry.min_width = static_cast<int>(size->width);
-    geometry.min_height = static_cast<int>(size->height);
+  min_size_ = size;
+  apply_size_hints();
+}
+
+void WebWindow::resize(LogicalSize size) {
+  const int width = std::max(1, static_cast<int>(std::lround(size.width)));
+  const int height = std::max(1, static_cast<int>(std::lround(size.height)));
+  if (fixed_size_) {
+    fixed_size_ = LogicalSize{static_cast<double>(width), static_cast<double>(height)};
+    apply_size_hints();
   }
-  gtk_window_set_geometry_hints(window_, nullptr, &geometry,
-                                size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+  gtk_window_resize(window_, width, height);
+}
+
+void WebWindow::apply_size_hints() {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (fixed_size_) {
+    geometry.min_width = geometry.max_width = static_cast<int>(fixed_size_->width);
+    geometry.min_height = geometry.max_height = static_cast<int>(fixed_size_->height);
+    hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  } else if (min_size_) {
+    geometry.min_width = static_cast<int>(min_size_->width);
+    geometry.min_height = static_cast<int>(min_size_->height);
+    hints = GDK_HINT_MIN_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
 }
 
 Status WebWindow::start_dragging() {

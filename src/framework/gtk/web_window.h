@@ -60,6 +60,7 @@ class WebWindow {
   void destroy();
 
   void set_min_size(std::optional<LogicalSize> size);
+  void resize(LogicalSize size);
   Status start_dragging();
 
  private:
@@ -69,6 +70,7 @@ class WebWindow {
   void open_external(const std::string& url);
   void tell_page_moved();
   void disconnect();
+  void apply_size_hints();
 
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -92,6 +94,9 @@ class WebWindow {
   WebKitUserContentManager* content_ = nullptr;
   std::set<std::string> listening_;
   GdkRectangle last_geometry_{};
+  std::optional<LogicalSize> min_size_;
+  // Set for windows that are not resizable: the size the window keeps.
+  std::optional<LogicalSize> fixed_size_;
   // Cleared when the window is destroyed, so that callers up the stack can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
