@@ -15,12 +15,18 @@ export interface StandinBuild {
 
 export async function buildPagesFor(standin: Standin): Promise<StandinBuild> {
   const directory = mkdtempSync(join(tmpdir(), "velka-standin-pages-"));
-  const settings = { VITE_SERVICE_URL: standin.url, VITE_SERVICE_ANON_KEY: standin.anonKey };
+  // NODE_ENV is "test" inside the test runner; the pages are built as they ship.
+  const settings = {
+    NODE_ENV: "production",
+    VITE_SERVICE_URL: standin.url,
+    VITE_SERVICE_ANON_KEY: standin.anonKey,
+  };
   const saved = Object.fromEntries(Object.keys(settings).map((key) => [key, process.env[key]]));
   Object.assign(process.env, settings);
   try {
     await build({
       configFile: join(webRoot, "vite.config.ts"),
+      mode: "production",
       logLevel: "error",
       build: { outDir: directory, emptyOutDir: true },
     });
