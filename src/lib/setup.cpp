@@ -78,8 +78,8 @@ MainWindowPlacement main_window_placement(const framework::Monitor& monitor) {
   placement.screen_width = saturate<std::int32_t>(monitor.size.width / scale);
   placement.screen_height = saturate<std::int32_t>(monitor.size.height / scale);
   placement.width = 450;
-  placement.height = std::min<std::int64_t>(std::int64_t{placement.screen_height} - 80, 900);
-  placement.x = saturate<std::int32_t>(std::int64_t{placement.screen_width} - 466.0);
+  placement.height = saturate<std::int32_t>(std::min(placement.screen_height - 80.0, 900.0));
+  placement.x = saturate<std::int32_t>(placement.screen_width - 466.0);
   placement.y = 40;
   placement.position = {
       saturate<std::int32_t>(monitor.position.x + std::trunc(placement.x * scale)),
