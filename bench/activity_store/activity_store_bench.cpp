@@ -15,6 +15,7 @@
 
 #include "activity_store/activity_db.h"
 #include "activity_store/queries.h"
+#include "support/temp_dir.h"
 
 namespace velka::activity_store {
 namespace {
@@ -22,21 +23,7 @@ namespace {
 constexpr std::size_t kCorpusSize = 100'000;
 constexpr std::size_t kVocabularySize = 20'000;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velka-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using velka::test_support::TempDir;
 
 // Made-up words of English letter and length frequencies, drawn with a Zipf law so that some
 // are everywhere and most are rare, as in screen text.

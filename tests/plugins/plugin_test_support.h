@@ -11,6 +11,7 @@
 
 #include "framework/app.h"
 #include "framework/headless/runner.h"
+#include "support/temp_dir.h"
 
 namespace velka::test {
 
@@ -63,35 +64,6 @@ inline std::string answer_text(const framework::CommandResponse& response) {
   return "<bytes>";
 }
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velka-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
+using velka::test_support::ScopedEnv;
+using velka::test_support::TempDir;
 }  // namespace velka::test
