@@ -56,8 +56,17 @@ std::string shortest(Float value) {
   std::array<char, 64> buf{};
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
   std::string text(buf.data(), end);
-  // "1e+21" is written "1e21"; a whole number keeps a fraction so it reads back as a float.
-  if (auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
+  // Exponents carry no "+" and no leading zeros ("1e21", "1.5e-7"); a whole number keeps a
+  // fraction so it reads back as a float.
+  if (auto e = text.find('e'); e != std::string::npos) {
+    std::size_t digits = e + 1;
+    if (text[digits] == '+') {
+      text.erase(digits, 1);
+    } else if (text[digits] == '-') {
+      ++digits;
+    }
+    while (text.size() > digits + 1 && text[digits] == '0') text.erase(digits, 1);
+  }
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;
 }

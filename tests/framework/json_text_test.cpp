@@ -14,9 +14,9 @@ TEST(JsonText, FloatsUseTheirShortestRoundTripForm) {
     double value;
     const char* text;
   };
-  for (const auto& c :
-       {Case{3.0, "3.0"}, Case{0.1, "0.1"}, Case{2.5, "2.5"}, Case{-0.0, "-0.0"},
-        Case{1e21, "1e21"}, Case{1.5e-7, "1.5e-07"}, Case{123456.789, "123456.789"}}) {
+  for (const auto& c : {Case{3.0, "3.0"}, Case{0.1, "0.1"}, Case{2.5, "2.5"}, Case{-0.0, "-0.0"},
+                        Case{1e21, "1e21"}, Case{1e100, "1e100"}, Case{5e-324, "5e-324"},
+                        Case{1.5e-7, "1.5e-7"}, Case{123456.789, "123456.789"}}) {
     EXPECT_EQ(json_f64(c.value), c.text) << c.value;
   }
   EXPECT_EQ(json_f32(0.1f), "0.1");
