@@ -106,40 +106,6 @@ void AppCore::invoke(const std::string& label, const std::string& origin, const 
   responder.reject(fmt::format("Command {} not found", name));
 }
 
-namespace {
-
-std::string payload_text(const nlohmann::json& args) {
-  return args.is_object() && args.contains("payload") ? args["payload"].dump() : "null";
-}
-
-std::expected<std::string, std::string> string_arg(const InvokeBody& body, const char* key) {
-  const auto* json = std::get_if<nlohmann::json>(&body);
-  if (json == nullptr || !json->is_object() || !json->contains(key) || !(*json)[key].is_string()) {
-    return std::unexpected(fmt::format("missing required key {}", key));
-  }
-  return (*json)[key].get<std::string>();
-}
-
-// The core event commands through which pages emit to every window or to one label.
-void register_event_commands(const AppHandle& app) {
-  app.register_plugin_command("plugin:event|emit", [](const AppHandle& app, CommandCall call) {
-    auto event = string_arg(call.body, "event");
-    if (!event) return void(call.responder.reject(event.error()));
-    app.emit(*event, payload_text(std::get<nlohmann::json>(call.body)));
-    call.responder.respond(JsonAnswer{"null"});
-  });
-  app.register_plugin_command("plugin:event|emit_to", [](const AppHandle& app, CommandCall call) {
-    auto event = string_arg(call.body, "event");
-    if (!event) return void(call.responder.reject(event.error()));
-    auto target = string_arg(call.body, "target");
-    if (!target) return void(call.responder.reject(target.error()));
-    app.emit_to(*target, *event, payload_text(std::get<nlohmann::json>(call.body)));
-    call.responder.respond(JsonAnswer{"null"});
-  });
-}
-
-}  // namespace
-
 AppHandle::AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
 StateRegistry& AppHandle::state() const { return *core_->state_; }
@@ -237,7 +203,6 @@ std::expected<App, std::string> Builder::build(Context context, std::unique_ptr<
   core->window_event_handler_ = std::move(window_event_handler_);
   core->backend_->attach(core.get());
   const AppHandle handle(core);
-  register_event_commands(handle);
   register_core_commands(handle);
   core->plugins_ = std::move(plugins_);
   for (const auto& plugin : core->plugins_) {

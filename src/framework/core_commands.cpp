@@ -309,7 +309,7 @@ void register_webview_commands(const AppHandle& app) {
       });
 }
 
-// A listener's event name: letters, digits, "-", "/", ":" and "_".
+// An event's name: letters, digits, "-", "/", ":" and "_".
 Result<std::string> event_name(const CommandCall& call) {
   std::string event = VELKA_TRY(Args(call).text("event"));
   if (!valid_label(event)) {
@@ -319,7 +319,26 @@ Result<std::string> event_name(const CommandCall& call) {
   return event;
 }
 
-void register_event_listening(const AppHandle& app) {
+// The payload a page sends with an event, as JSON text (null when it sends none).
+std::string payload_of(const CommandCall& call) {
+  const auto* body = std::get_if<json>(&call.body);
+  if (body == nullptr || !body->is_object()) return "null";
+  auto it = body->find("payload");
+  return it == body->end() ? "null" : it->dump();
+}
+
+void register_event_commands(const AppHandle& app) {
+  add(app, "plugin:event|emit",
+      [](const AppHandle& app, const CommandCall& call) -> Result<std::string> {
+        app.emit(VELKA_TRY(event_name(call)), payload_of(call));
+        return "null";
+      });
+  add(app, "plugin:event|emit_to",
+      [](const AppHandle& app, const CommandCall& call) -> Result<std::string> {
+        const std::string event = VELKA_TRY(event_name(call));
+        app.emit_to(VELKA_TRY(Args(call).text("target")), event, payload_of(call));
+        return "null";
+      });
   for (const bool listening : {true, false}) {
     add(app, listening ? "plugin:event|listen" : "plugin:event|unlisten",
         [listening](const AppHandle& app, const CommandCall& call) -> Result<std::string> {
@@ -404,7 +423,7 @@ std::string monitor_json(const Monitor& monitor) {
 void register_core_commands(const AppHandle& app) {
   register_window_commands(app);
   register_webview_commands(app);
-  register_event_listening(app);
+  register_event_commands(app);
   register_app_queries(app);
 }
 
