@@ -115,15 +115,17 @@ std::expected<framework::App, std::string> build_application(
 }
 
 int run(std::vector<std::string> args) {
-  auto backend = framework::gtk::GtkBackend::create();
-  if (!backend) {
-    fmt::print(stderr, "velka: {}\n", backend.error());
-    return 1;
-  }
-  auto app = build_application(std::move(*backend), std::move(args), Session::kDesktop);
+  // The display is opened once the application is built: a later start hands its arguments to
+  // the running instance while building, so it needs no display of its own.
+  auto app = build_application(framework::gtk::GtkBackend::create_without_display(),
+                               std::move(args), Session::kDesktop);
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;
+  }
+  if (auto display = framework::gtk::GtkBackend::open_display(); !display) {
+    fmt::print(stderr, "velka: {}\n", display.error());
+    return 1;
   }
   return app->run();
 }

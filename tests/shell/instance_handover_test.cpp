@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "shell_test_support.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 // A child process with its standard input and output on pipes, read line by line.
 class Peer {
  public:
-  explicit Peer(std::vector<std::string> args) {
+  explicit Peer(std::vector<std::string> args, const char* program = VELKA_INSTANCE_PEER) {
     int in[2];
     int out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -31,11 +32,10 @@ class Peer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<char*> argv{const_cast<char*>(VELKA_INSTANCE_PEER)};
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, VELKA_INSTANCE_PEER, &actions, nullptr, argv.data(), environ),
-              0);
+    EXPECT_EQ(::posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -137,6 +137,18 @@ TEST_F(HandoverTest, ALaterStartHandsItsLinkToTheRunningInstanceAndEnds) {
   running.send("invoke plugin:deep-link|get_current {}");
   EXPECT_EQ(running.wait_for("answer "),
             R"(answer ["velka://auth-callback#access_token=a&refresh_token=b"])");
+}
+
+TEST_F(HandoverTest, TheProgramHandsOverWithoutADisplayOfItsOwn) {
+  Peer running({});
+  ASSERT_TRUE(running.wait_for("ready"));
+
+  const test_support::ScopedEnv no_x11("DISPLAY", std::nullopt);
+  const test_support::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  Peer later({"velka://notion-callback?code=c1"}, VELKA_EXECUTABLE);
+  EXPECT_EQ(later.wait_exit(), 0);
+  EXPECT_EQ(running.wait_for("event deep-link://new-url"),
+            R"(event deep-link://new-url ["velka://notion-callback?code=c1"])");
 }
 
 TEST_F(HandoverTest, WithoutASingleLinkTheWindowStillComesForwardAndNothingIsSent) {

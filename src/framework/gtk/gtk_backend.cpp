@@ -24,13 +24,22 @@ std::unexpected<std::string> loop_ended() { return std::unexpected(std::string(k
 }  // namespace
 
 std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
+  if (auto display = open_display(); !display) return std::unexpected(display.error());
+  return create_without_display();
+}
+
+std::unique_ptr<GtkBackend> GtkBackend::create_without_display() {
+  return std::unique_ptr<GtkBackend>(new GtkBackend());
+}
+
+Status GtkBackend::open_display() {
   // X11 first: windows are placed by position, which Wayland does not allow.
   gdk_set_allowed_backends("x11,wayland");
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(
         "cannot open a display: the window needs an X11 or Wayland session (is DISPLAY set?)");
   }
-  return std::unique_ptr<GtkBackend>(new GtkBackend());
+  return {};
 }
 
 GtkBackend::GtkBackend()

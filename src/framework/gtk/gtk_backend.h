@@ -36,6 +36,10 @@ class GtkBackend final : public Backend {
  public:
   // Opens the display; fails when there is none. The calling thread becomes the main thread.
   static std::expected<std::unique_ptr<GtkBackend>, std::string> create();
+  // A backend whose display is opened later with open_display(), before run(). The calling
+  // thread becomes the main thread.
+  static std::unique_ptr<GtkBackend> create_without_display();
+  static Status open_display();
   ~GtkBackend() override;
 
   // Runs `script` in the page of window `label`.
