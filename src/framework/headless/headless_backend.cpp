@@ -166,6 +166,15 @@ Status HeadlessBackend::with_window(const std::string& label, F&& change) {
   return {};
 }
 
+template <typename F>
+auto HeadlessBackend::read_window(const std::string& label, F&& read) const
+    -> std::expected<decltype(read(std::declval<const WindowRecord&>())), std::string> {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
+  return read(it->second);
+}
+
 Status HeadlessBackend::show(const std::string& label) {
   return with_window(label, [](WindowRecord& w) { w.visible = true; });
 }
@@ -213,24 +222,17 @@ Status HeadlessBackend::set_position(const std::string& label, LogicalPosition p
   return with_window(label, [position](WindowRecord& w) { w.position = position; });
 }
 Status HeadlessBackend::set_physical_position(const std::string& label, PhysicalPosition position) {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
-  const Monitor* monitor = monitor_of(it->second);
-  const double scale = monitor ? monitor->scale_factor : 1.0;
-  it->second.position = {position.x / scale, position.y / scale};
-  return {};
+  return with_window(label, [this, position](WindowRecord& w) {
+    const double scale = scale_of(w);
+    w.position = {position.x / scale, position.y / scale};
+  });
 }
 
 std::expected<bool, std::string> HeadlessBackend::is_visible(const std::string& label) const {
-  auto record = window(label);
-  if (!record) return std::unexpected(fmt::format("window `{}` not found", label));
-  return record->visible;
+  return read_window(label, [](const WindowRecord& w) { return w.visible; });
 }
 std::expected<bool, std::string> HeadlessBackend::is_minimized(const std::string& label) const {
-  auto record = window(label);
-  if (!record) return std::unexpected(fmt::format("window `{}` not found", label));
-  return record->minimized;
+  return read_window(label, [](const WindowRecord& w) { return w.minimized; });
 }
 
 const Monitor* HeadlessBackend::monitor_of(const WindowRecord& record) const {
@@ -247,43 +249,39 @@ const Monitor* HeadlessBackend::monitor_of(const WindowRecord& record) const {
   return monitors_.empty() ? nullptr : &monitors_.front();
 }
 
-std::expected<double, std::string> HeadlessBackend::scale_factor(const std::string& label) const {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
-  const Monitor* monitor = monitor_of(it->second);
+double HeadlessBackend::scale_of(const WindowRecord& record) const {
+  const Monitor* monitor = monitor_of(record);
   return monitor ? monitor->scale_factor : 1.0;
+}
+
+std::expected<double, std::string> HeadlessBackend::scale_factor(const std::string& label) const {
+  return read_window(label, [this](const WindowRecord& w) { return scale_of(w); });
 }
 
 std::expected<PhysicalSize, std::string> HeadlessBackend::inner_size(
     const std::string& label) const {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
-  const Monitor* monitor = monitor_of(it->second);
-  const double scale = monitor ? monitor->scale_factor : 1.0;
-  return PhysicalSize{static_cast<std::uint32_t>(std::lround(it->second.size.width * scale)),
-                      static_cast<std::uint32_t>(std::lround(it->second.size.height * scale))};
+  return read_window(label, [this](const WindowRecord& w) {
+    const double scale = scale_of(w);
+    return PhysicalSize{static_cast<std::uint32_t>(std::lround(w.size.width * scale)),
+                        static_cast<std::uint32_t>(std::lround(w.size.height * scale))};
+  });
 }
 
 std::expected<PhysicalPosition, std::string> HeadlessBackend::outer_position(
     const std::string& label) const {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
-  const Monitor* monitor = monitor_of(it->second);
-  const double scale = monitor ? monitor->scale_factor : 1.0;
-  return PhysicalPosition{static_cast<std::int32_t>(std::lround(it->second.position.x * scale)),
-                          static_cast<std::int32_t>(std::lround(it->second.position.y * scale))};
+  return read_window(label, [this](const WindowRecord& w) {
+    const double scale = scale_of(w);
+    return PhysicalPosition{static_cast<std::int32_t>(std::lround(w.position.x * scale)),
+                            static_cast<std::int32_t>(std::lround(w.position.y * scale))};
+  });
 }
 
 std::expected<std::optional<Monitor>, std::string> HeadlessBackend::current_monitor(
     const std::string& label) const {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return std::unexpected(fmt::format("window `{}` not found", label));
-  const Monitor* monitor = monitor_of(it->second);
-  return monitor ? std::optional<Monitor>(*monitor) : std::nullopt;
+  return read_window(label, [this](const WindowRecord& w) {
+    const Monitor* monitor = monitor_of(w);
+    return monitor ? std::optional<Monitor>(*monitor) : std::nullopt;
+  });
 }
 
 std::optional<Monitor> HeadlessBackend::primary_monitor() const {

@@ -96,9 +96,15 @@ class HeadlessBackend final : public Backend {
   Status create_tray(TrayIconConfig config) override { return trays_.add(std::move(config)); }
 
  private:
+  // Runs `change` on window `label` under the lock; an unknown label fails.
   template <typename F>
   Status with_window(const std::string& label, F&& change);
+  // Answers `read(record)` for window `label` under the lock; an unknown label fails.
+  template <typename F>
+  auto read_window(const std::string& label, F&& read) const
+      -> std::expected<decltype(read(std::declval<const WindowRecord&>())), std::string>;
   const Monitor* monitor_of(const WindowRecord& record) const;
+  double scale_of(const WindowRecord& record) const;
 
   PageHost* host_ = nullptr;
   std::vector<Monitor> monitors_;
