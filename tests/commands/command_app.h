@@ -30,13 +30,7 @@ class CommandApp {
 
   // "ok JSON", "ok bytes N" or "err TEXT", as velka-invoke prints an answer.
   std::string call(const std::string& name, const std::string& body = "{}") {
-    const auto answer = runner_->invoke(name, nlohmann::json::parse(body));
-    if (const auto* json = std::get_if<framework::JsonAnswer>(&answer)) return "ok " + json->text;
-    if (const auto* bytes = std::get_if<framework::BytesAnswer>(&answer)) {
-      return "ok bytes " + std::to_string(bytes->bytes.size());
-    }
-    return "err " +
-           nlohmann::json::parse(std::get<framework::ErrorAnswer>(answer).json).get<std::string>();
+    return framework::headless::answer_line(runner_->invoke(name, nlohmann::json::parse(body)));
   }
 
   std::filesystem::path recordings_dir() const {

@@ -14,21 +14,12 @@
 namespace velka::lib::commands {
 namespace {
 
-using framework::BytesAnswer;
 using framework::CommandCall;
 using framework::CommandResponse;
-using framework::ErrorAnswer;
-using framework::JsonAnswer;
 using framework::Responder;
 using nlohmann::json;
 
-std::string describe(const CommandResponse& response) {
-  if (const auto* j = std::get_if<JsonAnswer>(&response)) return "ok " + j->text;
-  if (const auto* b = std::get_if<BytesAnswer>(&response)) {
-    return "bytes " + std::to_string(b->bytes.size());
-  }
-  return "err " + json::parse(std::get<ErrorAnswer>(response).json).get<std::string>();
-}
+using framework::headless::answer_line;
 
 CommandCall call_with(std::string name, framework::InvokeBody body) {
   return CommandCall{std::move(name), std::move(body), "main", Responder([](CommandResponse) {})};
@@ -126,7 +117,7 @@ class Dispatcher : public ::testing::Test {
   }
 
   std::string call(const std::string& name, const std::string& body = "{}") {
-    return describe(runner_->invoke(name, json::parse(body)));
+    return answer_line(runner_->invoke(name, json::parse(body)));
   }
 
   void TearDown() override {
@@ -187,7 +178,7 @@ TEST_F(Dispatcher, AsynchronousCommandsAcceptFirstAndRejectFromTheirTask) {
     handled.set_value(invoke_handler(runner_->app(), std::move(c)));
   });
   EXPECT_TRUE(handled.get_future().get());
-  EXPECT_EQ(describe(answer.get_future().get()),
+  EXPECT_EQ(answer_line(answer.get_future().get()),
             "err invalid args `path` for command `compress_recording_file_opus`: command "
             "compress_recording_file_opus missing required key path");
 }
@@ -234,7 +225,7 @@ TEST_F(Dispatcher, MacOsOnlyCommandsGiveTheirFixedAnswers) {
 
 TEST_F(Dispatcher, CommandsWithoutNamedArgumentsAcceptRawBytes) {
   const auto answer = runner_->invoke("main", "things_installed", framework::Bytes{9, 9});
-  EXPECT_EQ(describe(answer), "ok false");
+  EXPECT_EQ(answer_line(answer), "ok false");
 }
 
 TEST(DispatcherState, AMissingRecordingManagerIsTheStateNotManagedError) {
@@ -245,7 +236,7 @@ TEST(DispatcherState, AMissingRecordingManagerIsTheStateNotManagedError) {
   auto app = builder.build(framework::Context{}, std::move(backend));
   ASSERT_TRUE(app);
   framework::headless::Runner runner(std::move(*app), *raw);
-  const std::string answer = describe(runner.invoke("pause_recording", json::object()));
+  const std::string answer = answer_line(runner.invoke("pause_recording", json::object()));
   EXPECT_NE(answer.find("state not managed for field `state` on command `pause_recording`"),
             std::string::npos)
       << answer;

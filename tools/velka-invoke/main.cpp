@@ -38,18 +38,6 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::string describe(const CommandResponse& response) {
-  if (const auto* json = std::get_if<velka::framework::JsonAnswer>(&response)) {
-    return "ok " + json->text;
-  }
-  if (const auto* bytes = std::get_if<velka::framework::BytesAnswer>(&response)) {
-    return fmt::format("ok bytes {}", bytes->bytes.size());
-  }
-  const auto& error = std::get<velka::framework::ErrorAnswer>(response).json;
-  const auto parsed = nlohmann::json::parse(error, nullptr, false);
-  return "err " + (parsed.is_string() ? parsed.get<std::string>() : error);
-}
-
 struct Call {
   std::string name;
   nlohmann::json body;
@@ -130,7 +118,7 @@ bool run_script(headless::Runner& runner, std::istream& input) {
       return false;
     }
     const auto response = runner.invoke(call->name, call->body);
-    print_line(describe(response));
+    print_line(headless::answer_line(response));
     last_answer.remember(response);
   }
   return true;
@@ -159,7 +147,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "-") {
     well_formed = run_script(runner, std::cin);
   } else if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
-    print_line(describe(runner.invoke(call->name, call->body)));
+    print_line(headless::answer_line(runner.invoke(call->name, call->body)));
   } else {
     fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
     well_formed = false;

@@ -4,6 +4,16 @@
 
 namespace velka::framework::headless {
 
+std::string answer_line(const CommandResponse& response) {
+  if (const auto* json = std::get_if<JsonAnswer>(&response)) return "ok " + json->text;
+  if (const auto* bytes = std::get_if<BytesAnswer>(&response)) {
+    return "ok bytes " + std::to_string(bytes->bytes.size());
+  }
+  const auto& error = std::get<ErrorAnswer>(response).json;
+  const auto parsed = nlohmann::json::parse(error, nullptr, false);
+  return "err " + (parsed.is_string() ? parsed.get<std::string>() : error);
+}
+
 Runner::Runner(App app, HeadlessBackend& backend) : app_(std::move(app)), backend_(backend) {
   std::promise<void> started;
   auto ready = started.get_future();
@@ -23,6 +33,11 @@ CommandResponse Runner::invoke(const std::string& label, const std::string& name
                             answer->set_value(std::move(r));
                           }));
   return future.get();
+}
+
+int Runner::wait_for_exit() {
+  if (loop_.joinable()) loop_.join();
+  return exit_code_;
 }
 
 int Runner::stop(int code) {

@@ -8,6 +8,9 @@
 
 namespace velka::framework::headless {
 
+// An answer as one line: "ok " + its JSON, "ok bytes N" for raw bytes, or "err " + the error text.
+std::string answer_line(const CommandResponse& response);
+
 class Runner {
  public:
   // Starts the event loop of `app` (windows, then set-up) and waits until set-up has run.
@@ -27,6 +30,8 @@ class Runner {
 
   // Ends the event loop and answers its exit code.
   int stop(int code = 0);
+  // Waits until the application ends by itself and answers its exit code.
+  int wait_for_exit();
 
  private:
   App app_;
