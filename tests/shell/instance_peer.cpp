@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <future>
 #include <iostream>
 #include <mutex>
 
@@ -64,10 +63,7 @@ int main(int argc, char** argv) {
       say("answer " + describe(runner.invoke(line.substr(7, space - 7), body)));
     } else if (line == "quit") {
       windows.choose_tray_item("velka-tray", "tray_quit");
-      std::promise<void> handled;
-      windows.post([&handled] { handled.set_value(); });
-      handled.get_future().wait();
-      break;
+      return runner.wait_for_exit();
     }
   }
   return runner.stop(3);

@@ -2,7 +2,6 @@
 // the application ends.
 #include <gtest/gtest.h>
 
-#include <future>
 
 #include "framework/headless/runner.h"
 #include "platform/fake/fake_audio_input.h"
@@ -45,10 +44,7 @@ TEST(QuitWithATake, StopsAndFinalisesTheTakeBeforeTheProcessEnds) {
 
   testing::internal::CaptureStdout();
   ASSERT_TRUE(headless.choose_tray_item(std::string(kTrayId), "tray_quit"));
-  std::promise<void> handled;
-  headless.post([&] { handled.set_value(); });
-  handled.get_future().wait();
-  EXPECT_EQ(runner.stop(9), 0);
+  EXPECT_EQ(runner.wait_for_exit(), 0);
   const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_FALSE(manager->recording_active()->load());

@@ -146,8 +146,7 @@ TEST_F(ShellTest, TheAssistantBarOnlyHidesAndOverlaysReallyClose) {
 TEST_F(ShellTest, QuitSetsTheFlagAndEndsWithCodeZero) {
   auto& backend = velka_.backend();
   ASSERT_TRUE(backend.choose_tray_item(std::string(kTrayId), "tray_quit"));
-  settle();
-  EXPECT_EQ(velka_.runner().stop(7), 0) << "the application asked for exit code 0 first";
+  EXPECT_EQ(velka_.runner().wait_for_exit(), 0);
   EXPECT_TRUE(velka_.app().try_state<QuitFlag>()->quitting.load());
   EXPECT_TRUE(tray_events().empty());
   EXPECT_TRUE(backend.window("main")->visible) << "quitting does not show the window";
