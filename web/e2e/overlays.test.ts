@@ -112,8 +112,18 @@ describe("overlay pages in Chromium", () => {
     await page.addStyleTag({ content: "*, *::before, *::after { animation: none !important; }" });
   }
 
+  /** The element's box once its entry animation has settled (a scaling entrance skews the box). */
   async function box(page: Page, selector: string): Promise<Box> {
-    const rect = (await page.locator(selector).first().boundingBox())!;
+    const element = page.locator(selector).first();
+    await element.evaluate((node) =>
+      Promise.all(
+        node
+          .getAnimations()
+          .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+          .map((animation) => animation.finished),
+      ),
+    );
+    const rect = (await element.boundingBox())!;
     return { left: rect.x, top: rect.y, right: rect.x + rect.width, bottom: rect.y + rect.height };
   }
 
