@@ -1,7 +1,7 @@
 // The inline script of index.html marks overlay documents before anything else loads.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import page from "./index.html?raw";
-import { OVERLAY_PAGES } from "./shell/window-switch";
+import { OVERLAY_PAGES } from "./app/window-switch";
 
 const inlineScript = /<script>([\s\S]*?)<\/script>/.exec(page)![1];
 

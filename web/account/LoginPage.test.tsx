@@ -1,14 +1,14 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { i18nInit } from "../shell/i18n";
-import { ThemeProvider } from "../shell/providers/ThemeProvider";
+import { i18nInit } from "../platform/i18n";
+import { ThemeProvider } from "../platform/providers/ThemeProvider";
 import { LoginPage } from "./LoginPage";
 
 const startProviderSignIn = vi.hoisted(() => vi.fn());
-vi.mock("../shell/auth/sign-in", () => ({ startProviderSignIn }));
+vi.mock("../platform/auth/sign-in", () => ({ startProviderSignIn }));
 const openExternalUrl = vi.hoisted(() => vi.fn(async () => undefined));
-vi.mock("../shell/layout/open-external", () => ({ openExternalUrl }));
+vi.mock("../platform/native/open-external", () => ({ openExternalUrl }));
 
 beforeAll(() => {
   i18nInit();

@@ -3,7 +3,7 @@ import { Gift, KeyRound, Plug, Scissors, Sparkles, X, type LucideIcon } from "lu
 import { useEffect, useEffectEvent, useId } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
-import { buttonClass } from "../shell/ui/classes";
+import { buttonClass } from "../platform/ui/classes";
 
 export interface WhatsNewItem {
   id: string;

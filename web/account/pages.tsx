@@ -1,7 +1,7 @@
 // The account, settings and integration pages of the route table. Each shows its placeholder
 // until its own module is built.
 import { useParams } from "react-router";
-import { PlaceholderPage } from "../shell/layout/PlaceholderPage";
+import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
 export const SettingsPage = () => <PlaceholderPage page="SettingsPage" title="Settings" />;
 export const ReferralsPage = () => <PlaceholderPage page="ReferralsPage" title="Referrals" />;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../shell/service/page-standin";
+import { PASSWORD, startPageStandin, stopPageStandin } from "../platform/service/page-standin";
 
 let standin: Standin;
 let userId: string;
@@ -18,7 +18,7 @@ beforeEach(() => {
 });
 
 async function signedIn() {
-  const { serviceClient } = await import("../shell/service/client");
+  const { serviceClient } = await import("../platform/service/client");
   await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
   return import("./user-settings");
 }

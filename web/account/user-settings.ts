@@ -1,6 +1,6 @@
 // The signed-in user's settings row read as a `UserSettings` record; a missing row, a missing
 // value or a failed read gives the defaults.
-import { getCurrentUser, serviceClient } from "../shell/service";
+import { getCurrentUser, serviceClient } from "../platform/service";
 
 export const AUDIO_STORAGE_MODES = ["cloud_and_local", "cloud_only", "local_only", "none"] as const;
 export type AudioStorageMode = (typeof AUDIO_STORAGE_MODES)[number];

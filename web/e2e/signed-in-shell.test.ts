@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
-import { fr } from "../shell/i18n/locales/fr";
+import { fr } from "../platform/i18n/locales/fr";
 import { buildPagesFor, type StandinBuild } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 

@@ -1,7 +1,7 @@
 // The notes workspace's pages of the route table. Each shows its placeholder until its own module
 // is built.
 import { useParams } from "react-router";
-import { PlaceholderPage } from "../shell/layout/PlaceholderPage";
+import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (

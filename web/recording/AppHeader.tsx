@@ -2,9 +2,9 @@
 // narrow, and the quick-note button of the recording flow.
 import { Menu, Mic } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { DRAG_REGION_ATTRIBUTE } from "../shell/native";
-import { isMacUserAgent } from "../shell/platform";
-import { buttonClass, joinClassNames } from "../shell/ui/classes";
+import { DRAG_REGION_ATTRIBUTE } from "../platform/native";
+import { isMacUserAgent } from "../platform/flags";
+import { buttonClass, joinClassNames } from "../platform/ui/classes";
 import { isTakeRunning, useRecording } from "./RecordingProvider";
 
 export interface AppHeaderProps {

@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { removeFakeBridge } from "../shell/native/testing";
+import { removeFakeBridge } from "../platform/native/testing";
 import { IndicatorBridge } from "./IndicatorBridge";
 import { installRecordingBridge } from "./recording-test-bridge";
 import { RecordingProvider, useRecording, type RecordingContextValue } from "./RecordingProvider";

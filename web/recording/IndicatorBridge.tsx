@@ -2,7 +2,7 @@
 // state, closed afterwards; and turns the indicator's and the auto-stop toast's events into
 // actions of the recording controller.
 import { useEffect, useEffectEvent } from "react";
-import { windowByLabel } from "../shell/native";
+import { windowByLabel } from "../platform/native";
 import {
   AUTO_STOP_KEEP_EVENT,
   AUTO_STOP_STOP_NOW_EVENT,
@@ -10,8 +10,8 @@ import {
   INDICATOR_STOP_EVENT,
   INDICATOR_TOGGLE_PAUSE_EVENT,
   MAIN_WINDOW_LABEL,
-} from "../shell/overlays/overlay-events";
-import { useBridgeEvent } from "../shell/overlays/use-bridge-event";
+} from "../platform/windows/overlay-events";
+import { useBridgeEvent } from "../platform/native/use-bridge-event";
 import {
   closeRecordingIndicator,
   hideAutoStopToast,

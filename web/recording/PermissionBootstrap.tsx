@@ -1,9 +1,9 @@
 // Asks for the recording permissions once after sign-in: the microphone when the system has not
 // asked yet, and on macOS the system-audio permission once per device.
 import { useEffect } from "react";
-import { isDesktopRuntime } from "../shell/desktop-runtime";
-import { invoke } from "../shell/native";
-import { isMacUserAgent } from "../shell/platform";
+import { isDesktopRuntime } from "../platform/windows/desktop-runtime";
+import { invoke } from "../platform/native";
+import { isMacUserAgent } from "../platform/flags";
 import { getCaptureSystemAudio } from "./recording-commands";
 
 export const SYSTEM_AUDIO_PROMPTED_KEY = "velka_sysaudio_login_prompted";

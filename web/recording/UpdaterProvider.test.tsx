@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge } from "../shell/native/testing";
+import { installFakeBridge, removeFakeBridge } from "../platform/native/testing";
 import { UpdaterProvider, useUpdater } from "./UpdaterProvider";
 
 function renderUpdater() {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Monitor, WebviewWindowOptions } from "../shell/native";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../shell/native/testing";
-import { INDICATOR_POSITION_KEY } from "../shell/overlays/indicator-position";
+import type { Monitor, WebviewWindowOptions } from "../platform/native";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../platform/native/testing";
+import { INDICATOR_POSITION_KEY } from "../platform/windows/indicator-position";
 import {
   closeRecordingIndicator,
   hideAutoStopToast,

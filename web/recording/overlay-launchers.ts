@@ -1,7 +1,7 @@
 // The main window's launchers of the overlay windows: the meeting reminder, the auto-stop
 // countdown, the information toast and the recording indicator. Each opens index.html with the
 // overlay's "velka-window" value and the page's input in the query string.
-import { applyOverlayWindowBehavior, isDesktopRuntime } from "../shell/desktop-runtime";
+import { applyOverlayWindowBehavior, isDesktopRuntime } from "../platform/windows/desktop-runtime";
 import {
   createWebviewWindow,
   emit,
@@ -12,16 +12,16 @@ import {
   type Position,
   type Size,
   type WebviewWindowOptions,
-} from "../shell/native";
-import { readIndicatorPosition } from "../shell/overlays/indicator-position";
+} from "../platform/native";
+import { readIndicatorPosition } from "../platform/windows/indicator-position";
 import {
   AUTO_STOP_TOAST_LABEL,
   INDICATOR_STATE_EVENT,
   INFO_TOAST_LABEL,
   RECORDING_INDICATOR_LABEL,
   type IndicatorState,
-} from "../shell/overlays/overlay-events";
-import { WINDOW_PARAM } from "../shell/window-switch";
+} from "../platform/windows/overlay-events";
+import { WINDOW_PARAM } from "../platform/windows/window-param";
 
 type SharedWindowOptions = Omit<
   WebviewWindowOptions,

@@ -1,5 +1,5 @@
 // The recording engine's commands as the recording controller calls them.
-import { invoke } from "../shell/native";
+import { invoke } from "../platform/native";
 
 export interface RecordingResult {
   filePath: string;

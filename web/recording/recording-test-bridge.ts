@@ -1,5 +1,5 @@
 // Test support: the desktop host's bridge with the recording engine's commands and a window list.
-import { installFakeBridge } from "../shell/native/testing";
+import { installFakeBridge } from "../platform/native/testing";
 import type { RecordingResult } from "./recording-commands";
 
 export const STOPPED_TAKE: RecordingResult = {

@@ -1,5 +1,5 @@
 // The desktop framework's updater and app plug-ins, as the update check uses them.
-import { BridgeUnavailableError, getVersion, invokePlugin } from "../shell/native";
+import { BridgeUnavailableError, getVersion, invokePlugin } from "../platform/native";
 
 export interface UpdateInfo {
   version: string;

@@ -1,0 +1,66 @@
+import { act, screen, waitFor } from "@testing-library/react";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { getUserSettings, type UserSettings } from "../../account/user-settings";
+import { i18nInit } from "../../platform/i18n";
+import { authState, renderRoutes } from "../routes/test-frame";
+
+// A macOS user agent: the assistant's page and entry exist there.
+vi.mock("../../platform/flags", () => ({
+  isMacUserAgent: true,
+  isWindowsUserAgent: false,
+  ASSISTANT_PLATFORM: true,
+  SYSTEM_AUDIO_PLATFORM: true,
+  MEETING_DETECTION_PLATFORM: true,
+}));
+vi.mock("../../account/user-settings", () => ({ getUserSettings: vi.fn() }));
+vi.mock("../../notes/memory-access", () => ({ fetchMemoryAccess: async () => false }));
+vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
+
+const readSettings = vi.mocked(getUserSettings);
+
+function assistant(enabled: boolean): Promise<UserSettings> {
+  return Promise.resolve({ brimwatchEnabled: enabled } as UserSettings);
+}
+
+function page(): string | null {
+  return document.querySelector("[data-page]")?.getAttribute("data-page") ?? null;
+}
+
+beforeAll(() => {
+  i18nInit();
+});
+
+beforeEach(() => {
+  localStorage.setItem("velka_desktop_whats_new_seen_version", "2");
+  readSettings.mockReset();
+});
+
+describe("on a platform with the assistant", () => {
+  it("shows the assistant's page and entry while the user's settings switch it on", async () => {
+    readSettings.mockImplementation(() => assistant(true));
+    renderRoutes("/activity", authState("signed-in"));
+    await waitFor(() => expect(page()).toBe("ActivityPage"));
+    expect(screen.getByRole("link", { name: /Brimwatch/ })).toHaveTextContent("Beta");
+  });
+
+  it("waits with a spinner, then leaves /activity when the assistant is off", async () => {
+    let answer: (settings: UserSettings) => void = () => undefined;
+    readSettings.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    renderRoutes("/activity", authState("signed-in"));
+    expect(await screen.findByRole("status", { name: "Loading" })).toBeInTheDocument();
+    await act(async () => answer({ brimwatchEnabled: false } as UserSettings));
+    await waitFor(() => expect(page()).toBe("NotesListPage"));
+    expect(screen.queryByRole("link", { name: /Brimwatch/ })).toBeNull();
+  });
+
+  it("reads the switch again when the window gains focus", async () => {
+    readSettings.mockImplementation(() => assistant(false));
+    renderRoutes("/", authState("signed-in"));
+    await waitFor(() => expect(readSettings).toHaveBeenCalledTimes(1));
+    readSettings.mockImplementation(() => assistant(true));
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(await screen.findByRole("link", { name: /Brimwatch/ })).toBeInTheDocument();
+  });
+});

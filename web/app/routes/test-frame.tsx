@@ -1,0 +1,50 @@
+// Test support: the application's routes in a memory router under a chosen sign-in state, with
+// the hosted-service reads of the signed-in frame answered locally.
+import type { Session, User } from "@supabase/supabase-js";
+import { render } from "@testing-library/react";
+import { MemoryRouter, useLocation } from "react-router";
+import { AuthContext, type AuthContextValue } from "../../platform/auth/AuthProvider";
+import { ThemeProvider } from "../../platform/providers/ThemeProvider";
+import { ToastProvider } from "../../platform/providers/ToastProvider";
+import { AppRoutes } from "./AppRoutes";
+
+export const locations: string[] = [];
+
+function LocationProbe() {
+  const location = useLocation();
+  locations.push(location.pathname);
+  return <output data-testid="location">{location.pathname}</output>;
+}
+
+export function authState(
+  state: "loading" | "signed-out" | "signed-in",
+  signOut = async () => undefined,
+): AuthContextValue {
+  const user = state === "signed-in" ? ({ id: "user-1", email: "ada@example.com" } as User) : null;
+  return {
+    user,
+    session: user ? ({ user } as Session) : null,
+    loading: state === "loading",
+    signOut,
+  };
+}
+
+export function routesTree(path: string | string[], auth: AuthContextValue) {
+  return (
+    <MemoryRouter initialEntries={Array.isArray(path) ? path : [path]}>
+      <AuthContext.Provider value={auth}>
+        <ThemeProvider>
+          <ToastProvider>
+            <AppRoutes />
+            <LocationProbe />
+          </ToastProvider>
+        </ThemeProvider>
+      </AuthContext.Provider>
+    </MemoryRouter>
+  );
+}
+
+export function renderRoutes(path: string | string[], auth: AuthContextValue) {
+  locations.length = 0;
+  return render(routesTree(path, auth));
+}

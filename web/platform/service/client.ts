@@ -1,0 +1,50 @@
+// The page's one hosted-service client. In the main window it keeps the session in local storage
+// and refreshes it; in an overlay window it starts signed out and keeps nothing.
+import { createClient, processLock, type SupabaseClient, type User } from "@supabase/supabase-js";
+import { isOverlayWindow } from "../windows/desktop-runtime";
+import { memoryAuthStorage } from "./memory-auth-storage";
+import { refreshGuardFetch } from "./refresh-guard";
+import { SERVICE_PUBLIC_KEY, SERVICE_URL } from "./settings";
+
+export type ServiceClient = SupabaseClient;
+
+declare global {
+  var __velkaSupabaseV2: ServiceClient | undefined;
+}
+
+const overlay = isOverlayWindow();
+
+export function createServiceClient(): ServiceClient {
+  return createClient(SERVICE_URL, SERVICE_PUBLIC_KEY, {
+    global: { fetch: refreshGuardFetch },
+    auth: {
+      autoRefreshToken: !overlay,
+      persistSession: !overlay,
+      detectSessionInUrl: !overlay,
+      storage: overlay ? memoryAuthStorage : undefined,
+      lock: processLock,
+      // A browser sign-in returns a code that only this page's verifier can redeem.
+      flowType: "pkce",
+    },
+  });
+}
+
+function stopEarlierClient(): void {
+  const earlier = globalThis.__velkaSupabaseV2;
+  if (!earlier) return;
+  try {
+    earlier.auth.stopAutoRefresh().catch(() => undefined);
+  } catch {
+    // The new client is created all the same.
+  }
+}
+
+stopEarlierClient();
+export const serviceClient: ServiceClient = createServiceClient();
+globalThis.__velkaSupabaseV2 = serviceClient;
+
+/** The user of the stored session, or null. */
+export async function getCurrentUser(): Promise<User | null> {
+  const { data } = await serviceClient.auth.getSession();
+  return data.session?.user ?? null;
+}

@@ -1,0 +1,6 @@
+// The hosted-service client and the build settings that name the hosted project.
+export { createServiceClient, getCurrentUser, serviceClient, type ServiceClient } from "./client";
+export { memoryAuthStorage } from "./memory-auth-storage";
+export { normalizeTokenResponse, refreshGuardFetch } from "./refresh-guard";
+export { parseRetryAfter } from "./retry-after";
+export { DEVICE_SHOP_URL, SERVICE_PUBLIC_KEY, SERVICE_URL, WEB_APP_URL } from "./settings";
