@@ -4,6 +4,7 @@ import { Mic, Square } from "lucide-react";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { emit } from "../platform/native";
+import { ownValue } from "../platform/own-value";
 import { AUTO_STOP_KEEP_EVENT, AUTO_STOP_STOP_NOW_EVENT } from "../platform/windows/overlay-events";
 import {
   ToastActions,
@@ -67,7 +68,7 @@ export default function AutoStopToast() {
       onDismiss={keep}
       progress={frame.progress}
     >
-      <ToastLabel>{t(REASON_LABELS[params.reason] ?? "Meeting ended")}</ToastLabel>
+      <ToastLabel>{t(ownValue(REASON_LABELS, params.reason) ?? "Meeting ended")}</ToastLabel>
       <ToastTitle lines={1}>{t("Stopping in {{seconds}}s", { seconds: frame.seconds })}</ToastTitle>
       <ToastNote>{t("Keep going if the call is still on.")}</ToastNote>
       <ToastActions>

@@ -251,6 +251,11 @@ describe("AutoStopToast", () => {
     ["mic-released", "Microphone released"],
     ["meeting-ended", "Meeting ended"],
     ["", "Meeting ended"],
+    // Names every object inherits are no reasons either.
+    ["constructor", "Meeting ended"],
+    ["toString", "Meeting ended"],
+    ["__proto__", "Meeting ended"],
+    ["hasOwnProperty", "Meeting ended"],
   ])("the reason %j reads %j", (reason, text) => {
     toastHost(label);
     openAt({ "velka-window": "auto-stop-toast", reason });

@@ -1,5 +1,6 @@
 // Reading the application's deep links: login tokens, a sign-in code, and the authorisation
 // callbacks of the integrations.
+import { ownValue } from "../own-value";
 import { WEB_APP_URL } from "../service/settings";
 
 export interface AuthTokens {
@@ -78,8 +79,9 @@ function routeAndCode(url: string): { route: string; code: string } | null {
 
 function lookUp<P>(url: string, routes: Record<string, P>): { provider: P; code: string } | null {
   const found = routeAndCode(url);
-  if (!found || !Object.hasOwn(routes, found.route)) return null;
-  return { provider: routes[found.route], code: found.code };
+  if (!found) return null;
+  const provider = ownValue(routes, found.route);
+  return provider === undefined ? null : { provider, code: found.code };
 }
 
 export function parseAuthFragment(url: string): AuthTokens | null {

@@ -1,4 +1,5 @@
 import type { SVGProps } from "react";
+import { ownValue } from "../own-value";
 import { SOCIAL_ICONS, type SocialGlyph } from "./social-glyphs";
 
 export { SOCIAL_ICONS, type SocialIconName } from "./social-glyphs";
@@ -11,9 +12,7 @@ export interface SocialIconProps extends Omit<SVGProps<SVGSVGElement>, "name"> {
 
 /** A social platform's glyph in the current text colour; nothing for an unknown name. */
 export function SocialIcon({ name, size = 20, title, className, ...svgProps }: SocialIconProps) {
-  const glyph: SocialGlyph | undefined = Object.hasOwn(SOCIAL_ICONS, name)
-    ? SOCIAL_ICONS[name as keyof typeof SOCIAL_ICONS]
-    : undefined;
+  const glyph: SocialGlyph | undefined = ownValue(SOCIAL_ICONS, name);
   if (!glyph) return null;
   const side = size * (glyph.sizeFactor ?? 1);
   const accessibility = title
