@@ -23,8 +23,9 @@ const REFERRALS_PATH = "/settings/invite";
 const ENTRY_MOTION =
   "transition-[background-color,color,box-shadow] duration-200 ease-[cubic-bezier(0.33,1,0.68,1)]";
 
-/** The dialog opens by itself at most once per page load, whichever sidebar is shown. */
-let whatsNewAutoOpenScheduled = false;
+/** The dialog opens by itself at most once per page load, whichever sidebar is shown. Set when it
+ *  opens, not when the opening is scheduled: strict mode undoes an effect's first run. */
+let whatsNewAutoOpened = false;
 
 export interface SidebarProps {
   asDrawer?: boolean;
@@ -107,9 +108,11 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
   }, [loadAccess]);
 
   useEffect(() => {
-    if (!hasUnseenWhatsNew() || whatsNewAutoOpenScheduled) return;
-    whatsNewAutoOpenScheduled = true;
-    const timer = setTimeout(() => setWhatsNewOpen(true), WHATS_NEW_AUTO_OPEN_DELAY_MS);
+    if (!hasUnseenWhatsNew() || whatsNewAutoOpened) return;
+    const timer = setTimeout(() => {
+      whatsNewAutoOpened = true;
+      setWhatsNewOpen(true);
+    }, WHATS_NEW_AUTO_OPEN_DELAY_MS);
     return () => clearTimeout(timer);
   }, []);
 
