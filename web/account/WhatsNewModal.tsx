@@ -1,6 +1,9 @@
-// The What's New dialog: recent features, each with a way to try it.
+// The What's New dialog: recent features, each with a way to try it. It is drawn at the document's
+// root, centred over the window, wherever the sidebar that opens it sits (a closed, translated
+// drawer included).
 import { Gift, KeyRound, Plug, Scissors, Sparkles, X, type LucideIcon } from "lucide-react";
 import { useEffect, useEffectEvent, useId } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass } from "../platform/ui/classes";
@@ -81,7 +84,7 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
     onClose();
     void navigate(to);
   };
-  return (
+  return createPortal(
     <div className="fixed inset-0 z-[90] flex items-center justify-center p-4">
       <div
         className="animate-fade-in absolute inset-0 bg-black/40"
@@ -147,6 +150,7 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
           ))}
         </ul>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -1,6 +1,6 @@
 // The main window against the hosted-service stand-in in headless Chromium: the route guards, a
-// password sign-in, a browser sign-in that comes back as a deep link, and the user's settings
-// row deciding theme and language.
+// password sign-in, a browser sign-in that comes back as a deep link, the user's settings row
+// deciding theme and language, and the What's New dialog at the window's start-up size and wide.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
@@ -10,6 +10,10 @@ import { buildPagesFor, type StandinBuild } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 
 const PASSWORD = "correct-horse";
+/** The main window's size at start-up, and a window wide enough for the sidebar column. */
+const NARROW = { width: 450, height: 900 };
+const WIDE = { width: 1024, height: 720 };
+type Viewport = typeof NARROW;
 
 /** Runs before the page's scripts: the desktop host's bridge, recording calls and keeping the
  *  listeners so that the test can send events. */
@@ -76,8 +80,12 @@ describe("main window against the service", () => {
     await blank.close();
   });
 
-  async function open(path: string, { desktop = false, seen = true } = {}): Promise<Page> {
+  async function open(
+    path: string,
+    { desktop = false, seen = true, viewport = WIDE } = {},
+  ): Promise<Page> {
     const page = await chromium.context.newPage();
+    await page.setViewportSize(viewport);
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
     if (desktop) await page.addInitScript(desktopBridge);
     if (seen) {
@@ -173,6 +181,108 @@ describe("main window against the service", () => {
     expect(await page.getByText("bob@example.com").isVisible()).toBe(true);
     const stored = await page.evaluate(() => JSON.stringify(sessionStorage));
     expect(stored).not.toContain(code);
+    expect(failures).toEqual([]);
+  });
+  /** Signs a new user in through the e-mail form and waits for the notes list. */
+  async function signInByForm(page: Page): Promise<void> {
+    const email = `user-${Date.now()}@example.com`;
+    standin.control.addUser({ email, password: PASSWORD });
+    await page.getByRole("button", { name: "Continue with Email" }).click();
+    await page.getByRole("textbox", { name: "Email address" }).fill(email);
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Sign In" }).click();
+    await page.locator('[data-page="NotesListPage"]').waitFor();
+  }
+
+  function seenVersion(page: Page): Promise<string | null> {
+    return page.evaluate(() => localStorage.getItem("velka_desktop_whats_new_seen_version"));
+  }
+
+  /** The What's New dialog once it is shown and its entrance has settled, checked to be centred
+   *  over the window, inside it, wide enough to read and on top of everything else. */
+  async function shownWhatsNew(page: Page, viewport: Viewport) {
+    const dialog = page.getByRole("dialog", { name: "What's New" });
+    await dialog.waitFor({ state: "visible", timeout: 5_000 });
+    await dialog.evaluate((node) =>
+      Promise.all(
+        node
+          .getAnimations({ subtree: true })
+          .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+          .map((animation) => animation.finished),
+      ),
+    );
+    const box = (await dialog.boundingBox())!;
+    expect(Math.abs(box.x + box.width / 2 - viewport.width / 2)).toBeLessThanOrEqual(1);
+    expect(Math.abs(box.y + box.height / 2 - viewport.height / 2)).toBeLessThanOrEqual(1);
+    expect(box.x).toBeGreaterThanOrEqual(0);
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    expect(box.x + box.width).toBeLessThanOrEqual(viewport.width);
+    expect(box.y + box.height).toBeLessThanOrEqual(viewport.height);
+    // The drawer's panel is 220 px wide: a dialog drawn inside it would be far narrower.
+    expect(box.width).toBeGreaterThanOrEqual(400);
+    const onTop = await dialog.evaluate((node) => {
+      const rect = node.getBoundingClientRect();
+      const hit = document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      return node.contains(hit);
+    });
+    expect(onTop).toBe(true);
+    return dialog;
+  }
+
+  it.each([
+    ["450 x 900, drawer closed", NARROW],
+    ["1024 x 720", WIDE],
+  ])(
+    "at %s What's New opens by itself, centred and usable; Escape marks it seen",
+    async (_, viewport) => {
+      const page = await open("/login", { seen: false, viewport });
+      await signInByForm(page);
+      if (viewport === NARROW) {
+        expect(await page.getByTestId("drawer").getAttribute("data-open")).toBe("false");
+      }
+      expect(await seenVersion(page)).toBeNull();
+
+      const dialog = await shownWhatsNew(page, viewport);
+      expect(await seenVersion(page)).toBeNull();
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "hidden" });
+      expect(await seenVersion(page)).toBe("2");
+      expect(await page.getByTestId("whats-new-dot").count()).toBe(0);
+      expect(failures).toEqual([]);
+    },
+  );
+
+  it("at 450 x 900 What's New opens by itself over the open drawer, centred and usable", async () => {
+    const page = await open("/login", { seen: false, viewport: NARROW });
+    await signInByForm(page);
+    // Opened at once, before or after the dialog shows: a click in the page, not a user's.
+    await page
+      .getByRole("button", { name: "Open menu" })
+      .evaluate((button) => (button as HTMLElement).click());
+    expect(await page.getByTestId("drawer").getAttribute("data-open")).toBe("true");
+
+    const dialog = await shownWhatsNew(page, NARROW);
+    await dialog.getByRole("button", { name: "Close" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    expect(await seenVersion(page)).toBe("2");
+    expect(await page.getByTestId("whats-new-dot").count()).toBe(0);
+    expect(failures).toEqual([]);
+  });
+
+  it("at 450 x 900 the drawer's What's New entry opens the dialog, centred and usable", async () => {
+    const page = await open("/login", { viewport: NARROW });
+    await signInByForm(page);
+    await page.getByRole("button", { name: "Open menu" }).click();
+    const drawer = page.getByTestId("drawer");
+    expect(await drawer.getAttribute("data-open")).toBe("true");
+    await drawer.getByRole("button", { name: /What's New/ }).click();
+
+    const dialog = await shownWhatsNew(page, NARROW);
+    expect(await drawer.getAttribute("data-open")).toBe("false");
+    await dialog.getByRole("button", { name: "Task apps" }).click();
+    await page.locator('[data-page="TaskAppsPage"]').waitFor();
+    expect(new URL(page.url()).pathname).toBe("/reminders");
+    expect(await dialog.count()).toBe(0);
     expect(failures).toEqual([]);
   });
 });
