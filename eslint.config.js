@@ -14,7 +14,8 @@ const repoRoot = fileURLToPath(new URL(".", import.meta.url));
 const WEB_LAYERS = ["app", "overlays", "platform"];
 const WEB_TOOLING = ["brand", "build", "dist", "e2e", "node_modules", "public", "test"];
 const WEB_FEATURES = readdirSync(new URL("web", import.meta.url), { withFileTypes: true })
-  .filter((entry) => entry.isDirectory() && ![...WEB_LAYERS, ...WEB_TOOLING].includes(entry.name))
+  .filter((entry) => entry.isDirectory() && !entry.name.startsWith("."))
+  .filter((entry) => ![...WEB_LAYERS, ...WEB_TOOLING].includes(entry.name))
   .map((entry) => entry.name);
 
 /** Files under web/`layer` may import from web/ only what lies in the `allowed` folders. */
