@@ -17,6 +17,7 @@ import { cannedHeaders, type FaultRule } from "./faults";
 import { FUNCTIONS_PREFIX, handleFunctions } from "./functions";
 import { HttpError, json, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, requireApiKey } from "./identity";
+import { STANDIN_MARKER } from "./marker";
 import { Catalogue } from "./rest/catalogue";
 import { handleRest, REST_PREFIX } from "./rest/handler";
 import { StandinState, type LoggedRequest } from "./state";
@@ -87,7 +88,11 @@ function send(
   answer: StandinResponse,
   extraHeaders: Record<string, string>,
 ) {
-  response.writeHead(answer.status, { ...extraHeaders, ...answer.headers });
+  response.writeHead(answer.status, {
+    ...extraHeaders,
+    ...answer.headers,
+    Server: STANDIN_MARKER,
+  });
   response.end(answer.body);
 }
 
