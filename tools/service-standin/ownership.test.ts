@@ -169,7 +169,7 @@ describe("user B and user A's data", () => {
 
   it("leaves an anonymous caller nothing either", async () => {
     const anonymous = createClient(library.standin.url, library.standin.anonKey, {
-      auth: { persistSession: false, autoRefreshToken: false },
+      auth: { persistSession: false, autoRefreshToken: false, storageKey: "standin-anonymous" },
     });
     expect((await anonymous.from("authors").select("name")).data).toEqual([]);
     expect((await anonymous.rpc("book_count")).data).toBe(0);

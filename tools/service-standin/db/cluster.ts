@@ -129,16 +129,17 @@ export class Cluster {
   private stopped = false;
   private readonly stopOnExit = () => this.stopSync();
 
-  private constructor(readonly folder: string) {
-    process.once("exit", this.stopOnExit);
+  /** `owned`: this process started the server and stops it (at the latest when it exits). */
+  private constructor(
+    readonly folder: string,
+    private readonly owned: boolean,
+  ) {
+    if (owned) process.once("exit", this.stopOnExit);
   }
 
-  /** Connects to a cluster that another process of this run started. */
+  /** The server that another process of this run started and will stop. */
   static attach(folder: string): Cluster {
-    const cluster = new Cluster(folder);
-    cluster.stopped = true;
-    process.off("exit", cluster.stopOnExit);
-    return cluster;
+    return new Cluster(folder, false);
   }
 
   static async start(): Promise<Cluster> {
@@ -149,7 +150,7 @@ export class Cluster {
       const { uid, gid } = serverUserIds();
       chownSync(folder, uid, gid);
     }
-    const cluster = new Cluster(folder);
+    const cluster = new Cluster(folder, true);
     try {
       await cluster.initialise();
       return cluster;
@@ -217,9 +218,9 @@ export class Cluster {
     }
   }
 
-  /** Stops the server and removes its folder; a cluster attached to from elsewhere is left alone. */
+  /** Stops the server and removes its folder; a server attached to is left alone. */
   stopSync(): void {
-    if (this.stopped) return;
+    if (!this.owned || this.stopped) return;
     this.stopped = true;
     process.off("exit", this.stopOnExit);
     stopServerSync(this.folder);

@@ -68,7 +68,7 @@ export function objectMetadata(
   };
 }
 
-function fromDbError(error: unknown): unknown {
+function storageErrorOf(error: unknown): unknown {
   if (!(error instanceof DbError)) return error;
   switch (error.code) {
     case "23505":
@@ -98,7 +98,7 @@ export async function asCaller(
     });
     return result.rows[0];
   } catch (error) {
-    throw fromDbError(error);
+    throw storageErrorOf(error);
   }
 }
 

@@ -179,6 +179,15 @@ async function publicDownload(
   return serveBytes(request, state.files.read(object.id), object.metadata);
 }
 
+/** A body field that lists object names. */
+function nameList(body: unknown, field: string): string[] {
+  const names = isRecord(body) ? body[field] : undefined;
+  if (!Array.isArray(names) || !names.every((name) => typeof name === "string")) {
+    throw storageError(400, "InvalidRequest", `${field} must be a list of object names`);
+  }
+  return names;
+}
+
 function expiresIn(body: unknown): number {
   const seconds = isRecord(body) ? body.expiresIn : undefined;
   if (typeof seconds !== "number" || !Number.isFinite(seconds) || seconds <= 0) {
@@ -214,10 +223,7 @@ async function signMany(
   body: unknown,
   seconds: number,
 ): Promise<StandinResponse> {
-  const paths = isRecord(body) ? body.paths : undefined;
-  if (!Array.isArray(paths) || !paths.every((path) => typeof path === "string")) {
-    throw storageError(400, "InvalidRequest", "paths must be a list of object names");
-  }
+  const paths = nameList(body, "paths");
   const rows = await asCaller(
     state,
     caller,
@@ -262,11 +268,7 @@ async function remove(
   request: StandinRequest,
   bucket: string,
 ): Promise<StandinResponse> {
-  const body = readJson(request);
-  const prefixes = isRecord(body) ? body.prefixes : undefined;
-  if (!Array.isArray(prefixes) || !prefixes.every((path) => typeof path === "string")) {
-    throw storageError(400, "InvalidRequest", "prefixes must be a list of object names");
-  }
+  const prefixes = nameList(readJson(request), "prefixes");
   const rows = await asCaller(
     state,
     caller,

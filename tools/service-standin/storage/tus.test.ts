@@ -23,7 +23,8 @@ interface Creation {
   token?: string;
   bucket?: string;
   name?: string;
-  size: number;
+  /** Absent: the length is deferred. */
+  size?: number;
   upsert?: boolean;
 }
 
@@ -40,7 +41,7 @@ function create({ token = tokens.ada, bucket = "audio", name, size, upsert = tru
       "Authorization": `Bearer ${token}`,
       "apikey": library.standin.anonKey,
       "x-upsert": String(upsert),
-      "Upload-Length": String(size),
+      ...(size === undefined ? { "Upload-Defer-Length": "1" } : { "Upload-Length": String(size) }),
       "Upload-Metadata": metadata,
       "Tus-Resumable": "1.0.0",
       "Origin": "velka-app://localhost",
@@ -143,6 +144,7 @@ describe("resumable uploads", () => {
       { name: `${ADA}/kept.ogg`, size: 4, upsert: false },
       409,
     ],
+    ["a length left for later", {}, 400],
   ])("refuses %s before any byte", async (_case, creation: Creation, status) => {
     library.standin.control.createBucket({ id: "small", fileSizeLimit: 10 });
     library.standin.control.putObject("audio", `${ADA}/kept.ogg`, Buffer.from("kept"));

@@ -73,9 +73,12 @@ export class ResumableUploads {
       if (!bucketName || !objectName) {
         throw storageError(400, "InvalidRequest", "bucketName and objectName are required");
       }
+      if (upload.size === undefined) {
+        throw storageError(400, "InvalidRequest", "Upload-Length is required");
+      }
       const bucket = await findBucket(this.state, bucketName);
       if (!bucket) throw storageError(404, "Bucket not found", "Bucket not found");
-      checkSize(bucket, upload.size ?? 0);
+      checkSize(bucket, upload.size);
       const upsert = request.headers.get("x-upsert") === "true";
       await writeObjectRow(
         this.state,
@@ -102,12 +105,11 @@ export class ResumableUploads {
   private async store(request: TusRequest, upload: Upload) {
     try {
       const metadata = upload.metadata ?? {};
-      const size = upload.size ?? upload.offset;
       const id = await writeObjectRow(this.state, this.caller(request), {
         bucket: metadata.bucketName ?? "",
         name: metadata.objectName ?? "",
         metadata: objectMetadata(
-          size,
+          upload.offset,
           metadata.contentType ?? "application/octet-stream",
           metadata.cacheControl ?? "3600",
           this.state.nowIso(),

@@ -104,7 +104,7 @@ async function signedInClient(
   lastHeaders: Library["lastHeaders"],
 ) {
   const client: SupabaseClient = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
+    auth: { persistSession: false, autoRefreshToken: false, storageKey: `standin-${email}` },
     global: {
       fetch: async (input, init) => {
         const response = await fetch(input, init);
