@@ -114,6 +114,15 @@ function loggedBody(request: StandinRequest): unknown {
   }
 }
 
+/** The control endpoint serves tests, not pages: a request a browser sends for a page (it carries
+ *  Origin) or one addressed to another host name (DNS rebinding) is refused, so that no web page
+ *  can reach its SQL or seeding. */
+function controlAllowed(message: IncomingMessage): boolean {
+  if (message.headers.origin !== undefined) return false;
+  const host = message.headers.host?.replace(/:\d+$/, "");
+  return host === "127.0.0.1" || host === "localhost";
+}
+
 /** Replaces the answer's Location header (whatever its case) by the fault's form. */
 function rewriteLocation(answer: StandinResponse, form: string): StandinResponse {
   const headers = { ...answer.headers };
@@ -207,7 +216,11 @@ class StandinServer {
     }
     const url = new URL(message.url ?? "/", this.state.baseUrl);
     if (underPrefix(url.pathname, CONTROL_PREFIX)) {
-      send(response, await this.controlAnswer(message, url).catch(failureAnswer), cors);
+      const answer = controlAllowed(message)
+        ? await this.controlAnswer(message, url).catch(failureAnswer)
+        : json(403, { error: "The control endpoint does not answer web pages" });
+      await drain(message);
+      send(response, answer, {});
       return;
     }
     const entry: LoggedRequest = {

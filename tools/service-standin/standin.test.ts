@@ -1,4 +1,5 @@
 import { createHash } from "node:crypto";
+import { request as httpRequest } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
 
@@ -427,6 +428,26 @@ describe("control endpoint over HTTP", () => {
     await expect.poll(async () => (await control("/held")).body).toHaveLength(1);
     expect((await post("/held/release", {})).body).toEqual({ released: 1 });
     expect(await pending).toMatchObject({ status: 202, body: { ok: 1 } });
+  });
+
+  it("refuses requests that a web page sent, or that were addressed to another host", async () => {
+    const fromPage = await control("/sql", {
+      method: "POST",
+      headers: { Origin: "http://evil.example" },
+      body: JSON.stringify({ sql: "CREATE TABLE public.planted (id int)" }),
+    });
+    expect(fromPage.status).toBe(403);
+    expect(standin.control.sql("SELECT to_regclass('public.planted') AS t")).toEqual([{ t: null }]);
+    const rebound = await new Promise<number>((resolve, reject) => {
+      const { port } = new URL(standin.url);
+      const request = httpRequest(
+        { host: "127.0.0.1", port, path: "/__control/requests", headers: { Host: "evil.example" } },
+        (response) => resolve(response.statusCode ?? 0),
+      );
+      request.on("error", reject);
+      request.end();
+    });
+    expect(rebound).toBe(403);
   });
 
   it("refuses a fault without exactly one action", async () => {

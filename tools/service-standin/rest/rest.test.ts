@@ -448,6 +448,35 @@ describe("the table service through supabase-js", () => {
     }
   });
 
+  it.each([
+    ["a Range header", "select=name&order=name", { Range: "1-2" }, ["Alan Turing", "Nobody"]],
+    [
+      "and=()",
+      "select=name&and=(born.gt.1800,born.lt.1912)&order=name",
+      {},
+      ["Ada Lovelace", OBRIEN],
+    ],
+    [
+      "not.or=()",
+      "select=name&not.or=(born.is.null,born.eq.1912)&order=name",
+      {},
+      ["Ada Lovelace", OBRIEN],
+    ],
+    [
+      "a filter inside an embedding's or=()",
+      "select=name,books!inner(title)&books.or=(pages.eq.30,pages.eq.60)&order=name",
+      {},
+      ["Ada Lovelace", "Alan Turing"],
+    ],
+  ])("reads with %s", async (_form, query, headers, expected) => {
+    const token = (await library.ada.auth.getSession()).data.session!.access_token;
+    const response = await fetch(`${library.standin.url}/rest/v1/authors?${query}`, {
+      headers: { apikey: library.standin.anonKey, Authorization: `Bearer ${token}`, ...headers },
+    });
+    const rows = (await response.json()) as Array<{ name: string }>;
+    expect(rows.map((row) => row.name)).toEqual(expected);
+  });
+
   it("keeps what the writes changed", async () => {
     await library.ada.from("authors").update({ born: 1816 }).eq("id", AUTHOR.lovelace);
     await library.ada.from("authors").delete().eq("name", "Nobody");
