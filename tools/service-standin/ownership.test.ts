@@ -185,6 +185,18 @@ describe("user B and user A's data", () => {
     expect(Buffer.from(await blob!.arrayBuffer())).toEqual(ADA_BYTES);
   });
 
+  it("runs requests as roles that cannot bypass row-level security", () => {
+    expect(
+      library.standin.control.sql(
+        `SELECT rolname, rolsuper, rolbypassrls FROM pg_roles
+         WHERE rolname IN ('anon', 'authenticated') ORDER BY rolname`,
+      ),
+    ).toEqual([
+      { rolname: "anon", rolsuper: false, rolbypassrls: false },
+      { rolname: "authenticated", rolsuper: false, rolbypassrls: false },
+    ]);
+  });
+
   it("has row-level security on every table of the exposed schema", () => {
     const open = library.standin.control.sql(
       `SELECT relname FROM pg_class
