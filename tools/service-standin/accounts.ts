@@ -66,13 +66,6 @@ export class Accounts {
     }
   }
 
-  byEmailSync(email: string): Account | undefined {
-    const [row] = this.db.adminSync(`SELECT ${ACCOUNT_COLUMNS} FROM auth.users WHERE email = $1`, [
-      normalEmail(email),
-    ]);
-    return account(row);
-  }
-
   async byId(id: string): Promise<Account | undefined> {
     const [row] = await this.db.admin(`SELECT ${ACCOUNT_COLUMNS} FROM auth.users WHERE id = $1`, [
       id,

@@ -20,9 +20,9 @@ import { applyMigrations } from "./migrations";
 
 const run = promisify(execFile);
 
-export const SUPERUSER = "postgres";
+const SUPERUSER = "postgres";
 /** Names the socket file (.s.PGSQL.5432); nothing listens on TCP. */
-export const SOCKET_PORT = 5432;
+const SOCKET_PORT = 5432;
 export const TEMPLATE_DATABASE = "standin_template";
 /** A run's cluster folder, handed to the test files' processes by the global set-up. */
 export const CLUSTER_ENV = "VELKA_STANDIN_PG";
@@ -77,7 +77,7 @@ function serverUserIds(): { uid: number; gid: number } {
   return { uid: id("-u"), gid: id("-g") };
 }
 
-export function connectionConfig(socketDir: string, database: string): pg.ClientConfig {
+export function connectionConfig(socketDir: string, database: string) {
   return { host: socketDir, port: SOCKET_PORT, user: SUPERUSER, database };
 }
 

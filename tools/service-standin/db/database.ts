@@ -9,7 +9,7 @@ import {
   Worker,
   type MessagePort,
 } from "node:worker_threads";
-import { SOCKET_PORT, SUPERUSER, TEMPLATE_DATABASE, type Cluster } from "./cluster";
+import { connectionConfig, TEMPLATE_DATABASE, type Cluster } from "./cluster";
 import type {
   DbErrorFields,
   Row,
@@ -76,7 +76,7 @@ export class Database {
     );
     const { port1, port2 } = new MessageChannel();
     const setup: WorkerSetup & { syncPort: MessagePort } = {
-      connection: { host: cluster.socketDir, port: SOCKET_PORT, user: SUPERUSER, database: name },
+      connection: connectionConfig(cluster.socketDir, name),
       poolSize: POOL_SIZE,
       signal: new SharedArrayBuffer(4),
       syncPort: port2,

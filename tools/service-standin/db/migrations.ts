@@ -8,7 +8,7 @@ import type pg from "pg";
 export const MIGRATIONS_DIR = join(dirname(fileURLToPath(import.meta.url)), "..", "sql");
 const MIGRATION_NAME = /^\d{3}_[a-z0-9_]+\.sql$/;
 
-export function migrationFiles(): string[] {
+function migrationFiles(): string[] {
   const files = readdirSync(MIGRATIONS_DIR).filter((name) => name.endsWith(".sql"));
   const misnamed = files.filter((name) => !MIGRATION_NAME.test(name));
   if (misnamed.length > 0) {
