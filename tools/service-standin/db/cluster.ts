@@ -20,6 +20,7 @@ import { applyMigrations } from "./migrations";
 
 const run = promisify(execFile);
 
+/** The unprivileged user the server runs as (when this process is root), and its superuser role. */
 const SUPERUSER = "postgres";
 /** Names the socket file (.s.PGSQL.5432); nothing listens on TCP. */
 const SOCKET_PORT = 5432;
