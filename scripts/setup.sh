@@ -14,6 +14,8 @@ packages=(
   # runtime tools and test services
   ffmpeg opus-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
   chromium
+  # the hosted-service stand-in's database server (started privately by the tests)
+  postgresql postgresql-contrib
 )
 
 missing=()

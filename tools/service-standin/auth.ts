@@ -1,8 +1,7 @@
 // The auth service (/auth/v1): password, refresh-token and code-exchange grants, the signed-in
 // user, sign-out, and a provider sign-in page that answers at once for a chosen account.
 import { createHash } from "node:crypto";
-import type { Account } from "./accounts";
-import { randomToken } from "./accounts";
+import { randomToken, type Account } from "./accounts";
 import {
   bearerToken,
   empty,
@@ -44,8 +43,13 @@ export function userJson(account: Account, nowIso: string): Record<string, unkno
   };
 }
 
-/** A fresh access token and rotated refresh token for a session of `account`. */
-function issueSession(state: StandinState, account: Account, sessionId: string) {
+/** A fresh access token for a session of `account`, with the session's new refresh token. */
+function sessionAnswer(
+  state: StandinState,
+  account: Account,
+  sessionId: string,
+  refreshToken: string,
+) {
   const now = state.clock.nowSeconds();
   const claims: AccessClaims = {
     sub: account.id,
@@ -62,14 +66,15 @@ function issueSession(state: StandinState, account: Account, sessionId: string) 
     token_type: "bearer",
     expires_in: state.accessTokenTtlSeconds,
     expires_at: claims.exp,
-    refresh_token: state.accounts.issueRefreshToken(sessionId),
+    refresh_token: refreshToken,
     user: userJson(account, state.nowIso()),
   };
 }
 
-function signIn(state: StandinState, account: Account) {
-  account.lastSignInAt = state.nowIso();
-  return issueSession(state, account, state.accounts.openSession(account.id).id);
+async function signIn(state: StandinState, account: Account) {
+  const signedIn = await state.accounts.recordSignIn(account.id, state.nowIso());
+  const { sessionId, refreshToken } = await state.accounts.openSession(account.id);
+  return sessionAnswer(state, signedIn, sessionId, refreshToken);
 }
 
 function textField(body: unknown, name: string): string | undefined {
@@ -78,37 +83,40 @@ function textField(body: unknown, name: string): string | undefined {
   return typeof value === "string" && value !== "" ? value : undefined;
 }
 
-function passwordGrant(state: StandinState, body: unknown): StandinResponse {
+async function passwordGrant(state: StandinState, body: unknown): Promise<StandinResponse> {
   const email = textField(body, "email");
   const password = textField(body, "password");
   if (!email || !password) {
     throw authError(400, "validation_failed", "You must provide either an email or phone number");
   }
-  const account = state.accounts.byEmail(email);
-  if (!account || !state.accounts.passwordMatches(account, password)) {
-    throw authError(400, "invalid_credentials", "Invalid login credentials");
-  }
-  return json(200, signIn(state, account), API_VERSION_HEADERS);
+  const account = await state.accounts.withPassword(email, password);
+  if (!account) throw authError(400, "invalid_credentials", "Invalid login credentials");
+  return json(200, await signIn(state, account), API_VERSION_HEADERS);
 }
 
-function refreshGrant(state: StandinState, body: unknown): StandinResponse {
+async function refreshGrant(state: StandinState, body: unknown): Promise<StandinResponse> {
   const token = textField(body, "refresh_token");
-  const entry = token ? state.accounts.refreshTokens.get(token) : undefined;
-  const session = entry ? state.accounts.liveSession(entry.sessionId) : undefined;
-  if (!entry || !session) {
+  const outcome = token
+    ? await state.accounts.spendRefreshToken(token)
+    : { ok: false as const, reason: "not_found" as const };
+  if (!outcome.ok && outcome.reason === "already_used") {
+    throw authError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+  }
+  if (!outcome.ok) {
     throw authError(
       400,
       "refresh_token_not_found",
       "Invalid Refresh Token: Refresh Token Not Found",
     );
   }
-  if (entry.spent) {
-    throw authError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
-  }
-  const account = state.accounts.users.get(session.userId);
+  const account = await state.accounts.byId(outcome.userId);
   if (!account) throw authError(404, "user_not_found", "User not found");
-  entry.spent = true;
-  return json(200, issueSession(state, account, session.id), API_VERSION_HEADERS);
+  const refreshToken = await state.accounts.issueRefreshToken(outcome.sessionId);
+  return json(
+    200,
+    sessionAnswer(state, account, outcome.sessionId, refreshToken),
+    API_VERSION_HEADERS,
+  );
 }
 
 export function codeChallengeFor(verifier: string, method: "s256" | "plain"): string {
@@ -117,7 +125,7 @@ export function codeChallengeFor(verifier: string, method: "s256" | "plain"): st
     : createHash("sha256").update(verifier, "utf8").digest("base64url");
 }
 
-function codeGrant(state: StandinState, body: unknown): StandinResponse {
+async function codeGrant(state: StandinState, body: unknown): Promise<StandinResponse> {
   const code = textField(body, "auth_code");
   const verifier = textField(body, "code_verifier");
   if (!code || !verifier) {
@@ -127,10 +135,10 @@ function codeGrant(state: StandinState, body: unknown): StandinResponse {
       "invalid request: both auth code and code verifier should be non-empty",
     );
   }
-  const flow = state.accounts.flowStates.get(code);
-  if (!flow || flow.expiresAtMs <= state.clock.nowMs()) {
-    throw authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-  }
+  const flowNotFound = () =>
+    authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+  const flow = await state.accounts.flowState(code);
+  if (!flow || flow.expiresAtMs <= state.clock.nowMs()) throw flowNotFound();
   if (codeChallengeFor(verifier, flow.method) !== flow.codeChallenge) {
     throw authError(
       403,
@@ -138,13 +146,16 @@ function codeGrant(state: StandinState, body: unknown): StandinResponse {
       "code challenge does not match previously saved code verifier",
     );
   }
-  const account = state.accounts.users.get(flow.userId);
+  const account = await state.accounts.byId(flow.userId);
   if (!account) throw authError(404, "user_not_found", "User not found");
-  state.accounts.flowStates.delete(code);
-  return json(200, signIn(state, account), API_VERSION_HEADERS);
+  if (!(await state.accounts.spendFlowState(code))) throw flowNotFound();
+  return json(200, await signIn(state, account), API_VERSION_HEADERS);
 }
 
-function tokenEndpoint(state: StandinState, request: StandinRequest): StandinResponse {
+async function tokenEndpoint(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
   if (request.method !== "POST") throw authError(405, "method_not_allowed", "Method not allowed");
   const body = readJson(request);
   switch (request.url.searchParams.get("grant_type")) {
@@ -160,7 +171,10 @@ function tokenEndpoint(state: StandinState, request: StandinRequest): StandinRes
 }
 
 /** The signed-in caller's live session, or the error the service gives. */
-function requireUserToken(state: StandinState, request: StandinRequest): AccessClaims {
+async function requireUserToken(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<AccessClaims> {
   const token = bearerToken(request);
   if (!token || token === state.anonKey) {
     throw authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
@@ -171,7 +185,7 @@ function requireUserToken(state: StandinState, request: StandinRequest): AccessC
       check.reason === "expired" ? "token is expired" : "unable to parse or verify signature";
     throw authError(403, "bad_jwt", `invalid JWT: ${detail}`);
   }
-  if (!state.accounts.liveSession(check.claims.session_id)) {
+  if (!(await state.accounts.sessionIsLive(check.claims.session_id))) {
     throw authError(
       403,
       "session_not_found",
@@ -181,27 +195,23 @@ function requireUserToken(state: StandinState, request: StandinRequest): AccessC
   return check.claims;
 }
 
-function userEndpoint(state: StandinState, request: StandinRequest): StandinResponse {
-  const claims = requireUserToken(state, request);
-  const account = state.accounts.users.get(claims.sub);
+async function userEndpoint(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
+  const claims = await requireUserToken(state, request);
+  const account = await state.accounts.byId(claims.sub);
   if (!account) throw authError(404, "user_not_found", "User from sub claim in JWT does not exist");
   return json(200, userJson(account, state.nowIso()), API_VERSION_HEADERS);
 }
 
-function logoutEndpoint(state: StandinState, request: StandinRequest): StandinResponse {
-  const claims = requireUserToken(state, request);
+async function logoutEndpoint(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
+  const claims = await requireUserToken(state, request);
   const scope = request.url.searchParams.get("scope") ?? "global";
-  for (const session of state.accounts.sessions.values()) {
-    if (session.userId !== claims.sub) continue;
-    const isCurrent = session.id === claims.session_id;
-    if (
-      scope === "global" ||
-      (scope === "local" && isCurrent) ||
-      (scope === "others" && !isCurrent)
-    ) {
-      session.revoked = true;
-    }
-  }
+  await state.accounts.revokeSessions(claims.sub, claims.session_id, scope);
   return empty(204);
 }
 
@@ -222,7 +232,10 @@ function withCallbackParams(
 /** The provider's sign-in, collapsed into one answer: the account chosen for the provider signs
  *  in at once, and the browser is sent back to `redirect_to` with a code (code flow) or the
  *  tokens in the fragment (implicit flow). No account chosen: the sign-in was cancelled. */
-function authorizeEndpoint(state: StandinState, request: StandinRequest): StandinResponse {
+async function authorizeEndpoint(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
   const params = request.url.searchParams;
   const provider = params.get("provider") ?? "";
   const redirectTo = params.get("redirect_to");
@@ -232,8 +245,7 @@ function authorizeEndpoint(state: StandinState, request: StandinRequest): Standi
   const challenge = params.get("code_challenge");
   const method = params.get("code_challenge_method") === "plain" ? "plain" : "s256";
   const codeFlow = challenge !== null && challenge !== "";
-  const accountId = state.accounts.providerAccounts.get(provider);
-  const account = accountId ? state.accounts.users.get(accountId) : undefined;
+  const account = await state.accounts.providerAccount(provider);
   let location: string;
   if (!account) {
     const failure = new URLSearchParams({
@@ -243,7 +255,7 @@ function authorizeEndpoint(state: StandinState, request: StandinRequest): Standi
     location = withCallbackParams(redirectTo, failure, !codeFlow);
   } else if (codeFlow) {
     const code = randomToken(16);
-    state.accounts.flowStates.set(code, {
+    await state.accounts.addFlowState(code, {
       userId: account.id,
       codeChallenge: challenge,
       method,
@@ -251,7 +263,7 @@ function authorizeEndpoint(state: StandinState, request: StandinRequest): Standi
     });
     location = withCallbackParams(redirectTo, new URLSearchParams({ code }), false);
   } else {
-    const session = signIn(state, account);
+    const session = await signIn(state, account);
     const tokens = new URLSearchParams({
       access_token: session.access_token,
       expires_at: String(session.expires_at),
@@ -264,7 +276,10 @@ function authorizeEndpoint(state: StandinState, request: StandinRequest): Standi
   return empty(302, { Location: location });
 }
 
-export function handleAuth(state: StandinState, request: StandinRequest): StandinResponse {
+export async function handleAuth(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
   const route = request.url.pathname.slice(AUTH_PREFIX.length);
   switch (route) {
     case "/token":

@@ -12,6 +12,10 @@ export class ServiceClock {
     return Math.floor(this.nowMs() / 1000);
   }
 
+  nowIso(): string {
+    return new Date(this.nowMs()).toISOString();
+  }
+
   setOffsetSeconds(seconds: number): void {
     this.offsetMs = seconds * 1000;
   }

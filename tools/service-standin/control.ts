@@ -1,8 +1,12 @@
 // Seeding, inspection and fault injection for tests: the same operations in process (the
-// `StandinControl` methods) and over HTTP under /__control/.
-import type { FaultRule } from "./faults";
+// `StandinControl` methods, synchronous) and over HTTP under /__control/.
+import { createHash, randomUUID } from "node:crypto";
+import type { Row } from "./db/protocol";
+import type { FaultSpec } from "./faults";
+import type { ScriptedAnswer } from "./functions";
 import {
   empty,
+  header,
   HttpError,
   isRecord,
   json,
@@ -10,8 +14,10 @@ import {
   type StandinRequest,
   type StandinResponse,
 } from "./http";
-import type { LoggedRequest, StandinState } from "./state";
-import type { Row } from "./tables";
+import { parseQuery } from "./rest/parse";
+import { StatementBuilder } from "./rest/sql";
+import type { LoggedRequest, StandinState, TusLocationForm } from "./state";
+import { objectMetadata } from "./storage/objects";
 
 export const CONTROL_PREFIX = "/__control";
 
@@ -28,55 +34,117 @@ export interface SeededUser {
   email: string;
 }
 
-export type FaultSpec = Omit<FaultRule, "times"> & { times?: number };
+export interface BucketSpec {
+  id: string;
+  public?: boolean;
+  /** Largest object in bytes; null or absent for no limit. */
+  fileSizeLimit?: number | null;
+}
+
+export interface StoredObject {
+  bucket: string;
+  name: string;
+  size: number;
+  sha256: string;
+  contentType: string;
+  owner: string | null;
+}
+
+export interface TusUpload {
+  id: string;
+  bucket: string | null;
+  name: string | null;
+  size: number | null;
+  offset: number;
+  owner: string | null;
+  complete: boolean;
+}
+
+const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
 
 export class StandinControl {
   constructor(private readonly state: StandinState) {}
 
+  /** Back to the freshly migrated database, empty storage and default settings. Tables and
+   *  functions that `sql` created stay, emptied. */
   reset(): void {
     this.state.reset();
   }
 
   addUser(seed: SeedUser): SeededUser {
-    const account = this.state.accounts.add(
+    const account = this.state.accounts.addSync(
       seed.email,
       seed.password,
-      seed.id,
+      seed.id ?? randomUUID(),
       this.state.nowIso(),
     );
-    this.state.memoryAccess.set(account.id, seed.canUseMemory ?? false);
+    this.state.db.adminSync(
+      "INSERT INTO standin.memory_access (user_id, can_use_memory) VALUES ($1, $2)",
+      [account.id, seed.canUseMemory ?? false],
+    );
     return { id: account.id, email: account.email };
   }
 
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
   setProviderAccount(provider: string, email: string | null): void {
-    if (email === null) {
-      this.state.accounts.providerAccounts.delete(provider);
-      return;
-    }
-    const account = this.state.accounts.byEmail(email);
-    if (!account) throw new Error(`No account for ${email}`);
-    this.state.accounts.providerAccounts.set(provider, account.id);
+    this.state.accounts.setProviderAccountSync(provider, email);
   }
 
-  /** Inserts rows as the service's administrator: no ownership check, defaults filled in. */
+  /** Inserts rows into a table of the exposed schema as the database's superuser: no policy
+   *  applies, omitted columns get their defaults. Answers the stored rows. */
   insertRows(table: string, rows: Row[]): Row[] {
-    const spec = this.state.tables.spec(table);
-    if (!spec) throw new Error(`No table ${table}`);
-    return rows.map((given) => {
-      const row = this.state.tables.complete(spec, given, this.state.nowIso());
-      this.state.tables.add(spec, row);
-      return { ...row };
-    });
+    const relation = this.state.catalogue.relation(table);
+    if (!relation) throw new Error(`No table ${table}`);
+    if (rows.length === 0) return [];
+    const builder = new StatementBuilder(
+      this.state.catalogue,
+      parseQuery(new URLSearchParams(), new Set()),
+    );
+    const columns = [...new Set(rows.flatMap((row) => Object.keys(row)))];
+    builder.requireColumns(relation, columns);
+    const text = builder.insert(relation, rows, columns, { missingDefault: true, represent: true });
+    const [result] = this.state.db.adminSync(text, builder.values);
+    return JSON.parse(String(result.body)) as Row[];
   }
 
+  /** Every row of a table ("name" in the exposed schema, or "schema.name"), oldest first. */
   rows(table: string): Row[] {
-    if (!this.state.tables.spec(table)) throw new Error(`No table ${table}`);
-    return this.state.tables.all(table).map((row) => ({ ...row }));
+    const [found] = this.state.db.adminSync("SELECT to_regclass($1)::text AS name", [
+      table.includes(".") ? table : `public.${table}`,
+    ]);
+    if (found.name === null) throw new Error(`No table ${table}`);
+    const [result] = this.state.db.adminSync(
+      `SELECT coalesce(json_agg(r), '[]')::text AS rows
+       FROM (SELECT * FROM ${String(found.name)} ORDER BY ctid) r`,
+    );
+    return JSON.parse(String(result.rows)) as Row[];
+  }
+
+  /** Runs SQL as the database's superuser (e.g. a test's own table, policy or function) and
+   *  answers the rows of its last statement; the REST layer sees new tables and functions. */
+  sql(text: string, values?: unknown[]): Row[] {
+    const rows = this.state.db.adminSync(text, values);
+    this.state.reloadCatalogueSync();
+    return rows;
   }
 
   injectFault(fault: FaultSpec): void {
-    this.state.faults.add({ ...fault, times: fault.times ?? 1 });
+    this.state.faults.add(fault);
+  }
+
+  /** The requests waiting on a held fault or a held function answer ("METHOD path?query"). */
+  heldRequests(): string[] {
+    return this.state.held.list();
+  }
+
+  /** Lets every held request go on; answers how many there were. */
+  releaseHeld(): number {
+    return this.state.held.releaseAll();
+  }
+
+  /** Every later call of the hosted function `name` gets this answer (see `times`). */
+  scriptFunction(name: string, answer: ScriptedAnswer): void {
+    this.state.functionScripts.add(name, answer);
   }
 
   /** Moves the service's clock `seconds` away from the real time. */
@@ -86,6 +154,92 @@ export class StandinControl {
 
   setAccessTokenTtl(seconds: number): void {
     this.state.accessTokenTtlSeconds = seconds;
+  }
+
+  setTusLocation(form: TusLocationForm): void {
+    if (form !== "absolute" && form !== "relative") throw new Error(`No Location form ${form}`);
+    this.state.tusLocation = form;
+  }
+
+  /** Creates a bucket, or changes an existing one. */
+  createBucket(spec: BucketSpec): void {
+    this.state.db.adminSync(
+      `INSERT INTO storage.buckets (id, public, file_size_limit) VALUES ($1, $2, $3)
+       ON CONFLICT (id) DO UPDATE SET public = EXCLUDED.public,
+         file_size_limit = EXCLUDED.file_size_limit`,
+      [spec.id, spec.public ?? false, spec.fileSizeLimit ?? null],
+    );
+  }
+
+  buckets(): Row[] {
+    return this.rows("storage.buckets");
+  }
+
+  /** Stores an object as the superuser, replacing one at the same name. */
+  putObject(
+    bucket: string,
+    name: string,
+    bytes: Buffer,
+    options: { contentType?: string; owner?: string } = {},
+  ): string {
+    const metadata = objectMetadata(
+      bytes.length,
+      options.contentType ?? "application/octet-stream",
+      "3600",
+      this.state.nowIso(),
+    );
+    const [row] = this.state.db.adminSync(
+      `INSERT INTO storage.objects (bucket_id, name, owner, metadata) VALUES ($1, $2, $3, $4)
+       ON CONFLICT (bucket_id, name) DO UPDATE SET owner = EXCLUDED.owner,
+         metadata = EXCLUDED.metadata, updated_at = now()
+       RETURNING id::text`,
+      [bucket, name, options.owner ?? null, JSON.stringify(metadata)],
+    );
+    const id = String(row.id);
+    this.state.files.write(id, bytes);
+    return id;
+  }
+
+  /** The stored objects (of one bucket or all), with their size and SHA-256. */
+  objects(bucket?: string): StoredObject[] {
+    const rows = this.state.db.adminSync(
+      `SELECT id::text, bucket_id, name, owner::text AS owner, metadata ->> 'mimetype' AS mimetype
+       FROM storage.objects WHERE $1::text IS NULL OR bucket_id = $1 ORDER BY bucket_id, name`,
+      [bucket ?? null],
+    );
+    return rows.map((row) => {
+      const bytes = this.state.files.read(String(row.id));
+      return {
+        bucket: String(row.bucket_id),
+        name: String(row.name),
+        size: bytes.length,
+        sha256: sha256(bytes),
+        contentType: String(row.mimetype),
+        owner: row.owner === null ? null : String(row.owner),
+      };
+    });
+  }
+
+  objectBytes(bucket: string, name: string): Buffer {
+    const [row] = this.state.db.adminSync(
+      "SELECT id::text FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+      [bucket, name],
+    );
+    if (!row) throw new Error(`No object ${bucket}/${name}`);
+    return this.state.files.read(String(row.id));
+  }
+
+  /** The resumable uploads the service holds, finished or not. */
+  tusUploads(): TusUpload[] {
+    return this.state.files.tusUploads().map((upload) => ({
+      id: upload.id,
+      bucket: upload.metadata.bucketName ?? null,
+      name: upload.metadata.objectName ?? null,
+      size: upload.size ?? null,
+      offset: upload.offset,
+      owner: upload.metadata.owner ?? null,
+      complete: upload.size !== undefined && upload.offset === upload.size,
+    }));
   }
 
   requests(): LoggedRequest[] {
@@ -111,17 +265,51 @@ function bodyRecord(request: StandinRequest): Record<string, unknown> {
   return body;
 }
 
+function bodyRows(request: StandinRequest): Row[] {
+  const body = readJson(request);
+  const rows = Array.isArray(body) ? body : [body];
+  if (!rows.every(isRecord)) throw new HttpError(400, { error: "Expected rows" });
+  return rows;
+}
+
+/** Routes with a name in the path: rows of a table, an object's bytes, a function's script. */
+function namedRoute(
+  control: StandinControl,
+  request: StandinRequest,
+  path: string,
+): StandinResponse | undefined {
+  const method = request.method;
+  const table = /^\/rows\/([a-z_][a-z0-9_.]*)$/.exec(path)?.[1];
+  if (table && method === "GET") return json(200, control.rows(table));
+  if (table && method === "POST") return json(201, control.insertRows(table, bodyRows(request)));
+  const object = /^\/objects\/([^/]+)\/(.+)$/.exec(path);
+  if (object) {
+    const [bucket, name] = [object[1], object[2]].map(decodeURIComponent);
+    if (method === "GET") {
+      const bytes = control.objectBytes(bucket, name);
+      return { status: 200, headers: { "Content-Type": "application/octet-stream" }, body: bytes };
+    }
+    if (method === "PUT") {
+      const id = control.putObject(bucket, name, request.body, {
+        contentType: header(request, "content-type"),
+        owner: header(request, "x-owner"),
+      });
+      return json(201, { id });
+    }
+  }
+  const fn = /^\/functions\/([^/]+)$/.exec(path)?.[1];
+  if (fn && method === "POST") {
+    control.scriptFunction(decodeURIComponent(fn), bodyRecord(request) as ScriptedAnswer);
+    return empty(204);
+  }
+  return undefined;
+}
+
 function route(control: StandinControl, request: StandinRequest): StandinResponse {
   const path = request.url.pathname.slice(CONTROL_PREFIX.length);
   const method = request.method;
-  const tableMatch = path.match(/^\/rows\/([a-z_]+)$/);
-  if (tableMatch && method === "GET") return json(200, control.rows(tableMatch[1]));
-  if (tableMatch && method === "POST") {
-    const body = readJson(request);
-    const rows = Array.isArray(body) ? body : [body];
-    if (!rows.every(isRecord)) throw new HttpError(400, { error: "Expected rows" });
-    return json(201, control.insertRows(tableMatch[1], rows as Row[]));
-  }
+  const named = namedRoute(control, request, path);
+  if (named) return named;
   switch (`${method} ${path}`) {
     case "POST /reset":
       control.reset();
@@ -139,12 +327,33 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
     case "POST /faults":
       control.injectFault(bodyRecord(request) as unknown as FaultSpec);
       return empty(204);
+    case "GET /held":
+      return json(200, control.heldRequests());
+    case "POST /held/release":
+      return json(200, { released: control.releaseHeld() });
     case "POST /clock":
       control.shiftClock(numberField(readJson(request), "offsetSeconds"));
       return empty(204);
     case "POST /token-ttl":
       control.setAccessTokenTtl(numberField(readJson(request), "seconds"));
       return empty(204);
+    case "POST /tus-location":
+      control.setTusLocation(String(bodyRecord(request).form) as TusLocationForm);
+      return empty(204);
+    case "POST /sql": {
+      const body = bodyRecord(request);
+      const values = Array.isArray(body.values) ? body.values : undefined;
+      return json(200, control.sql(String(body.sql), values));
+    }
+    case "GET /buckets":
+      return json(200, control.buckets());
+    case "POST /buckets":
+      control.createBucket(bodyRecord(request) as unknown as BucketSpec);
+      return empty(204);
+    case "GET /objects":
+      return json(200, control.objects(request.url.searchParams.get("bucket") ?? undefined));
+    case "GET /tus-uploads":
+      return json(200, control.tusUploads());
     case "GET /requests":
       return json(200, control.requests());
     case "DELETE /requests":

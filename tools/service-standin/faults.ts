@@ -1,39 +1,104 @@
-// Faults injected by tests: a matching request gets a canned answer, or no answer at all.
+// Faults injected by tests. A rule matches a request by method and by text its path and query
+// contain, may let the first matches through, and then acts on a number of them: answers a
+// canned status, drops the connection unread, lets the request complete and drops the answer,
+// holds the request until released, or rewrites the Location of the answer.
 
 export interface FaultRule {
   /** Text that the request's path and query must contain. */
   match: string;
   method?: string;
-  /** How many requests the rule answers; afterwards it is gone. */
-  times: number;
+  /** How many matching requests pass untouched before the rule acts (default 0). */
+  skip?: number;
+  /** How many requests the rule acts on (default 1); afterwards it is gone. */
+  times?: number;
+  /** Answer this status with `headers` and `body` instead of serving the request. */
   status?: number;
   headers?: Record<string, string>;
   body?: unknown;
-  /** Close the connection without answering. */
+  /** A Retry-After header on the canned answer: seconds, or a date that many seconds ahead on
+   *  the service's clock. */
+  retryAfter?: { seconds: number; asDate?: boolean };
+  /** Close the connection without reading the request. */
   drop?: boolean;
+  /** Serve the request, then close the connection instead of answering (the effect stays). */
+  dropAnswer?: boolean;
+  /** Keep the request waiting until the test releases it, then serve it. */
+  hold?: boolean;
+  /** Replace the answer's Location header; "{location}" stands for the original value. */
+  location?: string;
+}
+
+export type FaultSpec = FaultRule;
+
+const ACTIONS = ["status", "drop", "dropAnswer", "hold", "location"] as const;
+
+/** Requests waiting for the test to let them go on. */
+export class HeldRequests {
+  private waiting: Array<{ description: string; release: () => void }> = [];
+
+  hold(description: string): Promise<void> {
+    return new Promise((release) => this.waiting.push({ description, release }));
+  }
+
+  /** What is waiting, in order of arrival ("METHOD path?query"). */
+  list(): string[] {
+    return this.waiting.map((entry) => entry.description);
+  }
+
+  /** Lets every waiting request go on; answers how many there were. */
+  releaseAll(): number {
+    const released = this.waiting;
+    this.waiting = [];
+    for (const entry of released) entry.release();
+    return released.length;
+  }
 }
 
 export class Faults {
-  private rules: FaultRule[] = [];
+  private rules: Array<FaultRule & { skip: number; times: number }> = [];
 
   add(rule: FaultRule): void {
-    this.rules.push({ ...rule });
+    const actions = ACTIONS.filter(
+      (action) => rule[action] !== undefined && rule[action] !== false,
+    );
+    if (actions.length !== 1) {
+      throw new Error(`A fault needs exactly one of ${ACTIONS.join(", ")}; got ${actions.length}`);
+    }
+    if (typeof rule.match !== "string") throw new Error("A fault needs a match text");
+    this.rules.push({ ...rule, skip: rule.skip ?? 0, times: rule.times ?? 1 });
   }
 
-  /** The first rule that matches the request, spending one of its uses. */
+  /** The rule that acts on this request, if any, spending one of its uses. */
   take(method: string, pathAndQuery: string): FaultRule | undefined {
-    const rule = this.rules.find(
-      (candidate) =>
-        pathAndQuery.includes(candidate.match) &&
-        (candidate.method === undefined || candidate.method.toUpperCase() === method),
-    );
-    if (!rule) return undefined;
-    rule.times -= 1;
-    if (rule.times <= 0) this.rules = this.rules.filter((candidate) => candidate !== rule);
-    return rule;
+    for (const rule of this.rules) {
+      const matches =
+        pathAndQuery.includes(rule.match) &&
+        (rule.method === undefined || rule.method.toUpperCase() === method);
+      if (!matches) continue;
+      if (rule.skip > 0) {
+        rule.skip -= 1;
+        continue;
+      }
+      rule.times -= 1;
+      if (rule.times <= 0) this.rules = this.rules.filter((candidate) => candidate !== rule);
+      return rule;
+    }
+    return undefined;
   }
 
   clear(): void {
     this.rules = [];
   }
+}
+
+/** The headers of a canned answer, with its Retry-After written out. */
+export function cannedHeaders(rule: FaultRule, nowMs: number): Record<string, string> {
+  const headers = { ...rule.headers };
+  if (rule.retryAfter) {
+    const { seconds, asDate } = rule.retryAfter;
+    headers["Retry-After"] = asDate
+      ? new Date(nowMs + seconds * 1000).toUTCString()
+      : String(seconds);
+  }
+  return headers;
 }

@@ -1,28 +1,81 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
-// named function answers.
-import { HttpError, readJson, type StandinRequest, type StandinResponse } from "./http";
+// named function answers: a test's scripted answer when there is one, else the built-in function.
+import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
 import { memoryFunction } from "./memory";
 import type { StandinState } from "./state";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
 
-type HostedFunction = (state: StandinState, caller: Caller, body: unknown) => StandinResponse;
+type HostedFunction = (
+  state: StandinState,
+  caller: Caller,
+  body: unknown,
+) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
   memory: memoryFunction,
 };
 
-export function handleFunctions(state: StandinState, request: StandinRequest): StandinResponse {
+/** A function's answer set by a test: deterministic, with no behaviour of its own. */
+export interface ScriptedAnswer {
+  status?: number;
+  body?: unknown;
+  headers?: Record<string, string>;
+  /** Keep the call waiting until the test releases held requests. */
+  hold?: boolean;
+  /** How many calls get this answer (default: every call); later scripts answer after it. */
+  times?: number;
+}
+
+export class FunctionScripts {
+  private readonly scripts = new Map<string, Array<ScriptedAnswer & { times: number }>>();
+
+  add(name: string, answer: ScriptedAnswer): void {
+    const queue = this.scripts.get(name) ?? [];
+    queue.push({ ...answer, times: answer.times ?? Number.POSITIVE_INFINITY });
+    this.scripts.set(name, queue);
+  }
+
+  has(name: string): boolean {
+    return (this.scripts.get(name)?.length ?? 0) > 0;
+  }
+
+  take(name: string): ScriptedAnswer | undefined {
+    const queue = this.scripts.get(name);
+    const answer = queue?.[0];
+    if (!queue || !answer) return undefined;
+    answer.times -= 1;
+    if (answer.times <= 0) queue.shift();
+    return answer;
+  }
+
+  clear(): void {
+    this.scripts.clear();
+  }
+}
+
+export async function handleFunctions(
+  state: StandinState,
+  request: StandinRequest,
+): Promise<StandinResponse> {
   const name = request.url.pathname.slice(FUNCTIONS_PREFIX.length + 1);
-  const hosted = Object.hasOwn(FUNCTIONS, name) ? FUNCTIONS[name] : undefined;
-  if (!hosted)
-    throw new HttpError(404, { code: "NOT_FOUND", message: "Requested function was not found" });
+  const builtIn = Object.hasOwn(FUNCTIONS, name) ? FUNCTIONS[name] : undefined;
+  const notFound = () =>
+    new HttpError(404, { code: "NOT_FOUND", message: "Requested function was not found" });
+  if (!builtIn && !state.functionScripts.has(name)) throw notFound();
   if (request.method !== "POST") throw new HttpError(405, { error: "Method not allowed" });
   const caller = identifyCaller(
     state,
     request,
     () => new HttpError(401, { code: 401, message: "Invalid JWT" }),
   );
-  return hosted(state, caller, readJson(request));
+  const body = readJson(request);
+  const scripted = state.functionScripts.take(name);
+  if (scripted) {
+    if (scripted.hold) await state.held.hold(`POST ${request.url.pathname}`);
+    return json(scripted.status ?? 200, scripted.body ?? null, scripted.headers);
+  }
+  if (!builtIn) throw notFound();
+  return builtIn(state, caller, body);
 }

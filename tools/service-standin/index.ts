@@ -1,4 +1,13 @@
-export { startStandin, STANDIN_ANON_KEY, type Standin, type StandinOptions } from "./server";
-export type { FaultSpec, SeedUser, SeededUser, StandinControl } from "./control";
+export { startStandin, type Standin, type StandinOptions } from "./server";
+export type {
+  BucketSpec,
+  SeedUser,
+  SeededUser,
+  StandinControl,
+  StoredObject,
+  TusUpload,
+} from "./control";
+export type { Row } from "./db/protocol";
+export type { FaultSpec } from "./faults";
+export type { ScriptedAnswer } from "./functions";
 export type { LoggedRequest } from "./state";
-export type { Row } from "./tables";

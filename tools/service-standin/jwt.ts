@@ -1,4 +1,5 @@
-// HS256 JSON web tokens signed with a secret made for this run.
+// HS256 JSON web tokens signed with a secret made for this run: access tokens and the tokens of
+// signed storage addresses.
 import { createHmac, randomBytes, timingSafeEqual } from "node:crypto";
 
 export interface AccessClaims {
@@ -12,21 +13,21 @@ export interface AccessClaims {
   iss: string;
 }
 
-export type VerifyResult =
-  { ok: true; claims: AccessClaims } | { ok: false; reason: "malformed" | "signature" | "expired" };
+export type VerifyResult<Claims> =
+  { ok: true; claims: Claims } | { ok: false; reason: "malformed" | "signature" | "expired" };
 
 const HEADER = Buffer.from(JSON.stringify({ alg: "HS256", typ: "JWT" })).toString("base64url");
 
 export class JwtSigner {
   private readonly secret = randomBytes(32);
 
-  sign(claims: AccessClaims): string {
+  sign(claims: { exp: number }): string {
     const payload = Buffer.from(JSON.stringify(claims)).toString("base64url");
     return `${HEADER}.${payload}.${this.signature(`${HEADER}.${payload}`)}`;
   }
 
   /** Checks the signature and, against `nowSeconds`, the expiry. */
-  verify(token: string, nowSeconds: number): VerifyResult {
+  verify<Claims extends { exp: number }>(token: string, nowSeconds: number): VerifyResult<Claims> {
     const parts = token.split(".");
     if (parts.length !== 3) return { ok: false, reason: "malformed" };
     const [head, payload, signature] = parts;
@@ -35,13 +36,13 @@ export class JwtSigner {
     if (expected.length !== given.length || !timingSafeEqual(expected, given)) {
       return { ok: false, reason: "signature" };
     }
-    let claims: AccessClaims;
+    let claims: Claims;
     try {
       const header = JSON.parse(Buffer.from(head, "base64url").toString("utf8")) as {
         alg?: string;
       };
       if (header.alg !== "HS256") return { ok: false, reason: "malformed" };
-      claims = JSON.parse(Buffer.from(payload, "base64url").toString("utf8")) as AccessClaims;
+      claims = JSON.parse(Buffer.from(payload, "base64url").toString("utf8")) as Claims;
     } catch {
       return { ok: false, reason: "malformed" };
     }

@@ -1,4 +1,5 @@
 import { createHash } from "node:crypto";
+import { request as httpRequest } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
 
@@ -334,6 +335,124 @@ describe("functions", () => {
       canUseMemory: false,
     });
     expect((await access()).status).toBe(401);
+  });
+});
+
+describe("scripted functions", () => {
+  it("answers a function's scripts in order, each as many times as asked, and logs the body", async () => {
+    standin.control.addUser({ email: "ada@example.com", password: "secret-pass" });
+    const { access_token } = await signIn("ada@example.com");
+    standin.control.scriptFunction("create-note-from-upload", {
+      body: { noteId: "note-1" },
+      times: 1,
+    });
+    standin.control.scriptFunction("create-note-from-upload", {
+      status: 500,
+      body: { error: "boom" },
+    });
+    const create = () =>
+      call("/functions/v1/create-note-from-upload", {
+        method: "POST",
+        token: access_token,
+        body: { storagePath: "a/b/recording.ogg" },
+      });
+    expect(await create()).toMatchObject({ status: 200, body: { noteId: "note-1" } });
+    expect(await create()).toMatchObject({ status: 500, body: { error: "boom" } });
+    expect((await create()).status).toBe(500);
+    const calls = standin.control
+      .requests()
+      .filter((request) => request.path === "/functions/v1/create-note-from-upload");
+    expect(calls).toHaveLength(3);
+    expect(calls[0]).toMatchObject({ method: "POST", body: { storagePath: "a/b/recording.ogg" } });
+    expect((await call("/functions/v1/unscripted", { method: "POST" })).status).toBe(404);
+  });
+
+  it("holds a scripted answer until the test releases it", async () => {
+    standin.control.scriptFunction("slow", { body: { done: true }, hold: true });
+    const pending = call("/functions/v1/slow", { method: "POST", body: {} });
+    await expect.poll(() => standin.control.heldRequests()).toEqual(["POST /functions/v1/slow"]);
+    standin.control.releaseHeld();
+    expect((await pending).body).toEqual({ done: true });
+  });
+});
+
+describe("control endpoint over HTTP", () => {
+  const control = async (path: string, init: RequestInit = {}) => {
+    const response = await fetch(`${standin.url}/__control${path}`, init);
+    const type = response.headers.get("content-type") ?? "";
+    return {
+      status: response.status,
+      // eslint-disable-next-line @typescript-eslint/no-explicit-any
+      body: (type.includes("json") ? await response.json() : await response.text()) as any,
+    };
+  };
+  const post = (path: string, body: unknown) =>
+    control(path, { method: "POST", body: JSON.stringify(body) });
+
+  it("runs SQL, keeps buckets and objects, and reports uploads", async () => {
+    expect((await post("/sql", { sql: "SELECT $1::int + 1 AS n", values: [41] })).body).toEqual([
+      { n: 42 },
+    ]);
+    expect((await post("/buckets", { id: "covers", public: true })).status).toBe(204);
+    expect((await control("/buckets")).body.map((bucket: { id: string }) => bucket.id)).toEqual([
+      "audio",
+      "covers",
+    ]);
+    const put = await control("/objects/covers/a%20b.png", {
+      method: "PUT",
+      headers: { "Content-Type": "image/png" },
+      body: "png bytes",
+    });
+    expect(put.status).toBe(201);
+    expect((await control("/objects?bucket=covers")).body).toEqual([
+      {
+        bucket: "covers",
+        name: "a b.png",
+        size: 9,
+        sha256: createHash("sha256").update("png bytes").digest("hex"),
+        contentType: "image/png",
+        owner: null,
+      },
+    ]);
+    expect((await control("/objects/covers/a%20b.png")).body).toBe("png bytes");
+    const opened = await fetch(`${standin.url}/storage/v1/object/public/covers/a%20b.png`);
+    expect(await opened.text()).toBe("png bytes");
+    expect((await control("/tus-uploads")).body).toEqual([]);
+    expect((await post("/tus-location", { form: "sideways" })).status).toBe(400);
+  });
+
+  it("scripts functions and holds and releases requests", async () => {
+    expect((await post("/functions/echo", { status: 202, body: { ok: 1 } })).status).toBe(204);
+    expect((await post("/faults", { match: "/functions/v1/echo", hold: true })).status).toBe(204);
+    const pending = call("/functions/v1/echo", { method: "POST", body: {} });
+    await expect.poll(async () => (await control("/held")).body).toHaveLength(1);
+    expect((await post("/held/release", {})).body).toEqual({ released: 1 });
+    expect(await pending).toMatchObject({ status: 202, body: { ok: 1 } });
+  });
+
+  it("refuses requests that a web page sent, or that were addressed to another host", async () => {
+    const fromPage = await control("/sql", {
+      method: "POST",
+      headers: { Origin: "http://evil.example" },
+      body: JSON.stringify({ sql: "CREATE TABLE public.planted (id int)" }),
+    });
+    expect(fromPage.status).toBe(403);
+    expect(standin.control.sql("SELECT to_regclass('public.planted') AS t")).toEqual([{ t: null }]);
+    const rebound = await new Promise<number>((resolve, reject) => {
+      const { port } = new URL(standin.url);
+      const request = httpRequest(
+        { host: "127.0.0.1", port, path: "/__control/requests", headers: { Host: "evil.example" } },
+        (response) => resolve(response.statusCode ?? 0),
+      );
+      request.on("error", reject);
+      request.end();
+    });
+    expect(rebound).toBe(403);
+  });
+
+  it("refuses a fault without exactly one action", async () => {
+    expect((await post("/faults", { match: "/rest" })).status).toBe(400);
+    expect((await post("/faults", { match: "/rest", status: 500, drop: true })).status).toBe(400);
   });
 });
 

@@ -1,45 +1,67 @@
-// Everything the stand-in holds for one run: clock, signing key, accounts, tables, faults and the
-// log of the requests it served.
+// Everything one stand-in instance holds: its database and storage folder, clock, signing key,
+// faults, scripted function answers and the log of the requests it served.
 import { Accounts } from "./accounts";
 import { ServiceClock } from "./clock";
-import { Faults } from "./faults";
+import type { Database } from "./db/database";
+import { Faults, HeldRequests } from "./faults";
+import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
-import { Tables } from "./tables";
+import { Catalogue } from "./rest/catalogue";
+import type { ObjectFiles } from "./storage/files";
 
 export interface LoggedRequest {
   method: string;
   path: string;
   query: string;
+  /** The JSON body of a function call or table write, when it had one. */
+  body?: unknown;
 }
 
 export const DEFAULT_ACCESS_TOKEN_TTL_SECONDS = 3600;
 
+export type TusLocationForm = "absolute" | "relative";
+
 export class StandinState {
   readonly clock = new ServiceClock();
   readonly jwt = new JwtSigner();
-  readonly accounts = new Accounts();
-  readonly tables = new Tables();
+  readonly accounts: Accounts;
   readonly faults = new Faults();
-  /** Whether the memory library is open to a user (the memory function's "access" answer). */
-  readonly memoryAccess = new Map<string, boolean>();
+  readonly held = new HeldRequests();
+  readonly functionScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
+  /** Whether the resumable endpoint answers a creation with an absolute or a relative Location. */
+  tusLocation: TusLocationForm = "absolute";
   /** The address clients use, set once the server listens. */
   baseUrl = "";
 
-  constructor(readonly anonKey: string) {}
+  constructor(
+    readonly anonKey: string,
+    readonly db: Database,
+    public catalogue: Catalogue,
+    readonly files: ObjectFiles,
+  ) {
+    this.accounts = new Accounts(db);
+  }
 
   nowIso(): string {
-    return new Date(this.clock.nowMs()).toISOString();
+    return this.clock.nowIso();
+  }
+
+  /** Reads the tables and functions again, after SQL that may have changed them. */
+  reloadCatalogueSync(): void {
+    this.catalogue = Catalogue.loadSync(this.db);
   }
 
   reset(): void {
+    this.db.adminSync("SELECT standin.reset()");
+    this.files.clear();
     this.clock.reset();
-    this.accounts.clear();
-    this.tables.clear();
     this.faults.clear();
-    this.memoryAccess.clear();
+    this.held.releaseAll();
+    this.functionScripts.clear();
     this.requests.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
+    this.tusLocation = "absolute";
   }
 }

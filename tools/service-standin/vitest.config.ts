@@ -6,5 +6,6 @@ export default defineConfig({
     root: fileURLToPath(new URL(".", import.meta.url)),
     environment: "node",
     include: ["**/*.test.ts"],
+    globalSetup: ["./global-setup.ts"],
   },
 });
