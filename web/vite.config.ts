@@ -26,6 +26,8 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["e2e/**", "dist/**", "node_modules/**"],
     setupFiles: ["./test/setup.ts"],
+    // One PostgreSQL server for the run; each service stand-in makes its own database on it.
+    globalSetup: ["../tools/service-standin/global-setup.ts"],
     restoreMocks: true,
     unstubGlobals: true,
   },

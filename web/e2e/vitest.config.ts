@@ -7,6 +7,7 @@ export default defineConfig({
     root: fileURLToPath(new URL("..", import.meta.url)),
     include: ["e2e/**/*.test.ts"],
     environment: "node",
+    globalSetup: ["../tools/service-standin/global-setup.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
   },
