@@ -16,7 +16,7 @@ import {
 } from "./http";
 import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
-import type { LoggedRequest, StandinState, TusLocationForm } from "./state";
+import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
 import { objectMetadata } from "./storage/objects";
 
 export const CONTROL_PREFIX = "/__control";
@@ -242,6 +242,11 @@ export class StandinControl {
     }));
   }
 
+  /** The byte ranges that PATCH requests added to resumable uploads, in order. */
+  tusWrites(): TusWrite[] {
+    return this.state.tusWrites.map((write) => ({ ...write }));
+  }
+
   requests(): LoggedRequest[] {
     return this.state.requests.map((request) => ({ ...request }));
   }
@@ -354,6 +359,8 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       return json(200, control.objects(request.url.searchParams.get("bucket") ?? undefined));
     case "GET /tus-uploads":
       return json(200, control.tusUploads());
+    case "GET /tus-writes":
+      return json(200, control.tusWrites());
     case "GET /requests":
       return json(200, control.requests());
     case "DELETE /requests":

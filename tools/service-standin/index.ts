@@ -10,4 +10,4 @@ export type {
 export type { Row } from "./db/protocol";
 export type { FaultSpec } from "./faults";
 export type { ScriptedAnswer } from "./functions";
-export type { LoggedRequest } from "./state";
+export type { LoggedRequest, TusWrite } from "./state";

@@ -123,14 +123,22 @@ function controlAllowed(message: IncomingMessage): boolean {
   return host === "127.0.0.1" || host === "localhost";
 }
 
-/** Replaces the answer's Location header (whatever its case) by the fault's form. */
-function rewriteLocation(answer: StandinResponse, form: string): StandinResponse {
+/** The answer without its header `name` (whatever its case), and that header's value. */
+function withoutHeader(answer: StandinResponse, name: string) {
   const headers = { ...answer.headers };
-  const key = Object.keys(headers).find((name) => name.toLowerCase() === "location");
-  const original = key ? headers[key] : "";
+  const key = Object.keys(headers).find((candidate) => candidate.toLowerCase() === name);
+  const value = key ? headers[key] : "";
   if (key) delete headers[key];
-  headers.Location = form.replaceAll("{location}", original);
-  return { ...answer, headers };
+  return { answer: { ...answer, headers }, value };
+}
+
+/** Replaces the answer's Location header by the fault's form. */
+function rewriteLocation(original: StandinResponse, form: string): StandinResponse {
+  const { answer, value } = withoutHeader(original, "location");
+  return {
+    ...answer,
+    headers: { ...answer.headers, Location: form.replaceAll("{location}", value) },
+  };
 }
 
 class StandinServer {
@@ -205,6 +213,9 @@ class StandinServer {
       answer = failureAnswer(error);
     }
     if (fault?.dropAnswer) return undefined;
+    if (fault?.removeHeader !== undefined) {
+      return withoutHeader(answer, fault.removeHeader.toLowerCase()).answer;
+    }
     return fault?.location === undefined ? answer : rewriteLocation(answer, fault.location);
   }
 

@@ -21,6 +21,13 @@ export const DEFAULT_ACCESS_TOKEN_TTL_SECONDS = 3600;
 
 export type TusLocationForm = "absolute" | "relative";
 
+/** Bytes [from, to) that one PATCH added to a resumable upload. */
+export interface TusWrite {
+  upload: string;
+  from: number;
+  to: number;
+}
+
 export class StandinState {
   readonly clock = new ServiceClock();
   readonly jwt = new JwtSigner();
@@ -29,6 +36,7 @@ export class StandinState {
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
+  readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
   /** Whether the resumable endpoint answers a creation with an absolute or a relative Location. */
   tusLocation: TusLocationForm = "absolute";
@@ -61,6 +69,7 @@ export class StandinState {
     this.held.releaseAll();
     this.functionScripts.clear();
     this.requests.length = 0;
+    this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
     this.tusLocation = "absolute";
   }
