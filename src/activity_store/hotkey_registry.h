@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "activity_store/breakable_lock.h"
 #include "activity_store/hotkeys.h"
+#include "base/guarded.h"
 #include "framework/app.h"
 
 namespace velka::activity_store {
 
-class HotkeyRegistry final : public BreakableLock<HotkeySlots> {
+class HotkeyRegistry final : public base::Guarded<HotkeySlots> {
  public:
-  HotkeyRegistry() : BreakableLock(default_hotkey_slots()) {}
+  HotkeyRegistry() : Guarded(default_hotkey_slots()) {}
 };
 
 // The application's registry, made with the defaults on first use.

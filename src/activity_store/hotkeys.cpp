@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::activity_store {
 
@@ -185,14 +185,14 @@ std::int32_t legacy_hotkey_trigger(const HotkeyList& hud) {
 }
 
 std::string hotkey_list_json(const HotkeyList& bindings) {
-  framework::JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_array();
   for (const auto& binding : bindings) writer.raw(payloads::to_json(binding));
   return writer.end_array().take();
 }
 
 std::string hotkey_status_json(const HotkeySlots& slots) {
-  return framework::JsonWriter()
+  return base::JsonWriter()
       .begin_object()
       .key("hud")
       .raw(hotkey_list_json(slots.hud))

@@ -4,7 +4,7 @@
 
 #include "activity_store/brimwatch_window.h"
 #include "activity_store/hotkey_registry.h"
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::activity_store {
 
@@ -15,7 +15,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 std::string flags_json(const ActivityFlags& flags) {
-  return framework::JsonWriter()
+  return base::JsonWriter()
       .begin_object()
       .key("axAuthorized")
       .boolean(false)

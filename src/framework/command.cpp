@@ -1,10 +1,12 @@
 #include "framework/command.h"
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::framework {
 
-ErrorAnswer error_answer(std::string_view message) { return ErrorAnswer{json_quote(message)}; }
+ErrorAnswer error_answer(std::string_view message) {
+  return ErrorAnswer{base::json_quote(message)};
+}
 
 Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) {
   shared_->sink = std::move(sink);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_context.h"
+#include "base/thread_name.h"
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
 #include "framework/gtk/gtk_backend.h"
@@ -37,7 +38,7 @@ struct ContextThread {
 
 void* run_context_thread(void* arg) {
   auto* job = static_cast<ContextThread*>(arg);
-  pthread_setname_np(pthread_self(), "velka-config");
+  base::set_current_thread_name("velka-config");
   job->result = build_app_context(job->assets);
   return nullptr;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "base/clock.h"
 #include "payloads/payloads.h"
-#include "platform/audio_clock.h"
 #include "platform/audio_input.h"
 #include "recording/channel.h"
 #include "recording/pcm_tap.h"
@@ -23,7 +23,7 @@ namespace velka::recording {
 // What the recording engine takes from outside; tests put scripted parts in.
 struct RecordingEnvironment {
   std::shared_ptr<platform::AudioInput> audio_input;
-  std::shared_ptr<const platform::AudioClock> clock;
+  std::shared_ptr<const base::Clock> clock;
   WavLimits wav_limits;
   // How a take's system-audio tap is made; without a source factory takes record the microphone
   // alone.

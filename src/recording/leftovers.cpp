@@ -10,9 +10,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
-#include "recording/utf8.h"
 #include "recording/wav.h"
 
 namespace velka::recording {
@@ -52,7 +52,7 @@ bool still_being_written(const struct stat& info, system_clock::time_point now) 
 std::optional<payloads::RecordingFile> describe(const fs::path& path, const struct stat& info,
                                                 bool is_ogg) {
   payloads::RecordingFile file;
-  file.file_path = path_text(path);
+  file.file_path = base::path_text(path);
   file.file_size = static_cast<std::uint64_t>(info.st_size);
   file.modified_ms = modified_ms(info);
   if (is_ogg) {
@@ -95,7 +95,7 @@ void add_if_resolved(std::vector<fs::path>& dirs, const std::expected<T, std::st
 bool is_take_file_name(std::string_view name) {
   const std::string_view extension = extension_of(name);
   return name.starts_with(kTakePrefix) && (extension == "wav" || extension == "ogg") &&
-         is_valid_utf8(name);
+         base::is_valid_utf8(name);
 }
 
 std::vector<fs::path> leftover_listing_dirs(const framework::AppHandle& app) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/json_text.h"
 #include "capability_json.h"
-#include "framework/json_text.h"
 
 namespace velka::tests {
 

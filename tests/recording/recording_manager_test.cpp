@@ -7,18 +7,18 @@
 #include <functional>
 #include <future>
 
+#include "base/manual_clock.h"
 #include "platform/fake/fake_audio_input.h"
-#include "platform/fake/manual_clock.h"
 #include "recording/test_support.h"
 
 namespace velka::recording {
 namespace {
 
 using namespace std::chrono_literals;
+using base::ManualClock;
 using platform::InputConfig;
 using platform::SampleFormat;
 using platform::fake::FakeAudioInput;
-using platform::fake::ManualClock;
 using testing::read_wav;
 using testing::TempDir;
 

@@ -2,10 +2,9 @@
 // the application ends.
 #include <gtest/gtest.h>
 
-
+#include "base/manual_clock.h"
 #include "framework/headless/runner.h"
 #include "platform/fake/fake_audio_input.h"
-#include "platform/fake/manual_clock.h"
 #include "quit_flag.h"
 #include "recording/recording_manager.h"
 #include "recording/test_support.h"
@@ -21,7 +20,7 @@ using framework::headless::Runner;
 TEST(QuitWithATake, StopsAndFinalisesTheTakeBeforeTheProcessEnds) {
   recording::testing::TempDir dir;
   auto input = std::make_shared<platform::fake::FakeAudioInput>();
-  auto clock = std::make_shared<platform::fake::ManualClock>();
+  auto clock = std::make_shared<base::ManualClock>();
   auto manager =
       recording::RecordingManager::create(recording::RecordingEnvironment{input, clock, {}, {}});
 

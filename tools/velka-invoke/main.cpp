@@ -18,8 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/json_text.h"
 #include "framework/headless/runner.h"
-#include "framework/json_text.h"
 #include "run.h"
 
 namespace {
@@ -73,7 +73,7 @@ class AnswerFields {
       const std::string key = text.substr(at + 2, end - at - 2);
       const auto field = fields_.find(key);
       if (field == fields_.end()) return std::unexpected(key);
-      const std::string quoted = velka::framework::json_quote(field->second);
+      const std::string quoted = velka::base::json_quote(field->second);
       const std::string escaped = quoted.substr(1, quoted.size() - 2);
       text.replace(at, end - at + 1, escaped);
       at += escaped.size();

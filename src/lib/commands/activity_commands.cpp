@@ -7,9 +7,9 @@
 #include "activity_store/queries.h"
 #include "activity_store/switches.h"
 #include "activity_store/text_insertion.h"
+#include "base/try.h"
 #include "commands/args.h"
 #include "commands/bodies.h"
-#include "framework/try.h"
 
 namespace velka::lib::commands {
 

@@ -2,15 +2,15 @@
 
 #include <chrono>
 
+#include "base/try.h"
+#include "base/utf8.h"
 #include "commands/args.h"
 #include "commands/bodies.h"
-#include "framework/try.h"
 #include "recording/file_manager.h"
 #include "recording/files.h"
 #include "recording/leftovers.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
-#include "recording/utf8.h"
 #include "recording_opus/import_transcode.h"
 #include "recording_opus/m4a.h"
 #include "recording_opus/ogg_opus.h"
@@ -85,7 +85,7 @@ Reply reveal_in_finder(const AppHandle& app, const CommandCall& call) {
 
 Reply recordings_dir_path(const AppHandle& app, const CommandCall&) {
   const auto dir = VELKA_TRY(recording::recordings_dir(app));
-  return string_reply(recording::path_text(dir));
+  return string_reply(base::path_text(dir));
 }
 
 Reply cleanup_recording_file(const AppHandle& app, const CommandCall& call) {

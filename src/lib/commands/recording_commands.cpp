@@ -1,7 +1,7 @@
 // Recording control and the system-audio checks.
+#include "base/try.h"
 #include "commands/args.h"
 #include "commands/bodies.h"
-#include "framework/try.h"
 #include "recording/recording_manager.h"
 #include "recording/recordings_dir.h"
 #include "system_audio/self_test.h"
@@ -48,7 +48,7 @@ Reply discard_recording(const AppHandle& app, const CommandCall& call) {
 
 Reply recording_silence_seconds(const AppHandle& app, const CommandCall& call) {
   auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
-  return json_reply(framework::json_f64(manager->silence_seconds()));
+  return json_reply(base::json_f64(manager->silence_seconds()));
 }
 
 void request_system_audio_permission(const AppHandle& app, CommandCall call) {

@@ -1,7 +1,7 @@
 // The tray's recording flag.
+#include "base/try.h"
 #include "commands/args.h"
 #include "commands/bodies.h"
-#include "framework/try.h"
 #include "tray.h"
 
 namespace velka::lib::commands {

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
+#include "framework/json_errors.h"
 
 namespace velka::payloads {
 

@@ -2,13 +2,13 @@
 
 #include <map>
 
-#include "framework/json_text.h"
-#include "framework/try.h"
+#include "base/json_text.h"
+#include "base/try.h"
 #include "payloads/json_read.h"
 
 namespace velka::payloads {
 
-using framework::JsonWriter;
+using base::JsonWriter;
 namespace errors = framework::json_errors;
 
 std::string to_json(const MeetingStartedPayload& payload) {

@@ -1,23 +1,23 @@
-// The clocks the audio code reads and the pauses it takes, injectable so that timing rules can be
-// tested without waiting.
+// The clocks that time rules read and the pauses they take, injectable so that those rules can be
+// tested without waiting (base/manual_clock.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
-namespace velka::platform {
+namespace velka::base {
 
-class AudioClock {
+class Clock {
  public:
-  virtual ~AudioClock() = default;
+  virtual ~Clock() = default;
   virtual std::chrono::steady_clock::time_point monotonic_now() const = 0;
   virtual std::chrono::system_clock::time_point wall_now() const = 0;
   virtual void sleep_for(std::chrono::nanoseconds duration) const = 0;
 };
 
 // The process's real clocks and sleep.
-std::shared_ptr<AudioClock> real_clock();
+std::shared_ptr<Clock> real_clock();
 
 // Milliseconds since the Unix epoch; 0 for a time before it.
 inline std::uint64_t unix_millis(std::chrono::system_clock::time_point time) {
@@ -35,4 +35,4 @@ inline std::uint64_t unix_seconds(std::chrono::system_clock::time_point time) {
       std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
-}  // namespace velka::platform
+}  // namespace velka::base

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/audio_clock.h"
+#include "base/clock.h"
 
-namespace velka::platform::fake {
+namespace velka::base {
 
-class ManualClock final : public AudioClock {
+class ManualClock final : public Clock {
  public:
   // 2026-01-01 00:00:00 UTC.
   static constexpr std::chrono::seconds kDefaultWall{1'767'225'600};
@@ -43,4 +43,4 @@ class ManualClock final : public AudioClock {
   std::atomic<std::int64_t> wall_offset_ns_;
 };
 
-}  // namespace velka::platform::fake
+}  // namespace velka::base

@@ -1,5 +1,5 @@
-// A value under a mutex that becomes unusable ("broken") when a holder leaves its access by an
-// exception, so that later holders can tell the value may be half-updated and skip it.
+// A value behind a mutex that breaks ("poisons") for good when a holder leaves its access by an
+// exception: from then on nobody gets the value again, so half-made changes are never seen.
 #pragma once
 
 #include <atomic>
@@ -8,16 +8,12 @@
 #include <optional>
 #include <utility>
 
-namespace velka::system_audio {
+namespace velka::base {
 
 template <typename T>
 class Guarded {
  public:
-  template <typename... Args>
-  explicit Guarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
-  Guarded(const Guarded&) = delete;
-  Guarded& operator=(const Guarded&) = delete;
-
+  // Exclusive access to the value; leaving its scope by an exception breaks the lock.
   class Access {
    public:
     Access(Access&& other) noexcept = default;
@@ -39,7 +35,12 @@ class Guarded {
     int exceptions_at_entry_;
   };
 
-  // The value, held until the access ends; nullopt when the lock is broken.
+  template <typename... Args>
+  explicit Guarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+
+  // Waits for the value, held until the access ends; nullopt once the lock is broken.
   std::optional<Access> lock() {
     std::unique_lock lock(mutex_);
     if (broken_.load()) return std::nullopt;
@@ -54,4 +55,4 @@ class Guarded {
   T value_;
 };
 
-}  // namespace velka::system_audio
+}  // namespace velka::base

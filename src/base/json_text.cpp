@@ -1,13 +1,12 @@
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
-namespace velka::framework {
+namespace velka::base {
 
 std::string json_quote(std::string_view text) {
   std::string out;
@@ -146,53 +145,4 @@ JsonWriter& JsonWriter::string_array(const std::vector<std::string>& items) {
   return end_array();
 }
 
-namespace json_errors {
-
-std::string describe(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
-    case nlohmann::json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float:
-      return fmt::format("floating point `{}`", json_f64(value.get<double>()));
-    case nlohmann::json::value_t::string:
-      return fmt::format("string {}", json_quote(value.get_ref<const std::string&>()));
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "unknown";
-  }
-}
-
-std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
-  return invalid_type_found(describe(found), expected);
-}
-
-std::string invalid_type_found(std::string_view found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", found, expected);
-}
-
-std::string invalid_value(std::string_view found, std::string_view expected) {
-  return fmt::format("invalid value: {}, expected {}", found, expected);
-}
-
-std::string invalid_length(std::size_t n, std::string_view expected) {
-  return fmt::format("invalid length {}, expected {}", n, expected);
-}
-
-std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
-
-std::string unknown_variant(std::string_view name, std::string_view expected) {
-  return fmt::format("unknown variant `{}`, expected {}", name, expected);
-}
-
-}  // namespace json_errors
-
-}  // namespace velka::framework
+}  // namespace velka::base

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace velka::framework {
+namespace velka::base {
 
 // The JSON string literal of `text`, quotes included.
 std::string json_quote(std::string_view text);
@@ -47,17 +46,4 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-// Reader error texts, worded as the JSON reader describes a mismatch.
-namespace json_errors {
-// "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence",
-// "map"
-std::string describe(const nlohmann::json& value);
-std::string invalid_type(const nlohmann::json& found, std::string_view expected);
-std::string invalid_type_found(std::string_view found, std::string_view expected);
-std::string invalid_value(std::string_view found, std::string_view expected);
-std::string invalid_length(std::size_t n, std::string_view expected);
-std::string missing_field(std::string_view key);
-std::string unknown_variant(std::string_view name, std::string_view expected);
-}  // namespace json_errors
-
-}  // namespace velka::framework
+}  // namespace velka::base

@@ -1,12 +1,12 @@
-#include "platform/audio_clock.h"
+#include "base/clock.h"
 
 #include <thread>
 
-namespace velka::platform {
+namespace velka::base {
 
 namespace {
 
-class RealClock final : public AudioClock {
+class RealClock final : public Clock {
  public:
   std::chrono::steady_clock::time_point monotonic_now() const override {
     return std::chrono::steady_clock::now();
@@ -21,9 +21,9 @@ class RealClock final : public AudioClock {
 
 }  // namespace
 
-std::shared_ptr<AudioClock> real_clock() {
+std::shared_ptr<Clock> real_clock() {
   static const auto clock = std::make_shared<RealClock>();
   return clock;
 }
 
-}  // namespace velka::platform
+}  // namespace velka::base
