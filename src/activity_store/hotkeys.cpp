@@ -187,7 +187,7 @@ std::int32_t legacy_hotkey_trigger(const HotkeyList& hud) {
 std::string hotkey_list_json(const HotkeyList& bindings) {
   base::JsonWriter writer;
   writer.begin_array();
-  for (const auto& binding : bindings) writer.raw(payloads::to_json(binding));
+  for (const auto& binding : bindings) writer.raw(to_json(binding));
   return writer.end_array().take();
 }
 

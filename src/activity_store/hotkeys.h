@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "payloads/payloads.h"
+#include "activity_store/hotkey_binding.h"
 
 namespace velka::activity_store {
 
-using payloads::HotkeyBinding;
-using payloads::HotkeyKind;
 using HotkeyList = std::vector<HotkeyBinding>;
 
 // The bindings of the three slots: open the assistant bar, dictate, polish the focused text box.

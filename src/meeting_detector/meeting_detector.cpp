@@ -74,13 +74,13 @@ void MeetingDetector::tick() {
 }
 
 void MeetingDetector::announce(const MeetingTransition& transition, const MicProbe& probe) {
-  if (const auto* started = std::get_if<payloads::MeetingStartedPayload>(&transition)) {
+  if (const auto* started = std::get_if<MeetingStartedPayload>(&transition)) {
     write_line_(started_line(started->app, probe));
-    app_.emit(std::string(kMeetingStartedEvent), payloads::to_json(*started));
+    app_.emit(std::string(kMeetingStartedEvent), to_json(*started));
   } else {
-    const auto& ended = std::get<payloads::MeetingEndedPayload>(transition);
+    const auto& ended = std::get<MeetingEndedPayload>(transition);
     write_line_(ended_line(ended.reason, probe));
-    app_.emit(std::string(kMeetingEndedEvent), payloads::to_json(ended));
+    app_.emit(std::string(kMeetingEndedEvent), to_json(ended));
   }
 }
 

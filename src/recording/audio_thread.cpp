@@ -249,7 +249,7 @@ class AudioThread {
     fmt::print("[Recording] stopped — {:.1f}s, {} bytes (WAV), {}Hz\n", duration, file_size, rate);
     log_level_report();
     take_path_.reset();
-    return payloads::RecordingResult{base::path_text(path), duration, file_size, rate};
+    return RecordingResult{base::path_text(path), duration, file_size, rate};
   }
 
   void log_level_report() const {

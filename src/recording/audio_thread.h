@@ -11,9 +11,9 @@
 #include <variant>
 
 #include "base/clock.h"
-#include "payloads/payloads.h"
 #include "platform/audio_input.h"
 #include "recording/channel.h"
+#include "recording/payloads.h"
 #include "recording/pcm_tap.h"
 #include "recording/wav_writer.h"
 #include "system_audio/system_audio_tap.h"
@@ -34,7 +34,7 @@ struct RecordingEnvironment {
 RecordingEnvironment default_recording_environment();
 
 using StartReply = std::expected<void, std::string>;
-using StopReply = std::expected<payloads::RecordingResult, std::string>;
+using StopReply = std::expected<RecordingResult, std::string>;
 
 struct StartCommand {
   EventEmitter emit;  // the take's PCM feed sends its events through it

@@ -49,9 +49,8 @@ bool still_being_written(const struct stat& info, system_clock::time_point now) 
 }
 
 // The description of a take file, or nothing when it is not listed.
-std::optional<payloads::RecordingFile> describe(const fs::path& path, const struct stat& info,
-                                                bool is_ogg) {
-  payloads::RecordingFile file;
+std::optional<RecordingFile> describe(const fs::path& path, const struct stat& info, bool is_ogg) {
+  RecordingFile file;
   file.file_path = base::path_text(path);
   file.file_size = static_cast<std::uint64_t>(info.st_size);
   file.modified_ms = modified_ms(info);
@@ -75,7 +74,7 @@ std::optional<payloads::RecordingFile> describe(const fs::path& path, const stru
 }
 
 struct Candidate {
-  payloads::RecordingFile file;
+  RecordingFile file;
   bool is_ogg = false;
 };
 
@@ -113,8 +112,8 @@ std::vector<fs::path> orphan_sweep_dirs(const framework::AppHandle& app) {
   return dirs;
 }
 
-std::vector<payloads::RecordingFile> list_leftover_recordings(const std::vector<fs::path>& dirs,
-                                                              system_clock::time_point now) {
+std::vector<RecordingFile> list_leftover_recordings(const std::vector<fs::path>& dirs,
+                                                    system_clock::time_point now) {
   std::vector<Candidate> best;
   std::unordered_map<std::string, std::size_t> index_of_stem;
   std::set<fs::path> seen;
@@ -145,10 +144,10 @@ std::vector<payloads::RecordingFile> list_leftover_recordings(const std::vector<
       }
     }
   }
-  std::vector<payloads::RecordingFile> files;
+  std::vector<RecordingFile> files;
   files.reserve(best.size());
   for (auto& candidate : best) files.push_back(std::move(candidate.file));
-  std::ranges::stable_sort(files, std::ranges::greater(), &payloads::RecordingFile::modified_ms);
+  std::ranges::stable_sort(files, std::ranges::greater(), &RecordingFile::modified_ms);
   return files;
 }
 

@@ -109,7 +109,7 @@ std::expected<void, std::string> RecordingManager::resume() {
   return {};
 }
 
-std::expected<payloads::RecordingResult, std::string> RecordingManager::stop() {
+std::expected<RecordingResult, std::string> RecordingManager::stop() {
   if (!recording_active_->load()) return std::unexpected(std::string(kNotRecording));
   double active_secs = 0.0;
   {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "framework/app.h"
-#include "payloads/payloads.h"
 #include "recording/audio_thread.h"
+#include "recording/payloads.h"
 
 namespace velka::recording {
 
@@ -45,7 +45,7 @@ class RecordingManager {
   // Fail with "Not recording" when no take is armed.
   std::expected<void, std::string> pause();
   std::expected<void, std::string> resume();
-  std::expected<payloads::RecordingResult, std::string> stop();
+  std::expected<RecordingResult, std::string> stop();
   // Ends the take and deletes its file; succeeds at once when no take is armed.
   std::expected<void, std::string> discard();
   // Seconds since signal was last present; 0 while idle or paused.

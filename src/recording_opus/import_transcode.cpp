@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/json_text.h"
 #include "base/utf8.h"
 #include "framework/plugins/spawn.h"
 #include "recording_opus/sidecar.h"
@@ -69,6 +70,21 @@ std::expected<fs::path, std::string> readable_source(const recording::PathGuard&
 }
 
 }  // namespace
+
+std::string to_json(const ImportTranscodeResult& result) {
+  return base::JsonWriter()
+      .begin_object()
+      .key("filePath")
+      .string(result.file_path)
+      .key("fileSize")
+      .u64(result.file_size)
+      .key("mime")
+      .string(result.mime)
+      .key("extension")
+      .string(result.extension)
+      .end_object()
+      .take();
+}
 
 bool is_unicode_alphanumeric(char32_t code_point) {
   const auto* range =
@@ -134,7 +150,7 @@ std::string first_error_lines(std::string_view standard_error) {
   return lines;
 }
 
-std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_opus(
+std::expected<ImportTranscodeResult, std::string> transcode_import_to_opus(
     const recording::PathGuard& guard, const std::expected<fs::path, std::string>& temp_dir,
     const std::string& source) {
   auto input = readable_source(guard, source);
@@ -168,8 +184,8 @@ std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_
     unlink(output->c_str());
     return std::unexpected("Transcode produced an empty file.");
   }
-  return payloads::ImportTranscodeResult{
-      base::path_text(*output), static_cast<std::uint64_t>(info.st_size), "audio/ogg", "ogg"};
+  return ImportTranscodeResult{base::path_text(*output), static_cast<std::uint64_t>(info.st_size),
+                               "audio/ogg", "ogg"};
 }
 
 }  // namespace velka::recording_opus

@@ -39,8 +39,8 @@ std::expected<std::uint64_t, std::string> convert(const fs::path& converter, con
 
 }  // namespace
 
-std::expected<payloads::RecordingResult, std::string> compress_to_m4a(const fs::path& path,
-                                                                      const fs::path& converter) {
+std::expected<recording::RecordingResult, std::string> compress_to_m4a(const fs::path& path,
+                                                                       const fs::path& converter) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     return std::unexpected(fmt::format("WAV file not found: {}", path.string()));
@@ -57,13 +57,13 @@ std::expected<payloads::RecordingResult, std::string> compress_to_m4a(const fs::
   auto converted = convert(converter, path, m4a);
   if (converted) {
     unlink(path.c_str());
-    return payloads::RecordingResult{base::path_text(m4a), duration, *converted, rate};
+    return recording::RecordingResult{base::path_text(m4a), duration, *converted, rate};
   }
   fmt::print(stderr, "[Recording] M4A compression failed, using WAV: {}\n", converted.error());
-  return payloads::RecordingResult{base::path_text(path), duration, wav_size, rate};
+  return recording::RecordingResult{base::path_text(path), duration, wav_size, rate};
 }
 
-std::expected<payloads::RecordingResult, std::string> compress_to_m4a_task(
+std::expected<recording::RecordingResult, std::string> compress_to_m4a_task(
     const recording::PathGuard& guard, const std::string& path) {
   auto wav = guard.owned(path);
   if (!wav) return std::unexpected(fmt::format("Failed to read WAV: {}", wav.error()));

@@ -216,14 +216,14 @@ std::expected<OpusOutput, std::string> wav_to_ogg_opus(const fs::path& path) {
   return OpusOutput{output, static_cast<std::uint64_t>(info.st_size), duration, kOpusRate};
 }
 
-std::expected<payloads::RecordingResult, std::string> compress_opus_task(
+std::expected<recording::RecordingResult, std::string> compress_opus_task(
     const recording::PathGuard& guard, const std::string& path) {
   auto wav = guard.owned(path);
   if (!wav) return std::unexpected(fmt::format("failed to open WAV: {}", wav.error()));
   auto output = wav_to_ogg_opus(wav->path);
   if (!output) return std::unexpected(output.error());
-  return payloads::RecordingResult{base::path_text(output->path), output->duration_sec,
-                                   output->size, output->sample_rate};
+  return recording::RecordingResult{base::path_text(output->path), output->duration_sec,
+                                    output->size, output->sample_rate};
 }
 
 }  // namespace velka::recording_opus

@@ -352,7 +352,7 @@ RecordingManager::AudioThreadBody scripted_thread(std::shared_ptr<std::promise<d
       } else if (auto* stop = std::get_if<StopCommand>(&*command)) {
         handles.recording_active->store(false);
         stop_time->set_value(stop->active_secs);
-        stop->reply.send(payloads::RecordingResult{});
+        stop->reply.send(recording::RecordingResult{});
       }
     }
   };

@@ -24,7 +24,7 @@ namespace {
 template <typename T>
 Reply record_reply(const std::expected<T, std::string>& result) {
   if (!result) return std::unexpected(result.error());
-  return json_reply(payloads::to_json(*result));
+  return json_reply(to_json(*result));
 }
 
 // Runs `body` on the blocking pool and answers the call from its result; a job that failed to
@@ -95,7 +95,7 @@ Reply cleanup_recording_file(const AppHandle& app, const CommandCall& call) {
 }
 
 Reply list_orphaned_recordings(const AppHandle& app, const CommandCall&) {
-  return json_reply(payloads::to_json(recording::list_leftover_recordings(
+  return json_reply(to_json(recording::list_leftover_recordings(
       recording::leftover_listing_dirs(app), std::chrono::system_clock::now())));
 }
 
@@ -109,7 +109,7 @@ Reply cleanup_orphaned_recording_files(const AppHandle& app, const CommandCall& 
 void compress_recording_file(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::RecordingResult>(
+  answer_from_blocking_pool<recording::RecordingResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), path = std::move(*path)] {
         return recording_opus::compress_to_m4a_task(guard, path);
@@ -120,7 +120,7 @@ void compress_recording_file(const AppHandle& app, CommandCall call) {
 void compress_recording_file_opus(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::RecordingResult>(
+  answer_from_blocking_pool<recording::RecordingResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), path = std::move(*path)] {
         return recording_opus::compress_opus_task(guard, path);
@@ -132,7 +132,7 @@ void compress_recording_file_opus(const AppHandle& app, CommandCall call) {
 void transcode_import_to_opus(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::ImportTranscodeResult>(
+  answer_from_blocking_pool<recording_opus::ImportTranscodeResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), temp_dir = recording::private_temp_dir(),
        path = std::move(*path)] {

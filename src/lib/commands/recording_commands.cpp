@@ -36,8 +36,8 @@ Reply resume_recording(const AppHandle& app, const CommandCall& call) {
 
 Reply stop_recording(const AppHandle& app, const CommandCall& call) {
   auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
-  const payloads::RecordingResult result = VELKA_TRY(manager->stop());
-  return json_reply(payloads::to_json(result));
+  const recording::RecordingResult result = VELKA_TRY(manager->stop());
+  return json_reply(to_json(result));
 }
 
 Reply discard_recording(const AppHandle& app, const CommandCall& call) {
@@ -62,13 +62,13 @@ void request_system_audio_permission(const AppHandle& app, CommandCall call) {
 }
 
 void system_audio_self_test(const AppHandle& app, CommandCall call) {
-  app.runtime().spawn_blocking<payloads::SystemAudioSelfTest>(
+  app.runtime().spawn_blocking<system_audio::SystemAudioSelfTest>(
       [] {
         return system_audio::run_system_audio_self_test(system_audio::default_tap_environment());
       },
-      [call = std::move(call)](std::expected<payloads::SystemAudioSelfTest, std::string> test) {
+      [call = std::move(call)](std::expected<system_audio::SystemAudioSelfTest, std::string> test) {
         if (!test) return answer(call, std::unexpected(test.error()));
-        answer(call, json_reply(payloads::to_json(*test)));
+        answer(call, json_reply(to_json(*test)));
       });
 }
 

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/json_text.h"
 #include "framework/json_errors.h"
 
-namespace velka::payloads {
+namespace velka::framework {
 
 template <typename T>
 using Read = std::expected<T, std::string>;
@@ -24,7 +24,7 @@ Read<double> read_f64(const nlohmann::json& value);
 // An integer of type T; `expected` names the type in errors ("i32", "u8", ...).
 template <typename T>
 Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
-  namespace errors = framework::json_errors;
+  namespace errors = json_errors;
   using Limits = std::numeric_limits<T>;
   if (value.is_number_unsigned()) {
     const auto n = value.get<std::uint64_t>();
@@ -46,11 +46,14 @@ Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   return std::unexpected(errors::invalid_type(value, expected));
 }
 
+// An object's members in the byte order of their names, as the reader visits them.
+std::map<std::string, const nlohmann::json*> sorted_members(const nlohmann::json& object);
+
 // Each element read with `read_element`; the first failure ends the read.
 template <typename T, typename F>
 Read<std::vector<T>> read_sequence(const nlohmann::json& value, F&& read_element) {
   if (!value.is_array()) {
-    return std::unexpected(framework::json_errors::invalid_type(value, "a sequence"));
+    return std::unexpected(json_errors::invalid_type(value, "a sequence"));
   }
   std::vector<T> items;
   items.reserve(value.size());
@@ -62,4 +65,4 @@ Read<std::vector<T>> read_sequence(const nlohmann::json& value, F&& read_element
   return items;
 }
 
-}  // namespace velka::payloads
+}  // namespace velka::framework

@@ -1,8 +1,8 @@
-#include "payloads/json_read.h"
+#include "framework/json_read.h"
 
-namespace velka::payloads {
+namespace velka::framework {
 
-namespace errors = framework::json_errors;
+namespace errors = json_errors;
 
 Read<std::string> read_string(const nlohmann::json& value) {
   if (!value.is_string()) return std::unexpected(errors::invalid_type(value, "a string"));
@@ -19,4 +19,10 @@ Read<double> read_f64(const nlohmann::json& value) {
   return value.get<double>();
 }
 
-}  // namespace velka::payloads
+std::map<std::string, const nlohmann::json*> sorted_members(const nlohmann::json& object) {
+  std::map<std::string, const nlohmann::json*> members;
+  for (auto it = object.begin(); it != object.end(); ++it) members[it.key()] = &it.value();
+  return members;
+}
+
+}  // namespace velka::framework
