@@ -10,8 +10,8 @@
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
 #include "framework/gtk/gtk_backend.h"
+#include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/plugins/deep_link.h"
-#include "framework/plugins/gtk_file_dialogs.h"
 #include "framework/plugins/notification.h"
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
@@ -94,8 +94,8 @@ std::expected<framework::App, std::string> build_application(
   builder.plugin(std::make_unique<plugins::DeepLinkPlugin>());
   builder.plugin(
       std::make_unique<plugins::NotificationPlugin>(plugins::libnotify_notifier("velka")));
-  builder.plugin(
-      std::make_unique<plugins::DialogPlugin>(plugins::gtk_file_dialogs(), allow_picked_path));
+  builder.plugin(std::make_unique<plugins::DialogPlugin>(framework::gtk::gtk_file_dialogs(),
+                                                         allow_picked_path));
   builder.plugin(std::make_unique<plugins::ShellPlugin>());
   builder.plugin(std::make_unique<plugins::UpdaterPlugin>());
   builder.plugin(std::make_unique<plugins::ProcessPlugin>(finish_recording));

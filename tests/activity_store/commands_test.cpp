@@ -6,10 +6,10 @@
 #include <future>
 #include <regex>
 
-#include "activity_store/brimwatch_window.h"
-#include "activity_store/hotkey_registry.h"
-#include "activity_store/setup.h"
-#include "activity_store/text_insertion.h"
+#include "assistant/brimwatch_window.h"
+#include "assistant/hotkey_registry.h"
+#include "assistant/setup.h"
+#include "assistant/text_insertion.h"
 #include "commands/dispatcher.h"
 #include "framework/headless/runner.h"
 #include "test_support.h"
@@ -17,6 +17,12 @@
 namespace velka::activity_store {
 namespace {
 
+using assistant::bar_position;
+using assistant::hotkey_registry;
+using assistant::insert_text;
+using assistant::InsertAttempts;
+using assistant::InsertRequest;
+using assistant::open_and_manage;
 using framework::LogicalSize;
 using framework::Monitor;
 using framework::PhysicalPosition;

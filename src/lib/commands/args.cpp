@@ -111,14 +111,12 @@ Arg<std::optional<std::vector<std::string>>> Args::optional_text_list(std::strin
     return framework::read_sequence<std::string>(v, framework::read_string);
   });
 }
-Arg<std::vector<activity_store::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {
-  return required<std::vector<activity_store::HotkeyBinding>>(key,
-                                                              activity_store::read_hotkey_bindings);
+Arg<std::vector<assistant::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {
+  return required<std::vector<assistant::HotkeyBinding>>(key, assistant::read_hotkey_bindings);
 }
-Arg<std::optional<std::vector<activity_store::HotkeyBinding>>> Args::optional_hotkey_list(
+Arg<std::optional<std::vector<assistant::HotkeyBinding>>> Args::optional_hotkey_list(
     std::string_view key) const {
-  return optional<std::vector<activity_store::HotkeyBinding>>(key,
-                                                              activity_store::read_hotkey_bindings);
+  return optional<std::vector<assistant::HotkeyBinding>>(key, assistant::read_hotkey_bindings);
 }
 Arg<ReminderInput> Args::reminder(std::string_view key) const {
   return required<ReminderInput>(key, read_reminder_input);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "activity_store/hotkey_binding.h"
+#include "assistant/hotkey_binding.h"
 #include "commands/reminder_input.h"
 #include "framework/app.h"
 #include "framework/command.h"
@@ -36,8 +36,8 @@ class Args {
   Arg<std::vector<std::uint8_t>> byte_list(std::string_view key) const;
   Arg<std::vector<std::int64_t>> id_list(std::string_view key) const;
   Arg<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
-  Arg<std::vector<activity_store::HotkeyBinding>> hotkey_list(std::string_view key) const;
-  Arg<std::optional<std::vector<activity_store::HotkeyBinding>>> optional_hotkey_list(
+  Arg<std::vector<assistant::HotkeyBinding>> hotkey_list(std::string_view key) const;
+  Arg<std::optional<std::vector<assistant::HotkeyBinding>>> optional_hotkey_list(
       std::string_view key) const;
   Arg<ReminderInput> reminder(std::string_view key) const;
 

@@ -8,11 +8,11 @@
 #include "activity_store/prefs.h"
 #include "framework/app.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 // Independent switches, each read and written on its own without a lock.
 struct ActivityFlags {
-  explicit ActivityFlags(const BrimwatchPrefs& prefs)
+  explicit ActivityFlags(const activity_store::BrimwatchPrefs& prefs)
       : enabled(prefs.capture_enabled),
         capture_text(prefs.capture_text),
         brimwatch_enabled(prefs.brimwatch_enabled),
@@ -43,4 +43,4 @@ void set_enabled(const framework::AppHandle& app, ActivityFlags& flags,
                  const EnabledChange& change);
 void set_dictation_enabled(const framework::AppHandle& app, ActivityFlags& flags, bool enabled);
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

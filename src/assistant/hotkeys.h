@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "activity_store/hotkey_binding.h"
+#include "assistant/hotkey_binding.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 using HotkeyList = std::vector<HotkeyBinding>;
 
@@ -51,4 +51,4 @@ std::string hotkey_list_json(const HotkeyList& bindings);
 // {"hud":[...],"dictation":[...],"field":[...],"running":false}: no key hook runs here.
 std::string hotkey_status_json(const HotkeySlots& slots);
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,8 +1,8 @@
-#include "activity_store/hotkey_registry.h"
+#include "assistant/hotkey_registry.h"
 
-#include "activity_store/switches.h"
+#include "assistant/switches.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::expected<void, std::string> set_hotkey_trigger(const framework::AppHandle& 
   return {};
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

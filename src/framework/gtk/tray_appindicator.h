@@ -12,7 +12,7 @@
 
 struct _AppIndicator;
 
-namespace velka::framework::plugins {
+namespace velka::framework::gtk {
 
 // The icons of one backend. A GTK backend keeps one of these and answers create_tray with add().
 class AppIndicatorTrays {
@@ -34,4 +34,4 @@ class AppIndicatorTrays {
   std::map<std::string, std::shared_ptr<Tray>> trays_;
 };
 
-}  // namespace velka::framework::plugins
+}  // namespace velka::framework::gtk

@@ -4,9 +4,9 @@
 
 #include "framework/plugins/dialog.h"
 
-namespace velka::framework::plugins {
+namespace velka::framework::gtk {
 
 // Fails with "file dialogs need a display" when GTK has no display (a headless backend).
-FileDialogs gtk_file_dialogs();
+plugins::FileDialogs gtk_file_dialogs();
 
-}  // namespace velka::framework::plugins
+}  // namespace velka::framework::gtk

@@ -9,7 +9,7 @@
 
 #include "framework/app.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 using InsertAttempt = std::function<bool(std::string text, std::int32_t replace_mode)>;
 
@@ -37,4 +37,4 @@ void insert_text(const framework::AppHandle& app, InsertRequest request,
                  std::function<void(std::expected<bool, std::string>)> done,
                  InsertAttempts attempts = {});
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,11 +1,11 @@
-#include "activity_store/brimwatch_window.h"
+#include "assistant/brimwatch_window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 namespace {
 
@@ -72,4 +72,4 @@ void brimwatch_window_place(const framework::AppHandle& app) {
   (void)windows.set_focus(bar_label());
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 enum class HotkeyKind { kChord, kDoubleTap, kHold };
 
@@ -32,4 +32,4 @@ std::expected<HotkeyBinding, std::string> read_hotkey_binding(const nlohmann::js
 std::expected<std::vector<HotkeyBinding>, std::string> read_hotkey_bindings(
     const nlohmann::json& value);
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,10 +1,15 @@
-#include "framework/plugins/gtk_file_dialogs.h"
+#include "framework/gtk/gtk_file_dialogs.h"
 
 #include <gtk/gtk.h>
 
-namespace velka::framework::plugins {
+namespace velka::framework::gtk {
 
 namespace {
+
+using plugins::DialogFilter;
+using plugins::DialogKind;
+using plugins::DialogResult;
+using plugins::FileDialogRequest;
 
 struct PendingDialog {
   GtkFileChooserNative* chooser = nullptr;
@@ -77,7 +82,7 @@ void show(FileDialogRequest request, std::function<void(DialogResult)> done) {
 
 }  // namespace
 
-FileDialogs gtk_file_dialogs() {
+plugins::FileDialogs gtk_file_dialogs() {
   return
       [](const AppHandle& app, FileDialogRequest request, std::function<void(DialogResult)> done) {
         app.windows().post([request = std::move(request), done = std::move(done)]() mutable {
@@ -86,4 +91,4 @@ FileDialogs gtk_file_dialogs() {
       };
 }
 
-}  // namespace velka::framework::plugins
+}  // namespace velka::framework::gtk

@@ -1,4 +1,4 @@
-#include "framework/plugins/tray_appindicator.h"
+#include "framework/gtk/tray_appindicator.h"
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -6,7 +6,7 @@
 
 #include "framework/plugins/runtime_dir.h"
 
-namespace velka::framework::plugins {
+namespace velka::framework::gtk {
 
 namespace {
 
@@ -62,7 +62,7 @@ Status AppIndicatorTrays::add(TrayIconConfig config) {
   if (trays_.contains(config.id)) {
     return std::unexpected(fmt::format("a tray icon with id `{}` already exists", config.id));
   }
-  auto dir = private_runtime_dir();
+  auto dir = plugins::private_runtime_dir();
   if (!dir) return std::unexpected("tray icon: " + dir.error());
   if (auto written = write_icon(config.icon, *dir, config.id); !written) return written;
 
@@ -104,4 +104,4 @@ _AppIndicator* AppIndicatorTrays::indicator(const std::string& id) const {
   return it == trays_.end() ? nullptr : it->second->indicator;
 }
 
-}  // namespace velka::framework::plugins
+}  // namespace velka::framework::gtk

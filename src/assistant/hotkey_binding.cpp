@@ -1,4 +1,4 @@
-#include "activity_store/hotkey_binding.h"
+#include "assistant/hotkey_binding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "base/try.h"
 #include "framework/json_read.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 using framework::Read;
 using framework::read_integer;
@@ -121,4 +121,4 @@ std::expected<std::vector<HotkeyBinding>, std::string> read_hotkey_bindings(
   return read_sequence<HotkeyBinding>(value, read_hotkey_binding);
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

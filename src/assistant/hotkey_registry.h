@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "activity_store/hotkeys.h"
+#include "assistant/hotkeys.h"
 #include "base/guarded.h"
 #include "framework/app.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 class HotkeyRegistry final : public base::Guarded<HotkeySlots> {
  public:
@@ -41,4 +41,4 @@ std::expected<HotkeySlots, std::string> set_hotkeys(const framework::AppHandle& 
 std::expected<void, std::string> set_hotkey_trigger(const framework::AppHandle& app,
                                                     std::int32_t trigger);
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,4 +1,4 @@
-#include "activity_store/hotkeys.h"
+#include "assistant/hotkeys.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "base/json_text.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::string hotkey_status_json(const HotkeySlots& slots) {
       .take();
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,12 +1,12 @@
-#include "activity_store/switches.h"
+#include "assistant/switches.h"
 
 #include <fmt/format.h>
 
-#include "activity_store/brimwatch_window.h"
-#include "activity_store/hotkey_registry.h"
+#include "assistant/brimwatch_window.h"
+#include "assistant/hotkey_registry.h"
 #include "base/json_text.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 namespace {
 
@@ -33,10 +33,10 @@ std::string flags_json(const ActivityFlags& flags) {
 
 void persist_brimwatch_prefs(const framework::AppHandle& app) {
   auto flags = app.try_state<ActivityFlags>();
-  auto store = app.try_state<ActivityStore>();
+  auto store = app.try_state<activity_store::ActivityStore>();
   if (!flags || !store) return;
   // The registry's lock is taken and released for each read, before the store's lock.
-  const BrimwatchPrefs prefs{
+  const activity_store::BrimwatchPrefs prefs{
       .capture_enabled = flags->enabled.load(kRelaxed),
       .capture_text = flags->capture_text.load(kRelaxed),
       .brimwatch_enabled = flags->brimwatch_enabled.load(kRelaxed),
@@ -46,7 +46,7 @@ void persist_brimwatch_prefs(const framework::AppHandle& app) {
       .dictation_hotkeys = dictation_hotkeys_json(app),
       .field_hotkeys = field_hotkeys_json(app),
   };
-  if (auto saved = save_prefs(*store, prefs); !saved) {
+  if (auto saved = activity_store::save_prefs(*store, prefs); !saved) {
     fmt::print(stderr, "[Brimwatch] persist prefs failed: {}\n", saved.error());
   }
 }
@@ -73,4 +73,4 @@ void set_dictation_enabled(const framework::AppHandle& app, ActivityFlags& flags
   persist_brimwatch_prefs(app);
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,9 +1,9 @@
 // Hotkey modifiers, labels, validation and presets.
-#include "activity_store/hotkeys.h"
+#include "assistant/hotkeys.h"
 
 #include <gtest/gtest.h>
 
-namespace velka::activity_store {
+namespace velka::assistant {
 namespace {
 
 using Mods = std::vector<std::string>;
@@ -154,4 +154,4 @@ TEST(HotkeyJson, ListAndStatus) {
 }
 
 }  // namespace
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -8,7 +8,7 @@
 #include "framework/app.h"
 #include "framework/window.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 inline constexpr std::string_view kBrimwatchLabel = "brimwatch";
 inline constexpr double kBarWidth = 640;
@@ -26,4 +26,4 @@ void brimwatch_window_place(const framework::AppHandle& app);
 // Where the bar's top-left corner goes on `monitor` (physical pixels); (200, 120) without one.
 framework::PhysicalPosition bar_position(const std::optional<framework::Monitor>& monitor);
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

@@ -1,4 +1,4 @@
-#include "activity_store/text_insertion.h"
+#include "assistant/text_insertion.h"
 
 #include <fmt/format.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <thread>
 
-#include "activity_store/brimwatch_window.h"
 #include "activity_store/text.h"
+#include "assistant/brimwatch_window.h"
 
-namespace velka::activity_store {
+namespace velka::assistant {
 
 namespace {
 
@@ -56,7 +56,7 @@ bool insert_text_attempt2(std::string, std::int32_t) {
 
 void insert_text(const framework::AppHandle& app, InsertRequest request, Done done,
                  InsertAttempts attempts) {
-  if (trim_white_space(request.text).empty()) return done(false);
+  if (activity_store::trim_white_space(request.text).empty()) return done(false);
   auto insertion = std::make_shared<Insertion>(
       Insertion{std::move(request), std::move(attempts), std::move(done), Clock::now()});
   if (insertion->request.dismiss) {
@@ -76,4 +76,4 @@ void insert_text(const framework::AppHandle& app, InsertRequest request, Done do
   });
 }
 
-}  // namespace velka::activity_store
+}  // namespace velka::assistant

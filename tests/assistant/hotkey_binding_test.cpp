@@ -1,10 +1,10 @@
-#include "activity_store/hotkey_binding.h"
+#include "assistant/hotkey_binding.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-namespace velka::activity_store {
+namespace velka::assistant {
 namespace {
 
 using nlohmann::json;
@@ -71,4 +71,4 @@ TEST(HotkeyBindingReader, ListStopsAtTheFirstBadElement) {
 }
 
 }  // namespace
-}  // namespace velka::activity_store
+}  // namespace velka::assistant
