@@ -9,8 +9,6 @@
 #include "base/thread_name.h"
 #include "commands/dispatcher.h"
 #include "embedded_assets.h"
-#include "framework/gtk/gtk_backend.h"
-#include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/plugins/deep_link.h"
 #include "framework/plugins/notification.h"
 #include "framework/plugins/opener.h"
@@ -80,7 +78,8 @@ void allow_picked_path(const framework::AppHandle& app, const std::filesystem::p
 }  // namespace
 
 std::expected<framework::App, std::string> build_application(
-    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session) {
+    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session,
+    framework::plugins::FileDialogs file_dialogs) {
   namespace plugins = framework::plugins;
   auto recording_manager = recording::RecordingManager::create();
   auto recording_active = recording_manager->recording_active();
@@ -94,8 +93,8 @@ std::expected<framework::App, std::string> build_application(
   builder.plugin(std::make_unique<plugins::DeepLinkPlugin>());
   builder.plugin(
       std::make_unique<plugins::NotificationPlugin>(plugins::libnotify_notifier("velka")));
-  builder.plugin(std::make_unique<plugins::DialogPlugin>(framework::gtk::gtk_file_dialogs(),
-                                                         allow_picked_path));
+  builder.plugin(
+      std::make_unique<plugins::DialogPlugin>(std::move(file_dialogs), allow_picked_path));
   builder.plugin(std::make_unique<plugins::ShellPlugin>());
   builder.plugin(std::make_unique<plugins::UpdaterPlugin>());
   builder.plugin(std::make_unique<plugins::ProcessPlugin>(finish_recording));
@@ -113,22 +112,6 @@ std::expected<framework::App, std::string> build_application(
   if (!app)
     return std::unexpected(fmt::format("error while building the application: {}", app.error()));
   return app;
-}
-
-int run(std::vector<std::string> args) {
-  // The display is opened once the application is built: a later start hands its arguments to
-  // the running instance while building, so it needs no display of its own.
-  auto app = build_application(framework::gtk::GtkBackend::create_without_display(),
-                               std::move(args), Session::kDesktop);
-  if (!app) {
-    fmt::print(stderr, "{}\n", app.error());
-    return 101;
-  }
-  if (auto display = framework::gtk::GtkBackend::open_display(); !display) {
-    fmt::print(stderr, "velka: {}\n", display.error());
-    return 1;
-  }
-  return app->run();
 }
 
 }  // namespace velka::lib

@@ -62,7 +62,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void show(FileDialogRequest request, std::function<void(DialogResult)> done) {
   if (gdk_display_get_default() == nullptr) {
-    return done(std::unexpected("file dialogs need a display"));
+    return done(std::unexpected(std::string(plugins::kNoDisplayError)));
   }
   const bool save = request.kind == DialogKind::kSave;
   const GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE

@@ -6,7 +6,7 @@
 
 namespace velka::framework::gtk {
 
-// Fails with "file dialogs need a display" when GTK has no display (a headless backend).
+// Fails with plugins::kNoDisplayError when GTK has no display.
 plugins::FileDialogs gtk_file_dialogs();
 
 }  // namespace velka::framework::gtk

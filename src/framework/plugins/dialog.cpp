@@ -79,6 +79,12 @@ std::string answer_json(const std::vector<std::filesystem::path>& paths, bool as
 
 }  // namespace
 
+FileDialogs displayless_file_dialogs() {
+  return [](const AppHandle&, FileDialogRequest, std::function<void(DialogResult)> done) {
+    done(std::unexpected(std::string(kNoDisplayError)));
+  };
+}
+
 std::expected<void, std::string> DialogPlugin::initialize(const AppHandle& app, const Json&) {
   for (const auto& [key, kind] : {std::pair{"plugin:dialog|open", DialogKind::kOpen},
                                   std::pair{"plugin:dialog|save", DialogKind::kSave}}) {
