@@ -1,14 +1,11 @@
-#include "run.h"
+#include "lib/run.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstring>
 
-#include "app_context.h"
 #include "base/thread_name.h"
-#include "commands/dispatcher.h"
-#include "embedded_assets.h"
 #include "framework/plugins/deep_link.h"
 #include "framework/plugins/notification.h"
 #include "framework/plugins/opener.h"
@@ -16,12 +13,15 @@
 #include "framework/plugins/shell.h"
 #include "framework/plugins/single_instance.h"
 #include "framework/plugins/updater.h"
-#include "quit_flag.h"
+#include "lib/app_context.h"
+#include "lib/commands/dispatcher.h"
+#include "lib/embedded_assets.h"
+#include "lib/quit_flag.h"
+#include "lib/setup.h"
+#include "lib/single_instance.h"
+#include "lib/window_policy.h"
 #include "recording/path_guard.h"
 #include "recording/recording_manager.h"
-#include "setup.h"
-#include "single_instance.h"
-#include "window_policy.h"
 
 namespace velka::lib {
 

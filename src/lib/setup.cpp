@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "lib/setup.h"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,8 @@
 
 #include "assistant/setup.h"
 #include "framework/plugins/deep_link.h"
+#include "lib/tray.h"
 #include "meeting_detector/meeting_detector.h"
-#include "tray.h"
 
 namespace velka::lib {
 

@@ -1,9 +1,9 @@
-#include "window_policy.h"
+#include "lib/window_policy.h"
 
 #include <fmt/format.h>
 
 #include "assistant/brimwatch_window.h"
-#include "quit_flag.h"
+#include "lib/quit_flag.h"
 #include "recording/recording_manager.h"
 
 namespace velka::lib {

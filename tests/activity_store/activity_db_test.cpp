@@ -5,7 +5,7 @@
 
 #include "activity_store/key_file.h"
 #include "activity_store/queries.h"
-#include "test_support.h"
+#include "activity_store/test_support.h"
 
 namespace velka::activity_store {
 namespace {

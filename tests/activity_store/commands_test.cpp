@@ -6,13 +6,13 @@
 #include <future>
 #include <regex>
 
+#include "activity_store/test_support.h"
 #include "assistant/brimwatch_window.h"
 #include "assistant/hotkey_registry.h"
 #include "assistant/setup.h"
 #include "assistant/text_insertion.h"
-#include "commands/dispatcher.h"
 #include "framework/headless/runner.h"
-#include "test_support.h"
+#include "lib/commands/dispatcher.h"
 
 namespace velka::activity_store {
 namespace {

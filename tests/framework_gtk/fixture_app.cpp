@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/json_text.h"
-#include "capability_json.h"
+#include "config/capability_json.h"
 
 namespace velka::tests {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_config_json.h"
 #include "base/base64.h"
-#include "minisign_signer.h"
+#include "config/app_config_json.h"
+#include "plugins/minisign_signer.h"
 
 namespace velka::framework::plugins {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "base/manual_clock.h"
 #include "framework/headless/runner.h"
+#include "lib/quit_flag.h"
+#include "lib/tray.h"
+#include "lib/window_policy.h"
 #include "platform/fake/fake_audio_input.h"
-#include "quit_flag.h"
 #include "recording/recording_manager.h"
 #include "recording/test_support.h"
-#include "tray.h"
-#include "window_policy.h"
 
 namespace velka::lib {
 namespace {

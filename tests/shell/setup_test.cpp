@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "lib/setup.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

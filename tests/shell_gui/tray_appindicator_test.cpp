@@ -5,8 +5,8 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "lib/tray.h"
 #include "shell/shell_test_support.h"
-#include "tray.h"
 
 namespace velka::framework::gtk {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "base/json_text.h"
 #include "framework/headless/runner.h"
-#include "run.h"
+#include "lib/run.h"
 
 namespace {
 

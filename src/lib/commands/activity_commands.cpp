@@ -8,8 +8,8 @@
 #include "assistant/switches.h"
 #include "assistant/text_insertion.h"
 #include "base/try.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 
 namespace velka::lib::commands {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "assistant/hotkey_binding.h"
-#include "commands/reminder_input.h"
 #include "framework/app.h"
 #include "framework/command.h"
+#include "lib/commands/reminder_input.h"
 
 namespace velka::lib::commands {
 

@@ -4,8 +4,8 @@
 
 #include "base/try.h"
 #include "base/utf8.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 #include "recording/file_manager.h"
 #include "recording/files.h"
 #include "recording/leftovers.h"

@@ -1,8 +1,8 @@
 // Commands whose real work needs macOS: they read their arguments like every command, then give
 // their fixed answers and change nothing.
 #include "base/try.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 
 namespace velka::lib::commands {
 

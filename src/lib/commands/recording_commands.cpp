@@ -1,7 +1,7 @@
 // Recording control and the system-audio checks.
 #include "base/try.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 #include "recording/recording_manager.h"
 #include "recording/recordings_dir.h"
 #include "system_audio/self_test.h"

@@ -1,8 +1,8 @@
 // The tray's recording flag.
 #include "base/try.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "tray.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
+#include "lib/tray.h"
 
 namespace velka::lib::commands {
 
