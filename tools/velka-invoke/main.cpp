@@ -8,11 +8,16 @@
 // line before produced: compress_recording_file_opus {"path":"${filePath}"}.
 //
 // Prints one line per call: "ok " + the JSON answer, "ok bytes N" for raw bytes, or "err " + the
-// error text; every event the application emits prints as "event NAME JSON".
+// error text; every event the application emits prints as "event NAME JSON". Standard output
+// carries nothing else: the application's log lines go to standard error.
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -30,12 +35,25 @@ namespace headless = velka::framework::headless;
 constexpr int kMalformedInput = 2;
 
 std::mutex output_mutex;
+std::FILE* answers = stdout;
+
+// Keeps standard output for the answer lines: they go to a copy of it, and the descriptor itself
+// then points at standard error, where everything else written to standard output lands.
+bool claim_stdout_for_answers() {
+  std::fflush(stdout);
+  const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+  answers = ::fdopen(copy, "w");
+  // The log lines reach standard error a line at a time, in step with its own lines.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  return answers != nullptr;
+}
 
 void print_line(const std::string& line) {
   std::lock_guard lock(output_mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), answers);
+  std::fputc('\n', answers);
+  std::fflush(answers);
 }
 
 struct Call {
@@ -130,6 +148,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     fmt::print(stderr, "usage: velka-invoke NAME [JSON] | velka-invoke -\n");
     return kMalformedInput;
+  }
+  if (!claim_stdout_for_answers()) {
+    fmt::print(stderr, "velka-invoke: cannot set up standard output: {}\n", std::strerror(errno));
+    return 1;
   }
   auto backend = std::make_unique<headless::HeadlessBackend>();
   headless::HeadlessBackend& backend_ref = *backend;
