@@ -2,11 +2,15 @@
 // read the command line themselves.
 #include <fmt/format.h>
 
+#include <cstdio>
+
 #include "framework/gtk/gtk_backend.h"
 #include "framework/gtk/gtk_file_dialogs.h"
 #include "lib/run.h"
 
 int main(int argc, char** argv) {
+  // Log lines go out whole as they are written, also when standard output is a file or a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   namespace gtk = velka::framework::gtk;
   namespace lib = velka::lib;
   // The display is opened once the application is built: a later start hands its arguments to
