@@ -240,6 +240,17 @@ TEST_F(ActivityDbTest, PoisonedStoreRefusesMigration) {
   EXPECT_EQ(testing::error_of(migrate_activity_db(*store_)), kPoisoned);
 }
 
+TEST_F(ActivityDbTest, AFailingSchemaStatementIsReportedWithOnePrefix) {
+  // A view where a table belongs: its index cannot be made.
+  testing::exec(*store_,
+                "DROP TABLE activity_candidates;"
+                "CREATE VIEW activity_candidates AS SELECT 1 AS status, 2 AS created_at;");
+  store_.reset();
+  auto store = open_activity_store_in(activity_dir());
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error(), "migrate activity db: views may not be indexed");
+}
+
 TEST_F(ActivityDbTest, MigrationIsIdempotent) {
   add_candidate("a");
   ASSERT_TRUE(migrate_activity_db(*store_).has_value());
