@@ -91,12 +91,9 @@ class Args {
   }
 
  private:
-  std::string_view command() const {
-    const std::string_view name = call_.name;
-    return name.substr(name.find('|') + 1);
-  }
+  std::string_view command() const { return short_command_name(call_.name); }
   std::string frame(std::string_view key, std::string_view reason) const {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command(), reason);
+    return invalid_args_error(call_.name, key, reason);
   }
   std::string invalid(std::string_view key, const json& found, std::string_view expected) const {
     return frame(key, json_errors::invalid_type(found, expected));

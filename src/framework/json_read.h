@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,17 @@ Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   }
   return std::unexpected(errors::invalid_type(value, expected));
 }
+
+// A member name that a JSON text gives twice in one object, of which a parsed value keeps only
+// the last: the top-level member it lies in (the name itself at the top level, empty when the top
+// level is not an object) and the name.
+struct RepeatedMember {
+  std::string argument;
+  std::string name;
+  bool operator==(const RepeatedMember&) const = default;
+};
+// The first repeated member of `json_text`, if any; nothing for text that is not JSON.
+std::optional<RepeatedMember> find_repeated_member(std::string_view json_text);
 
 // An object's members in the byte order of their names, as the reader visits them.
 std::map<std::string, const nlohmann::json*> sorted_members(const nlohmann::json& object);

@@ -25,6 +25,7 @@
 
 #include "base/json_text.h"
 #include "framework/headless/runner.h"
+#include "framework/json_read.h"
 #include "lib/run.h"
 
 namespace {
@@ -59,6 +60,8 @@ void print_line(const std::string& line) {
 struct Call {
   std::string name;
   nlohmann::json body;
+  // A member the text gives twice in one object, which the parsed body would hold only once.
+  std::optional<velka::framework::RepeatedMember> repeated;
 };
 
 std::optional<Call> parse_call(const std::string& name, const std::string& json_text) {
@@ -66,7 +69,18 @@ std::optional<Call> parse_call(const std::string& name, const std::string& json_
   auto body = json_text.empty() ? nlohmann::json::object()
                                 : nlohmann::json::parse(json_text, nullptr, false);
   if (body.is_discarded()) return std::nullopt;
-  return Call{name, std::move(body)};
+  return Call{name, std::move(body), velka::framework::find_repeated_member(json_text)};
+}
+
+// The call's answer; a repeated member refuses the call as an argument error, as reading the
+// argument does: what the text says twice is not silently read once.
+CommandResponse answer(headless::Runner& runner, const Call& call) {
+  if (call.repeated) {
+    return velka::framework::error_answer(velka::framework::invalid_args_error(
+        call.name, call.repeated->argument,
+        fmt::format("duplicate field `{}`", call.repeated->name)));
+  }
+  return runner.invoke(call.name, call.body);
 }
 
 // The text members of the last object answer, for "${key}" references in later lines.
@@ -135,7 +149,7 @@ bool run_script(headless::Runner& runner, std::istream& input) {
       fmt::print(stderr, "velka-invoke: line {}: expected NAME JSON\n", number);
       return false;
     }
-    const auto response = runner.invoke(call->name, call->body);
+    const auto response = answer(runner, *call);
     print_line(headless::answer_line(response));
     last_answer.remember(response);
   }
@@ -169,7 +183,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "-") {
     well_formed = run_script(runner, std::cin);
   } else if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
-    print_line(headless::answer_line(runner.invoke(call->name, call->body)));
+    print_line(headless::answer_line(answer(runner, *call)));
   } else {
     fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
     well_formed = false;

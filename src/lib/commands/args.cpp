@@ -9,7 +9,7 @@ namespace velka::lib::commands {
 using framework::read_integer;
 
 std::string Args::frame(std::string_view key, std::string_view reason) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, call_.name, reason);
+  return framework::invalid_args_error(call_.name, key, reason);
 }
 
 Arg<const nlohmann::json*> Args::lookup(std::string_view key, bool optional) const {
