@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config git ca-certificates
+  cmake ninja-build g++ pkg-config git ca-certificates clang-format
   # C++ libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libfmt-dev libasio-dev
   libopus-dev libogg-dev libssl-dev libbrotli-dev libcurl4-openssl-dev libpulse-dev

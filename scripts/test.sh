@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Configures, builds in parallel and runs every test suite: the unit tests, the audio tests against
-# a private PulseAudio server, the GUI tests under Xvfb, and the web tests.
+# Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
+# tests, the audio tests against a private PulseAudio server, the GUI tests under Xvfb, and the web
+# tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELKA_BUILD_DIR:-build}
 jobs=$(nproc)
 
+status=0
+
+echo "== C++ formatting (clang-format)"
+find src tests tools bench config -path tools/service-standin -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror || status=1
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
-status=0
 run_ctest() {
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=1
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "embedded_assets.h"
 #include "framework/asset_protocol.h"
+#include "lib/embedded_assets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "platform/audio_clock.h"
+#include "base/clock.h"
 #include "recording/capture_callback.h"
 
 namespace velka::recording {
@@ -35,7 +35,7 @@ void BM_CaptureCallbackStereoF32(benchmark::State& state) {
       .stream_recording_id = 1,
       .channels = 2,
       .sample_rate = kRate,
-      .clock = platform::real_clock(),
+      .clock = base::real_clock(),
   });
   std::vector<float> block(2 * kFrames);
   for (std::size_t i = 0; i < kFrames; ++i) {

@@ -135,8 +135,9 @@ std::expected<std::shared_ptr<ActivityStore>, OpenError> open_keyed_database(
   if (!configured) return std::unexpected(std::move(configured.error()));
 
   auto store = std::make_shared<ActivityStore>(std::move(*configured));
+  // The migration's errors carry their "migrate activity db: " prefix already.
   if (auto migrated = migrate_activity_db(*store); !migrated) {
-    return std::unexpected(open_error("migrate activity db", migrated.error()));
+    return std::unexpected(OpenError{std::move(migrated.error())});
   }
   return store;
 }

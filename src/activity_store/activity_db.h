@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "activity_store/breakable_lock.h"
 #include "activity_store/sqlite.h"
+#include "base/guarded.h"
 #include "framework/app.h"
 
 namespace velka::activity_store {
@@ -21,9 +21,9 @@ inline constexpr std::string_view kPoisoned = "activity db poisoned";
 // The one connection to the activity database. Every statement holds the lock from preparing to
 // its last row; a holder that fails by exception breaks it, and every later use then answers
 // kPoisoned.
-class ActivityStore final : public BreakableLock<Database> {
+class ActivityStore final : public base::Guarded<Database> {
  public:
-  explicit ActivityStore(Database db) : BreakableLock(std::move(db)) {}
+  explicit ActivityStore(Database db) : Guarded(std::move(db)) {}
 };
 
 struct OpenError {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/rand.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,9 @@
 #include <cstring>
 
 #include "activity_store/text.h"
+#include "base/atomic_file.h"
+#include "base/fd.h"
+#include "base/utf8.h"
 
 namespace velka::activity_store {
 
@@ -21,27 +23,6 @@ constexpr std::size_t kKeyBytes = 32;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 std::string errno_text(int error) { return std::strerror(error); }
-
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and answers the close's error, if any.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 std::expected<std::string, std::string> new_key_digits() {
   std::array<unsigned char, kKeyBytes> bytes{};
@@ -55,33 +36,6 @@ std::expected<std::string, std::string> new_key_digits() {
     digits.push_back(kHexDigits[byte & 0xf]);
   }
   return digits;
-}
-
-std::expected<void, std::string> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-// Moves `from` to `to` unless `to` exists; answers errno (EEXIST when it does).
-int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot rename without replacing: a hard link fails just the same on EEXIST.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 std::string create_failed(std::string_view reason) {
@@ -108,7 +62,7 @@ void restrict_to_owner(int fd, const std::filesystem::path& path) {
 }
 
 std::expected<std::string, std::string> read_key_file(const std::filesystem::path& path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const base::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(read_failed(errno_text(errno)));
   restrict_to_owner(file.get(), path);
   std::string content;
@@ -122,7 +76,7 @@ std::expected<std::string, std::string> read_key_file(const std::filesystem::pat
     if (n == 0) break;
     content.append(buffer.data(), static_cast<std::size_t>(n));
   }
-  if (!is_valid_utf8(content)) {
+  if (!base::is_valid_utf8(content)) {
     return std::unexpected(read_failed("stream did not contain valid UTF-8"));
   }
   const std::string_view key = trim_white_space(content);
@@ -138,27 +92,16 @@ std::expected<std::string, std::string> create_key_file(const std::filesystem::p
   auto digits = new_key_digits();
   if (!digits) return std::unexpected(create_failed(digits.error()));
 
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd file(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600, created exclusively
-  if (file.get() < 0) return std::unexpected(create_failed(errno_text(errno)));
-  auto discard = [&temp](std::string error) {
-    ::unlink(temp.c_str());
-    return std::unexpected(std::move(error));
-  };
-
-  if (auto written = write_all(file.get(), *digits); !written) {
-    return discard(write_failed(written.error()));
-  }
-  if (::fsync(file.get()) != 0) return discard(write_failed(errno_text(errno)));
-  if (const int error = file.close(); error != 0) return discard(write_failed(errno_text(error)));
-
-  const int error = rename_no_replace(temp, path);
-  if (error == EEXIST) {
-    ::unlink(temp.c_str());
+  auto put = base::put_file(path, *digits, 0600, base::ExistingFile::kKeep);
+  if (!put && put.error().step == base::FileStep::kMove && put.error().error == EEXIST) {
     return read_key_file(path);
   }
-  if (error != 0) return discard(create_failed(errno_text(error)));
-  sync_folder(path.parent_path());
+  if (!put) {
+    const auto [step, error] = put.error();
+    const bool creating = step == base::FileStep::kCreateTemporary || step == base::FileStep::kMove;
+    return std::unexpected(creating ? create_failed(errno_text(error))
+                                    : write_failed(errno_text(error)));
+  }
   return std::move(*digits);
 }
 

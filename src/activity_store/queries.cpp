@@ -6,8 +6,8 @@
 #include <span>
 
 #include "activity_store/fts_query.h"
-#include "framework/json_text.h"
-#include "framework/try.h"
+#include "base/json_text.h"
+#include "base/try.h"
 
 namespace velka::activity_store {
 
@@ -139,7 +139,7 @@ std::expected<AppUsage, std::string> read_app_usage(const Statement& row) {
   return usage;
 }
 
-void write_optional_i64(framework::JsonWriter& writer, const std::optional<std::int64_t>& value) {
+void write_optional_i64(base::JsonWriter& writer, const std::optional<std::int64_t>& value) {
   if (value) {
     writer.i64(*value);
   } else {
@@ -224,7 +224,7 @@ std::expected<void, std::string> set_candidate_status(ActivityStore& store, std:
 }
 
 std::string to_json(const std::vector<ActivitySnapshot>& snapshots) {
-  framework::JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_array();
   for (const auto& s : snapshots) {
     writer.begin_object();
@@ -243,7 +243,7 @@ std::string to_json(const std::vector<ActivitySnapshot>& snapshots) {
 }
 
 std::string to_json(const std::vector<ActivityCandidate>& candidates) {
-  framework::JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_array();
   for (const auto& c : candidates) {
     writer.begin_object()
@@ -265,7 +265,7 @@ std::string to_json(const std::vector<ActivityCandidate>& candidates) {
 }
 
 std::string to_json(const std::vector<AppUsage>& usage) {
-  framework::JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_array();
   for (const auto& entry : usage) {
     writer.begin_array().string(entry.app).i64(entry.total_ms).end_array();

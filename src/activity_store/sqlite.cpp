@@ -6,7 +6,7 @@
 #include <climits>
 #include <utility>
 
-#include "activity_store/text.h"
+#include "base/utf8.h"
 
 namespace velka::activity_store {
 
@@ -142,7 +142,7 @@ std::expected<std::string, std::string> Statement::text(int column) const {
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   std::string value(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-  if (!is_valid_utf8(value)) {
+  if (!base::is_valid_utf8(value)) {
     return std::unexpected(fmt::format("column {} ({}): invalid UTF-8 text", column,
                                        sqlite3_column_name(stmt_, column)));
   }

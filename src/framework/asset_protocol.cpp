@@ -6,72 +6,18 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "framework/context.h"
 
 namespace velka::framework {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 std::optional<int> hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return std::nullopt;
-}
-
-// The length of a UTF-8 sequence led by `lead` and the range its second byte must be in; a
-// length of 0 for a byte that cannot lead one.
-struct SequenceShape {
-  std::size_t length;
-  std::uint8_t second_low;
-  std::uint8_t second_high;
-};
-
-SequenceShape shape_of(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-// Keeps valid UTF-8 and replaces each maximal invalid subpart with U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(bytes[i++]);
-      continue;
-    }
-    const SequenceShape shape = shape_of(lead);
-    std::size_t next = i + 1;  // the first byte not taken into the sequence
-    bool complete = shape.length != 0;
-    while (complete && next < i + shape.length) {
-      const bool second = next == i + 1;
-      const std::uint8_t low = second ? shape.second_low : 0x80;
-      const std::uint8_t high = second ? shape.second_high : 0xBF;
-      const auto byte = next < bytes.size() ? static_cast<std::uint8_t>(bytes[next]) : 0;
-      if (next < bytes.size() && byte >= low && byte <= high) {
-        ++next;
-      } else {
-        complete = false;
-      }
-    }
-    if (complete) {
-      out.append(bytes.substr(i, next - i));
-    } else {
-      out.append(kReplacement);
-    }
-    i = next;
-  }
-  return out;
 }
 
 // The address without its query, fragment and the origin of the application's scheme.
@@ -101,7 +47,7 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     bytes.push_back(text[i]);
   }
-  return utf8_lossy(bytes);
+  return base::utf8_lossy(bytes);
 }
 
 std::string asset_key(std::string_view path) {

@@ -92,7 +92,7 @@ class Backend {
 
   // Shows a tray icon and keeps it for the life of the backend; called on the event loop's thread.
   // The headless backend records it; the GTK backend shows it through Ayatana AppIndicator
-  // (framework/plugins/tray_appindicator.h).
+  // (framework/gtk/tray_appindicator.h).
   virtual Status create_tray(TrayIconConfig config) {
     return std::unexpected("tray icon `" + config.id + "`: this backend has no notification area");
   }

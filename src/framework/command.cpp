@@ -1,10 +1,24 @@
 #include "framework/command.h"
 
-#include "framework/json_text.h"
+#include <fmt/format.h>
+
+#include "base/json_text.h"
 
 namespace velka::framework {
 
-ErrorAnswer error_answer(std::string_view message) { return ErrorAnswer{json_quote(message)}; }
+ErrorAnswer error_answer(std::string_view message) {
+  return ErrorAnswer{base::json_quote(message)};
+}
+
+std::string_view short_command_name(std::string_view command) {
+  return command.substr(command.find('|') + 1);
+}
+
+std::string invalid_args_error(std::string_view command, std::string_view key,
+                               std::string_view reason) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, short_command_name(command),
+                     reason);
+}
 
 Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) {
   shared_->sink = std::move(sink);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,13 @@ using CommandResponse = std::variant<JsonAnswer, BytesAnswer, ErrorAnswer>;
 
 // A rejection carrying `message` as a JSON string.
 ErrorAnswer error_answer(std::string_view message);
+
+// The name a command's errors give it: a plug-in's without its "plugin:name|".
+std::string_view short_command_name(std::string_view command);
+
+// "invalid args `{key}` for command `{short name}`: {reason}".
+std::string invalid_args_error(std::string_view command, std::string_view key,
+                               std::string_view reason);
 
 // Answers a call exactly once; later answers are ignored. Copies share the one answer.
 class Responder {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
+#include "base/try.h"
 #include "framework/asset_protocol.h"
-#include "framework/json_text.h"
-#include "framework/try.h"
+#include "framework/json_errors.h"
 
 namespace velka::framework {
 
@@ -90,12 +91,9 @@ class Args {
   }
 
  private:
-  std::string_view command() const {
-    const std::string_view name = call_.name;
-    return name.substr(name.find('|') + 1);
-  }
+  std::string_view command() const { return short_command_name(call_.name); }
   std::string frame(std::string_view key, std::string_view reason) const {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command(), reason);
+    return invalid_args_error(call_.name, key, reason);
   }
   std::string invalid(std::string_view key, const json& found, std::string_view expected) const {
     return frame(key, json_errors::invalid_type(found, expected));
@@ -110,11 +108,11 @@ Result<std::string> null_answer(const Status& status) {
 }
 
 std::string position_json(std::int32_t x, std::int32_t y) {
-  return JsonWriter().begin_object().key("x").i64(x).key("y").i64(y).end_object().take();
+  return base::JsonWriter().begin_object().key("x").i64(x).key("y").i64(y).end_object().take();
 }
 
 std::string size_json(std::uint32_t width, std::uint32_t height) {
-  return JsonWriter()
+  return base::JsonWriter()
       .begin_object()
       .key("width")
       .u64(width)
@@ -196,7 +194,8 @@ void register_window_commands(const AppHandle& app) {
       });
   add(app, "plugin:window|scale_factor",
       [](const AppHandle& app, const CommandCall& call) -> Result<std::string> {
-        return json_f64(VELKA_TRY(app.windows().scale_factor(VELKA_TRY(Args(call).target()))));
+        return base::json_f64(
+            VELKA_TRY(app.windows().scale_factor(VELKA_TRY(Args(call).target()))));
       });
   add(app, "plugin:window|inner_size",
       [](const AppHandle& app, const CommandCall& call) -> Result<std::string> {
@@ -221,7 +220,7 @@ void register_window_commands(const AppHandle& app) {
       });
   add(app, "plugin:window|available_monitors",
       [](const AppHandle& app, const CommandCall&) -> Result<std::string> {
-        JsonWriter out;
+        base::JsonWriter out;
         out.begin_array();
         for (const auto& monitor : app.windows().available_monitors()) {
           out.raw(monitor_json(monitor));
@@ -236,7 +235,7 @@ void register_window_commands(const AppHandle& app) {
       });
   add(app, "plugin:window|get_all_windows",
       [](const AppHandle& app, const CommandCall&) -> Result<std::string> {
-        return JsonWriter().string_array(app.windows().window_labels()).take();
+        return base::JsonWriter().string_array(app.windows().window_labels()).take();
       });
 }
 
@@ -352,10 +351,10 @@ void register_event_commands(const AppHandle& app) {
 void register_app_queries(const AppHandle& app) {
   add(app, "plugin:app|version",
       [](const AppHandle& app, const CommandCall&) -> Result<std::string> {
-        return json_quote(app.context().package.version.to_string());
+        return base::json_quote(app.context().package.version.to_string());
       });
   add(app, "plugin:app|name", [](const AppHandle& app, const CommandCall&) -> Result<std::string> {
-    return json_quote(app.context().package.name);
+    return base::json_quote(app.context().package.name);
   });
 }
 
@@ -399,7 +398,7 @@ std::expected<WindowConfig, std::string> window_config_from_options(const json& 
 }
 
 std::string monitor_json(const Monitor& monitor) {
-  return JsonWriter()
+  return base::JsonWriter()
       .begin_object()
       .key("name")
       .string(monitor.name)

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::framework {
 
@@ -29,7 +29,7 @@ void Runtime::shutdown() {
 }
 
 std::string Runtime::join_failure(std::uint64_t id, std::string_view what) {
-  return fmt::format("task {} panicked with message {}", id, json_quote(what));
+  return fmt::format("task {} panicked with message {}", id, base::json_quote(what));
 }
 
 }  // namespace velka::framework

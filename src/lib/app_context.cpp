@@ -1,11 +1,11 @@
-#include "app_context.h"
+#include "lib/app_context.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
-#include "app_config_json.h"
-#include "capability_json.h"
+#include "config/app_config_json.h"
+#include "config/capability_json.h"
 
 namespace velka::lib {
 

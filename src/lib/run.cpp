@@ -1,28 +1,27 @@
-#include "run.h"
+#include "lib/run.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstring>
 
-#include "app_context.h"
-#include "commands/dispatcher.h"
-#include "embedded_assets.h"
-#include "framework/gtk/gtk_backend.h"
+#include "base/thread_name.h"
 #include "framework/plugins/deep_link.h"
-#include "framework/plugins/gtk_file_dialogs.h"
 #include "framework/plugins/notification.h"
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
 #include "framework/plugins/shell.h"
 #include "framework/plugins/single_instance.h"
 #include "framework/plugins/updater.h"
-#include "quit_flag.h"
+#include "lib/app_context.h"
+#include "lib/commands/dispatcher.h"
+#include "lib/embedded_assets.h"
+#include "lib/quit_flag.h"
+#include "lib/setup.h"
+#include "lib/single_instance.h"
+#include "lib/window_policy.h"
 #include "recording/path_guard.h"
 #include "recording/recording_manager.h"
-#include "setup.h"
-#include "single_instance.h"
-#include "window_policy.h"
 
 namespace velka::lib {
 
@@ -37,7 +36,7 @@ struct ContextThread {
 
 void* run_context_thread(void* arg) {
   auto* job = static_cast<ContextThread*>(arg);
-  pthread_setname_np(pthread_self(), "velka-config");
+  base::set_current_thread_name("velka-config");
   job->result = build_app_context(job->assets);
   return nullptr;
 }
@@ -79,7 +78,8 @@ void allow_picked_path(const framework::AppHandle& app, const std::filesystem::p
 }  // namespace
 
 std::expected<framework::App, std::string> build_application(
-    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session) {
+    std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session,
+    framework::plugins::FileDialogs file_dialogs) {
   namespace plugins = framework::plugins;
   auto recording_manager = recording::RecordingManager::create();
   auto recording_active = recording_manager->recording_active();
@@ -94,7 +94,7 @@ std::expected<framework::App, std::string> build_application(
   builder.plugin(
       std::make_unique<plugins::NotificationPlugin>(plugins::libnotify_notifier("velka")));
   builder.plugin(
-      std::make_unique<plugins::DialogPlugin>(plugins::gtk_file_dialogs(), allow_picked_path));
+      std::make_unique<plugins::DialogPlugin>(std::move(file_dialogs), allow_picked_path));
   builder.plugin(std::make_unique<plugins::ShellPlugin>());
   builder.plugin(std::make_unique<plugins::UpdaterPlugin>());
   builder.plugin(std::make_unique<plugins::ProcessPlugin>(finish_recording));
@@ -112,22 +112,6 @@ std::expected<framework::App, std::string> build_application(
   if (!app)
     return std::unexpected(fmt::format("error while building the application: {}", app.error()));
   return app;
-}
-
-int run(std::vector<std::string> args) {
-  // The display is opened once the application is built: a later start hands its arguments to
-  // the running instance while building, so it needs no display of its own.
-  auto app = build_application(framework::gtk::GtkBackend::create_without_display(),
-                               std::move(args), Session::kDesktop);
-  if (!app) {
-    fmt::print(stderr, "{}\n", app.error());
-    return 101;
-  }
-  if (auto display = framework::gtk::GtkBackend::open_display(); !display) {
-    fmt::print(stderr, "velka: {}\n", display.error());
-    return 1;
-  }
-  return app->run();
 }
 
 }  // namespace velka::lib

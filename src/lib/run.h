@@ -1,5 +1,6 @@
 // Program start-up: the recording engine, the framework's builder with its plug-ins, state and
-// handlers, the configuration, and the event loop.
+// handlers, and the configuration. The desktop program (main.cpp) adds the GTK backend and runs the
+// event loop; tools and tests run the same application on the headless backend.
 #pragma once
 
 #include <expected>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/plugins/dialog.h"
 
 namespace velka::lib {
 
@@ -15,12 +17,11 @@ namespace velka::lib {
 // instance and registers its URL scheme; tools and tests stay private to their process.
 enum class Session { kPrivate, kDesktop };
 
-// Steps 1 to 9 of start-up on `backend`: everything up to, not including, the event loop.
+// Steps 1 to 9 of start-up on `backend`: everything up to, not including, the event loop. The
+// dialog plug-in shows `file_dialogs`.
 std::expected<framework::App, std::string> build_application(
     std::unique_ptr<framework::Backend> backend, std::vector<std::string> args,
-    Session session = Session::kPrivate);
-
-// Builds the application and runs its event loop; answers the process's exit code.
-int run(std::vector<std::string> args);
+    Session session = Session::kPrivate,
+    framework::plugins::FileDialogs file_dialogs = framework::plugins::displayless_file_dialogs());
 
 }  // namespace velka::lib

@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "lib/setup.h"
 
 #include <fmt/format.h>
 
@@ -7,10 +7,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "activity_store/setup.h"
+#include "assistant/setup.h"
 #include "framework/plugins/deep_link.h"
+#include "lib/tray.h"
 #include "meeting_detector/meeting_detector.h"
-#include "tray.h"
 
 namespace velka::lib {
 
@@ -114,7 +114,7 @@ SetupSteps default_setup_steps(bool claim_desktop) {
   }
   steps.build_tray = build_tray;
   steps.start_meeting_detector = meeting_detector::spawn_meeting_detector;
-  steps.open_activity_store = activity_store::open_and_manage;
+  steps.open_activity_store = assistant::open_and_manage;
   return steps;
 }
 

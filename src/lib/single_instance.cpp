@@ -1,7 +1,7 @@
-#include "single_instance.h"
+#include "lib/single_instance.h"
 
 #include "framework/plugins/deep_link.h"
-#include "tray.h"
+#include "lib/tray.h"
 
 namespace velka::lib {
 

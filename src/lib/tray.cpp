@@ -1,8 +1,8 @@
-#include "tray.h"
+#include "lib/tray.h"
 
 #include <cmath>
 
-#include "window_policy.h"
+#include "lib/window_policy.h"
 
 namespace velka::lib {
 

@@ -1,9 +1,9 @@
-#include "window_policy.h"
+#include "lib/window_policy.h"
 
 #include <fmt/format.h>
 
-#include "activity_store/brimwatch_window.h"
-#include "quit_flag.h"
+#include "assistant/brimwatch_window.h"
+#include "lib/quit_flag.h"
 #include "recording/recording_manager.h"
 
 namespace velka::lib {
@@ -11,9 +11,9 @@ namespace velka::lib {
 void on_window_event(const framework::AppHandle& app, const std::string& label,
                      const framework::WindowEvent& event) {
   if (event.kind != framework::WindowEventKind::kCloseRequested) return;
-  if (label == activity_store::kBrimwatchLabel) {
+  if (label == assistant::kBrimwatchLabel) {
     *event.prevent_close = true;
-    activity_store::brimwatch_window_reset(app);
+    assistant::brimwatch_window_reset(app);
   } else if (label == "main") {
     const auto quit_flag = app.try_state<QuitFlag>();
     if (quit_flag && quit_flag->quitting.load()) return;

@@ -40,10 +40,9 @@ std::optional<MeetingTransition> announce_transition(DetectorState& state, bool 
   if (!state.primed) return std::nullopt;
   std::optional<MeetingTransition> transition;
   if (in_meeting && !state.prev) {
-    transition =
-        payloads::MeetingStartedPayload{state.accepted_app ? state.accepted_app : probe.app, "mic"};
+    transition = MeetingStartedPayload{state.accepted_app ? state.accepted_app : probe.app, "mic"};
   } else if (!in_meeting && state.prev) {
-    transition = payloads::MeetingEndedPayload{recording ? "meeting-ended" : "mic-released"};
+    transition = MeetingEndedPayload{recording ? "meeting-ended" : "mic-released"};
   }
   state.prev = in_meeting;
   return transition;

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "meeting_detector/mic_probe.h"
-#include "payloads/payloads.h"
+#include "meeting_detector/payloads.h"
 
 namespace velka::meeting_detector {
 
@@ -42,8 +42,7 @@ struct SettledTick {
 SettledTick settle_tick(DetectorState& state, bool recording, MonotonicTime now,
                         const MicProbe& probe);
 
-using MeetingTransition =
-    std::variant<payloads::MeetingStartedPayload, payloads::MeetingEndedPayload>;
+using MeetingTransition = std::variant<MeetingStartedPayload, MeetingEndedPayload>;
 
 // After settle_tick on a primed detector: the change of meeting state to announce, if any.
 std::optional<MeetingTransition> announce_transition(DetectorState& state, bool in_meeting,

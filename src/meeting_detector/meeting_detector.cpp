@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "framework/thread_name.h"
+#include "base/thread_name.h"
 #include "meeting_detector/log_lines.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/x11_windows.h"
@@ -32,10 +32,6 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 
 }  // namespace
 
-void SteadyDetectorClock::sleep_for(std::chrono::steady_clock::duration duration) {
-  std::this_thread::sleep_for(duration);
-}
-
 void write_stdout_line(const std::string& line) {
   fmt::print(stdout, "{}\n", line);
   std::fflush(stdout);
@@ -49,7 +45,8 @@ bool detector_trace_enabled(const char* value) {
 
 MeetingDetector::MeetingDetector(framework::AppHandle app,
                                  std::shared_ptr<std::atomic<bool>> recording_active,
-                                 MicProbeSource probe, DetectorClock& clock, LineWriter write_line)
+                                 MicProbeSource probe, const base::Clock& clock,
+                                 LineWriter write_line)
     : app_(std::move(app)),
       recording_active_(std::move(recording_active)),
       probe_(std::move(probe)),
@@ -63,7 +60,7 @@ void MeetingDetector::start() {
 
 void MeetingDetector::tick() {
   const bool recording = recording_active_->load();
-  const MonotonicTime now = clock_.now();
+  const MonotonicTime now = clock_.monotonic_now();
   const MicProbe probe = probe_(recording);
   const SettledTick settled = settle_tick(state_, recording, now, probe);
   if (!settled.primed_now) {
@@ -77,27 +74,27 @@ void MeetingDetector::tick() {
 }
 
 void MeetingDetector::announce(const MeetingTransition& transition, const MicProbe& probe) {
-  if (const auto* started = std::get_if<payloads::MeetingStartedPayload>(&transition)) {
+  if (const auto* started = std::get_if<MeetingStartedPayload>(&transition)) {
     write_line_(started_line(started->app, probe));
-    app_.emit(std::string(kMeetingStartedEvent), payloads::to_json(*started));
+    app_.emit(std::string(kMeetingStartedEvent), to_json(*started));
   } else {
-    const auto& ended = std::get<payloads::MeetingEndedPayload>(transition);
+    const auto& ended = std::get<MeetingEndedPayload>(transition);
     write_line_(ended_line(ended.reason, probe));
-    app_.emit(std::string(kMeetingEndedEvent), payloads::to_json(ended));
+    app_.emit(std::string(kMeetingEndedEvent), to_json(ended));
   }
 }
 
 void meeting_detector_loop(framework::AppHandle app,
                            std::shared_ptr<std::atomic<bool>> recording_active) {
-  framework::set_current_thread_name(kThreadName);
+  base::set_current_thread_name(kThreadName);
   platform::pulse::PulseCaptureSessions sessions;
   platform::procfs::ProcProcesses processes;
   platform::x11::X11Windows windows;
   const ProbeSources sources{sessions, processes, windows};
-  SteadyDetectorClock clock;
   MeetingDetector detector(
       std::move(app), std::move(recording_active),
-      [&sources](bool recording) { return scan_mic_sessions(sources, recording); }, clock);
+      [&sources](bool recording) { return scan_mic_sessions(sources, recording); },
+      *base::real_clock());
   detector.start();
   for (;;) detector.tick();
 }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "framework/app.h"
 #include "meeting_detector/detector_state.h"
 #include "meeting_detector/mic_probe.h"
@@ -19,19 +19,6 @@ namespace velka::meeting_detector {
 inline constexpr std::string_view kMeetingStartedEvent = "velka:meeting:started";
 inline constexpr std::string_view kMeetingEndedEvent = "velka:meeting:ended";
 inline constexpr std::string_view kTraceVariable = "VELKA_DETECTOR_TRACE";
-
-class DetectorClock {
- public:
-  virtual ~DetectorClock() = default;
-  virtual MonotonicTime now() = 0;
-  virtual void sleep_for(std::chrono::steady_clock::duration duration) = 0;
-};
-
-class SteadyDetectorClock final : public DetectorClock {
- public:
-  MonotonicTime now() override { return std::chrono::steady_clock::now(); }
-  void sleep_for(std::chrono::steady_clock::duration duration) override;
-};
 
 using MicProbeSource = std::function<MicProbe(bool recording)>;
 using LineWriter = std::function<void(const std::string& line)>;
@@ -46,7 +33,7 @@ bool detector_trace_enabled(const char* value);
 class MeetingDetector {
  public:
   MeetingDetector(framework::AppHandle app, std::shared_ptr<std::atomic<bool>> recording_active,
-                  MicProbeSource probe, DetectorClock& clock,
+                  MicProbeSource probe, const base::Clock& clock,
                   LineWriter write_line = write_stdout_line);
 
   // Probes once for the start line (not counted) and reads the trace switch.
@@ -63,7 +50,7 @@ class MeetingDetector {
   framework::AppHandle app_;
   std::shared_ptr<std::atomic<bool>> recording_active_;
   MicProbeSource probe_;
-  DetectorClock& clock_;
+  const base::Clock& clock_;
   LineWriter write_line_;
   DetectorState state_;
   bool trace_ = false;

@@ -2,4 +2,4 @@
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 velka_module(velka_platform_pulse
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pulse/pulse_connection.cpp
-  LIBS PkgConfig::LIBPULSE)
+  LIBS velka_base PkgConfig::LIBPULSE)

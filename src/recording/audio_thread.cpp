@@ -7,14 +7,14 @@
 #include <system_error>
 #include <thread>
 
-#include "framework/thread_name.h"
+#include "base/thread_name.h"
+#include "base/utf8.h"
 #include "platform/pulse/pulse_audio_input.h"
 #include "recording/capture_callback.h"
 #include "recording/shared_recording.h"
 #include "recording/system_audio_feed.h"
 #include "recording/take_file.h"
 #include "recording/take_rate.h"
-#include "recording/utf8.h"
 
 namespace velka::recording {
 
@@ -82,7 +82,7 @@ class AudioThread {
   }
 
  private:
-  const platform::AudioClock& clock() const { return *handles_.environment.clock; }
+  const base::Clock& clock() const { return *handles_.environment.clock; }
 
   StartReply start(StartCommand& command) {
     auto device = handles_.environment.audio_input->default_input_device();
@@ -100,7 +100,7 @@ class AudioThread {
       return std::unexpected(fmt::format("Failed to create recordings dir: {}", error.message()));
     }
     take_path_.reset();
-    auto file = create_take_file(command.recordings_dir, platform::unix_seconds(clock().wall_now()),
+    auto file = create_take_file(command.recordings_dir, base::unix_seconds(clock().wall_now()),
                                  take_rate_, handles_.environment.wav_limits);
     if (!file) return std::unexpected(fmt::format("Failed to create WAV file: {}", file.error()));
     take_path_ = file->path;
@@ -170,7 +170,7 @@ class AudioThread {
     const std::uint64_t take = shared_->recording_id.fetch_add(1) + 1;
     handles_.recording_active->store(true);
     handles_.paused->store(false);
-    handles_.last_voice_ms->store(platform::unix_millis(clock().wall_now()));
+    handles_.last_voice_ms->store(base::unix_millis(clock().wall_now()));
     shared_->mic_report->reset();
     shared_->far_report->reset();
     return take;
@@ -194,7 +194,7 @@ class AudioThread {
       std::thread([recording_active = handles_.recording_active, shared = shared_,
                    slot = std::move(slot), take,
                    environment = handles_.environment.system_audio]() mutable {
-        framework::set_current_thread_name("velka-sysstart");
+        base::set_current_thread_name("velka-sysstart");
         sysaudio_start_thread_main(std::move(recording_active), std::move(shared), std::move(slot),
                                    take, std::move(environment));
       }).detach();
@@ -249,7 +249,7 @@ class AudioThread {
     fmt::print("[Recording] stopped — {:.1f}s, {} bytes (WAV), {}Hz\n", duration, file_size, rate);
     log_level_report();
     take_path_.reset();
-    return payloads::RecordingResult{path_text(path), duration, file_size, rate};
+    return RecordingResult{base::path_text(path), duration, file_size, rate};
   }
 
   void log_level_report() const {
@@ -293,7 +293,7 @@ class AudioThread {
 
 RecordingEnvironment default_recording_environment() {
   return RecordingEnvironment{platform::pulse::make_audio_input(),
-                              platform::real_clock(),
+                              base::real_clock(),
                               {},
                               system_audio::default_tap_environment()};
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <variant>
 
-#include "payloads/payloads.h"
-#include "platform/audio_clock.h"
+#include "base/clock.h"
 #include "platform/audio_input.h"
 #include "recording/channel.h"
+#include "recording/payloads.h"
 #include "recording/pcm_tap.h"
 #include "recording/wav_writer.h"
 #include "system_audio/system_audio_tap.h"
@@ -23,7 +23,7 @@ namespace velka::recording {
 // What the recording engine takes from outside; tests put scripted parts in.
 struct RecordingEnvironment {
   std::shared_ptr<platform::AudioInput> audio_input;
-  std::shared_ptr<const platform::AudioClock> clock;
+  std::shared_ptr<const base::Clock> clock;
   WavLimits wav_limits;
   // How a take's system-audio tap is made; without a source factory takes record the microphone
   // alone.
@@ -34,7 +34,7 @@ struct RecordingEnvironment {
 RecordingEnvironment default_recording_environment();
 
 using StartReply = std::expected<void, std::string>;
-using StopReply = std::expected<payloads::RecordingResult, std::string>;
+using StopReply = std::expected<RecordingResult, std::string>;
 
 struct StartCommand {
   EventEmitter emit;  // the take's PCM feed sends its events through it

@@ -80,7 +80,7 @@ void CaptureCallbackState::process(std::size_t sample_count) {
     }
   }
   if (!write_mix()) return;
-  if (signal) last_voice_ms_->store(platform::unix_millis(clock_->wall_now()));
+  if (signal) last_voice_ms_->store(base::unix_millis(clock_->wall_now()));
   pcm_.push(mix_buf_);
 }
 

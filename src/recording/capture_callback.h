@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_clock.h"
+#include "base/clock.h"
 #include "recording/level_guard.h"
 #include "recording/pcm_tap.h"
 #include "recording/shared_recording.h"
@@ -29,7 +29,7 @@ struct CaptureSetup {
   std::uint64_t stream_recording_id = 0;
   std::uint32_t channels = 1;
   std::uint32_t sample_rate = 0;
-  std::shared_ptr<const platform::AudioClock> clock;
+  std::shared_ptr<const base::Clock> clock;
 };
 
 // One per input stream, owned by its data callback.
@@ -64,7 +64,7 @@ class CaptureCallbackState {
   std::shared_ptr<std::atomic<std::uint64_t>> last_voice_ms_;
   std::uint64_t stream_recording_id_;
   std::uint32_t channels_;
-  std::shared_ptr<const platform::AudioClock> clock_;
+  std::shared_ptr<const base::Clock> clock_;
 };
 
 // The stream's error callback: logs the description.

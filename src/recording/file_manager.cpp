@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "framework/plugins/spawn.h"
-#include "framework/thread_name.h"
 
 namespace velka::recording {
 
@@ -34,7 +34,7 @@ class DesktopFileManager final : public FileManager {
     auto dbus_send = plugins::find_on_path("dbus-send");
     if (!dbus_send) return open_with_xdg_open(file.parent_path());
     std::thread([dbus_send = *dbus_send, file] {
-      framework::set_current_thread_name("velka-reveal");
+      base::set_current_thread_name("velka-reveal");
       auto shown = plugins::run_to_completion(
           dbus_send,
           {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",

@@ -12,7 +12,8 @@
 #include <limits>
 #include <utility>
 
-#include "recording/utf8.h"
+#include "base/fd.h"
+#include "base/utf8.h"
 
 namespace velka::recording {
 
@@ -20,32 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; the error text of a failed close.
-  std::expected<void, std::string> close_checked() {
-    const int fd = std::exchange(fd_, -1);
-    if (close(fd) != 0) return std::unexpected(std::strerror(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
 std::string last_error() { return std::strerror(errno); }
 
-Fd open_for_reading(const fs::path& path) {
-  return Fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+base::Fd open_for_reading(const fs::path& path) {
+  return base::Fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 }
 
 // Reads into `out` until it is full or the file ends; answers the bytes read or the error text.
@@ -67,7 +46,7 @@ std::expected<std::size_t, std::pair<std::size_t, std::string>> fill(int fd,
 std::expected<FileBytes, std::string> read_whole(const PathGuard& guard, const std::string& path) {
   auto resolved = guard.readable(path);
   if (!resolved) return std::unexpected(resolved.error());
-  Fd fd = open_for_reading(resolved->path);
+  const base::Fd fd = open_for_reading(resolved->path);
   if (!fd.valid()) return std::unexpected(last_error());
   FileBytes bytes;
   struct stat info {};
@@ -83,21 +62,17 @@ std::expected<FileBytes, std::string> read_whole(const PathGuard& guard, const s
   }
 }
 
-std::expected<void, std::string> write_all(const WriteTarget& target,
-                                           std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> write_to(const WriteTarget& target,
+                                          std::span<const std::uint8_t> bytes) {
   const int flags =
       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (target.follow_links ? 0 : O_NOFOLLOW);
-  Fd fd(open(target.path.c_str(), flags, 0666));
+  base::Fd fd(open(target.path.c_str(), flags, 0666));
   if (!fd.valid()) return std::unexpected(last_error());
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  if (auto written = base::write_all(fd.get(), std::as_bytes(bytes)); !written) {
+    return std::unexpected(std::strerror(written.error().error));
   }
-  return fd.close_checked();
+  if (auto closed = fd.close(); !closed) return std::unexpected(std::strerror(closed.error()));
+  return {};
 }
 
 }  // namespace
@@ -130,7 +105,7 @@ FileBytes read_recording_file_chunk(const PathGuard& guard, const std::string& p
     fmt::print(stderr, "[Recording] chunk open failed {}: {}\n", path, resolved.error());
     return {};
   }
-  Fd fd = open_for_reading(resolved->path);
+  const base::Fd fd = open_for_reading(resolved->path);
   if (!fd.valid()) {
     fmt::print(stderr, "[Recording] chunk open failed {}: {}\n", path, last_error());
     return {};
@@ -156,7 +131,7 @@ std::expected<void, std::string> save_bytes_to_file(const PathGuard& guard, cons
                                                     std::span<const std::uint8_t> bytes) {
   auto target = guard.writable(path);
   if (!target) return std::unexpected(fmt::format("failed to write {}: {}", path, target.error()));
-  if (auto written = write_all(*target, bytes); !written) {
+  if (auto written = write_to(*target, bytes); !written) {
     return std::unexpected(fmt::format("failed to write {}: {}", path, written.error()));
   }
   return {};
@@ -191,7 +166,7 @@ void cleanup_recording_file(const PathGuard& guard, const std::string& path) {
   }
 
   const std::string stem = entry->stem().string();
-  if (stem.empty() || !is_valid_utf8(stem)) return;
+  if (stem.empty() || !base::is_valid_utf8(stem)) return;
   for (const char* extension : {"ogg", "wav"}) {
     const fs::path candidate = entry->parent_path() / (stem + "." + extension);
     struct stat info {};

@@ -10,9 +10,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
-#include "recording/utf8.h"
 #include "recording/wav.h"
 
 namespace velka::recording {
@@ -49,10 +49,9 @@ bool still_being_written(const struct stat& info, system_clock::time_point now) 
 }
 
 // The description of a take file, or nothing when it is not listed.
-std::optional<payloads::RecordingFile> describe(const fs::path& path, const struct stat& info,
-                                                bool is_ogg) {
-  payloads::RecordingFile file;
-  file.file_path = path_text(path);
+std::optional<RecordingFile> describe(const fs::path& path, const struct stat& info, bool is_ogg) {
+  RecordingFile file;
+  file.file_path = base::path_text(path);
   file.file_size = static_cast<std::uint64_t>(info.st_size);
   file.modified_ms = modified_ms(info);
   if (is_ogg) {
@@ -75,7 +74,7 @@ std::optional<payloads::RecordingFile> describe(const fs::path& path, const stru
 }
 
 struct Candidate {
-  payloads::RecordingFile file;
+  RecordingFile file;
   bool is_ogg = false;
 };
 
@@ -95,7 +94,7 @@ void add_if_resolved(std::vector<fs::path>& dirs, const std::expected<T, std::st
 bool is_take_file_name(std::string_view name) {
   const std::string_view extension = extension_of(name);
   return name.starts_with(kTakePrefix) && (extension == "wav" || extension == "ogg") &&
-         is_valid_utf8(name);
+         base::is_valid_utf8(name);
 }
 
 std::vector<fs::path> leftover_listing_dirs(const framework::AppHandle& app) {
@@ -113,8 +112,8 @@ std::vector<fs::path> orphan_sweep_dirs(const framework::AppHandle& app) {
   return dirs;
 }
 
-std::vector<payloads::RecordingFile> list_leftover_recordings(const std::vector<fs::path>& dirs,
-                                                              system_clock::time_point now) {
+std::vector<RecordingFile> list_leftover_recordings(const std::vector<fs::path>& dirs,
+                                                    system_clock::time_point now) {
   std::vector<Candidate> best;
   std::unordered_map<std::string, std::size_t> index_of_stem;
   std::set<fs::path> seen;
@@ -145,10 +144,10 @@ std::vector<payloads::RecordingFile> list_leftover_recordings(const std::vector<
       }
     }
   }
-  std::vector<payloads::RecordingFile> files;
+  std::vector<RecordingFile> files;
   files.reserve(best.size());
   for (auto& candidate : best) files.push_back(std::move(candidate.file));
-  std::ranges::stable_sort(files, std::ranges::greater(), &payloads::RecordingFile::modified_ms);
+  std::ranges::stable_sort(files, std::ranges::greater(), &RecordingFile::modified_ms);
   return files;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/app.h"
-#include "payloads/payloads.h"
+#include "recording/payloads.h"
 
 namespace velka::recording {
 
@@ -27,8 +27,8 @@ std::vector<std::filesystem::path> orphan_sweep_dirs(const framework::AppHandle&
 
 // One entry per take stem, its Ogg file preferred to its WAV, newest first. Files under 1024 bytes
 // and files written to less than 30 s before `now` are left out.
-std::vector<payloads::RecordingFile> list_leftover_recordings(
-    const std::vector<std::filesystem::path>& dirs, std::chrono::system_clock::time_point now);
+std::vector<RecordingFile> list_leftover_recordings(const std::vector<std::filesystem::path>& dirs,
+                                                    std::chrono::system_clock::time_point now);
 
 // Deletes the take files among the entries of `dir` whose stem is not in `keep_stems`; answers how
 // many were deleted.

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "framework/json_text.h"
-#include "recording/base64.h"
+#include "base/base64.h"
+#include "base/json_text.h"
 #include "recording/linear_resampler.h"
 #include "recording/sample_convert.h"
 
@@ -36,8 +36,8 @@ void PcmTap::send_batch() {
     bytes[2 * i + 1] = std::byte(value >> 8);
   }
   pending_.erase(pending_.begin(), pending_.begin() + kPcmFrameSamples);
-  framework::JsonWriter payload;
-  payload.begin_object().key("b64").string(base64_encode(bytes)).end_object();
+  base::JsonWriter payload;
+  payload.begin_object().key("b64").string(base::base64_encode(bytes)).end_object();
   if (emit_) emit_(std::string(kPcmFrameEvent), payload.take());
 }
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "framework/thread_name.h"
+#include "base/thread_name.h"
 
 namespace velka::recording {
 
@@ -33,7 +33,7 @@ std::shared_ptr<RecordingManager> RecordingManager::create(RecordingEnvironment 
   try {
     // Lives as long as the process: nothing joins it; it ends when the manager goes.
     std::thread([body = std::move(body), handles = std::move(handles)]() mutable {
-      framework::set_current_thread_name("velka-audio");
+      base::set_current_thread_name("velka-audio");
       body(std::move(handles));
     }).detach();
   } catch (const std::system_error& error) {
@@ -43,7 +43,7 @@ std::shared_ptr<RecordingManager> RecordingManager::create(RecordingEnvironment 
   return manager;
 }
 
-RecordingManager::RecordingManager(std::shared_ptr<const platform::AudioClock> clock,
+RecordingManager::RecordingManager(std::shared_ptr<const base::Clock> clock,
                                    Sender<AudioCommand> commands)
     : clock_(std::move(clock)), commands_(std::move(commands)) {}
 
@@ -98,7 +98,7 @@ std::expected<void, std::string> RecordingManager::pause() {
 std::expected<void, std::string> RecordingManager::resume() {
   if (!recording_active_->load()) return std::unexpected(std::string(kNotRecording));
   paused_->store(false);
-  last_voice_ms_->store(platform::unix_millis(clock_->wall_now()));
+  last_voice_ms_->store(base::unix_millis(clock_->wall_now()));
   {
     std::lock_guard lock(timing_mutex_);
     if (const auto paused_at = std::exchange(timing_.paused_at, std::nullopt)) {
@@ -109,7 +109,7 @@ std::expected<void, std::string> RecordingManager::resume() {
   return {};
 }
 
-std::expected<payloads::RecordingResult, std::string> RecordingManager::stop() {
+std::expected<RecordingResult, std::string> RecordingManager::stop() {
   if (!recording_active_->load()) return std::unexpected(std::string(kNotRecording));
   double active_secs = 0.0;
   {
@@ -145,7 +145,7 @@ double RecordingManager::silence_seconds() const {
   if (!recording_active_->load() || paused_->load()) return 0.0;
   const std::uint64_t last = last_voice_ms_->load();
   if (last == 0) return 0.0;
-  const std::uint64_t now = platform::unix_millis(clock_->wall_now());
+  const std::uint64_t now = base::unix_millis(clock_->wall_now());
   if (now == 0 || now <= last) return 0.0;
   return static_cast<double>(now - last) / 1000.0;
 }

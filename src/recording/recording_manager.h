@@ -14,8 +14,8 @@
 #include <string>
 
 #include "framework/app.h"
-#include "payloads/payloads.h"
 #include "recording/audio_thread.h"
+#include "recording/payloads.h"
 
 namespace velka::recording {
 
@@ -45,7 +45,7 @@ class RecordingManager {
   // Fail with "Not recording" when no take is armed.
   std::expected<void, std::string> pause();
   std::expected<void, std::string> resume();
-  std::expected<payloads::RecordingResult, std::string> stop();
+  std::expected<RecordingResult, std::string> stop();
   // Ends the take and deletes its file; succeeds at once when no take is armed.
   std::expected<void, std::string> discard();
   // Seconds since signal was last present; 0 while idle or paused.
@@ -56,8 +56,7 @@ class RecordingManager {
   bool paused() const { return paused_->load(); }
 
  private:
-  RecordingManager(std::shared_ptr<const platform::AudioClock> clock,
-                   Sender<AudioCommand> commands);
+  RecordingManager(std::shared_ptr<const base::Clock> clock, Sender<AudioCommand> commands);
   // Sends `command` under the command lock; false when the audio thread has ended.
   bool send(AudioCommand command);
   template <typename T>
@@ -67,7 +66,7 @@ class RecordingManager {
   std::shared_ptr<std::atomic<bool>> recording_active_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<std::uint64_t>> last_voice_ms_ =
       std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::shared_ptr<const platform::AudioClock> clock_;
+  std::shared_ptr<const base::Clock> clock_;
   std::mutex command_mutex_;
   Sender<AudioCommand> commands_;
   mutable std::mutex timing_mutex_;

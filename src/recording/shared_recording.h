@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/guarded.h"
 #include "recording/level_guard.h"
 #include "recording/wav_writer.h"
-#include "system_audio/guarded.h"
 
 namespace velka::recording {
 
@@ -16,7 +16,7 @@ struct SharedRecording {
   std::shared_ptr<LevelReport> mic_report = std::make_shared<LevelReport>();
   std::shared_ptr<LevelReport> far_report = std::make_shared<LevelReport>();
   // The current take's open file; empty between takes. Its lock is the writer lock.
-  system_audio::Guarded<std::unique_ptr<WavWriter>> writer;
+  base::Guarded<std::unique_ptr<WavWriter>> writer;
   // Samples the writer took during the current take.
   std::atomic<std::uint64_t> samples_written{0};
   // The take number: advanced when a take is armed, stopped or discarded.

@@ -9,14 +9,14 @@
 #include <span>
 #include <vector>
 
-#include "system_audio/guarded.h"
+#include "base/guarded.h"
 #include "system_audio/system_audio_tap.h"
 
 namespace velka::recording {
 
 // One per take that captures system audio: holds the take's tap once its capture has started.
 // Its lock is the slot lock.
-using SystemAudioSlot = system_audio::Guarded<std::unique_ptr<system_audio::SystemAudioTap>>;
+using SystemAudioSlot = base::Guarded<std::unique_ptr<system_audio::SystemAudioTap>>;
 
 // Empties `take_slot` and stops the tap it held (joining its capture thread).
 void shutdown_slot(std::shared_ptr<SystemAudioSlot>& take_slot);

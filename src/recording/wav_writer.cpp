@@ -6,6 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "base/fd.h"
 
 namespace velka::recording {
 
@@ -41,35 +44,6 @@ std::array<std::byte, kWavHeaderBytes> header(std::uint32_t sample_rate) {
   return h;
 }
 
-// Writes all of `bytes` at the current position; answers how many reached the file and the
-// error that stopped it, if any.
-std::pair<std::size_t, int> write_all(int fd, std::span<const std::byte> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {done, errno};
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {done, 0};
-}
-
-std::expected<void, std::string> pwrite_all(int fd, std::span<const std::byte> bytes, off_t at) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(error_text(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::create(
@@ -80,9 +54,9 @@ std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::create(
     limits.header_refresh_samples = std::uint64_t{2} * std::max<std::uint32_t>(sample_rate, 1);
   }
   const auto h = header(sample_rate);
-  if (const auto [written, error] = write_all(fd, h); error != 0) {
+  if (auto written = base::write_all(fd, h); !written) {
     ::close(fd);
-    return std::unexpected(error_text(error));
+    return std::unexpected(error_text(written.error().error));
   }
   return std::unique_ptr<WavWriter>(new WavWriter(fd, limits));
 }
@@ -132,10 +106,10 @@ std::expected<void, std::string> WavWriter::finalize() {
 }
 
 std::expected<void, std::string> WavWriter::flush() {
-  const auto [written, error] = write_all(fd_, buffer_);
-  durable_bytes_ += written;
+  const auto written = base::write_all(fd_, buffer_);
+  durable_bytes_ += written ? buffer_.size() : written.error().written;
   buffer_.clear();
-  if (error != 0) return fail(error_text(error));
+  if (!written) return fail(error_text(written.error().error));
   return {};
 }
 
@@ -146,8 +120,11 @@ std::expected<void, std::string> WavWriter::write_sizes() {
   std::array<std::byte, 4> size{};
   put_u32(riff.data(), 36 + data);
   put_u32(size.data(), data);
-  if (auto done = pwrite_all(fd_, riff, 4); !done) return fail(done.error());
-  if (auto done = pwrite_all(fd_, size, 40); !done) return fail(done.error());
+  for (const auto& [bytes, at] : {std::pair(riff, 4), std::pair(size, 40)}) {
+    if (auto done = base::pwrite_all(fd_, bytes, at); !done) {
+      return fail(error_text(done.error().error));
+    }
+  }
   return {};
 }
 
@@ -158,12 +135,9 @@ std::expected<void, std::string> WavWriter::fail(std::string error) {
 
 std::expected<void, std::string> rewrite_wav_rate(const std::filesystem::path& path,
                                                   std::uint32_t sample_rate) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("open: " + error_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const base::Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected("open: " + error_text(errno));
+  const int fd = file.get();
   if (::lseek(fd, 32, SEEK_SET) < 0) return std::unexpected("seek: " + error_text(errno));
   std::array<unsigned char, 2> align_bytes{};
   const ssize_t got = ::read(fd, align_bytes.data(), align_bytes.size());
@@ -177,13 +151,13 @@ std::expected<void, std::string> rewrite_wav_rate(const std::filesystem::path& p
   if (::lseek(fd, 24, SEEK_SET) < 0) return std::unexpected("seek: " + error_text(errno));
   std::array<std::byte, 4> rate{};
   put_u32(rate.data(), sample_rate);
-  if (const int error = write_all(fd, rate).second; error != 0) {
-    return std::unexpected("write rate: " + error_text(error));
+  if (auto written = base::write_all(fd, rate); !written) {
+    return std::unexpected("write rate: " + error_text(written.error().error));
   }
   std::array<std::byte, 4> byte_rate{};
   put_u32(byte_rate.data(), static_cast<std::uint32_t>(std::uint64_t{sample_rate} * block_align));
-  if (const int error = write_all(fd, byte_rate).second; error != 0) {
-    return std::unexpected("write byte_rate: " + error_text(error));
+  if (auto written = base::write_all(fd, byte_rate); !written) {
+    return std::unexpected("write byte_rate: " + error_text(written.error().error));
   }
   return {};
 }

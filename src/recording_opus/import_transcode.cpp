@@ -10,8 +10,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/json_text.h"
+#include "base/utf8.h"
 #include "framework/plugins/spawn.h"
-#include "recording/utf8.h"
 #include "recording_opus/sidecar.h"
 
 namespace velka::recording_opus {
@@ -34,32 +35,11 @@ constexpr CodePointRange kAlphanumericRanges[] = {
 #include "recording_opus/alnum_ranges.inc"
 };
 
-// Decodes the code point at the start of well-formed UTF-8 and advances past it.
-char32_t take_code_point(std::string_view& text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 1;
-  char32_t value = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  }
-  for (std::size_t i = 1; i < length; ++i) value = value << 6 | (byte(i) & 0x3F);
-  text.remove_prefix(length);
-  return value;
-}
-
 std::string stem_of(const std::string& source) {
   const fs::path name = fs::path(source).filename();
   if (name.empty() || name == "." || name == "..") return "import";
   std::string stem = name.stem().string();
-  return recording::is_valid_utf8(stem) ? stem : "import";
+  return base::is_valid_utf8(stem) ? stem : "import";
 }
 
 // A new empty output file of our own, named afresh while the name is taken.
@@ -91,6 +71,21 @@ std::expected<fs::path, std::string> readable_source(const recording::PathGuard&
 
 }  // namespace
 
+std::string to_json(const ImportTranscodeResult& result) {
+  return base::JsonWriter()
+      .begin_object()
+      .key("filePath")
+      .string(result.file_path)
+      .key("fileSize")
+      .u64(result.file_size)
+      .key("mime")
+      .string(result.mime)
+      .key("extension")
+      .string(result.extension)
+      .end_object()
+      .take();
+}
+
 bool is_unicode_alphanumeric(char32_t code_point) {
   const auto* range =
       std::partition_point(std::begin(kAlphanumericRanges), std::end(kAlphanumericRanges),
@@ -99,17 +94,17 @@ bool is_unicode_alphanumeric(char32_t code_point) {
 }
 
 std::string sanitize_import_stem(std::string_view text, std::size_t max_chars) {
-  const std::string valid = recording::utf8_lossy(text);
+  const std::string valid = base::utf8_lossy(text);
   std::string_view rest = valid;
   std::string kept;
   std::size_t count = 0;
   while (!rest.empty() && count < max_chars) {
-    const std::string_view before = rest;
-    const char32_t code_point = take_code_point(rest);
-    if (code_point == '-' || code_point == '_' || is_unicode_alphanumeric(code_point)) {
-      kept.append(before.substr(0, before.size() - rest.size()));
+    const base::Utf8Character c = base::decode_utf8(rest);
+    if (c.code_point == '-' || c.code_point == '_' || is_unicode_alphanumeric(c.code_point)) {
+      kept.append(rest.substr(0, c.size));
       ++count;
     }
+    rest.remove_prefix(c.size);
   }
   return kept;
 }
@@ -141,7 +136,7 @@ std::vector<std::string> ffmpeg_import_arguments(const fs::path& source, const f
 }
 
 std::string first_error_lines(std::string_view standard_error) {
-  const std::string text = recording::utf8_lossy(standard_error);
+  const std::string text = base::utf8_lossy(standard_error);
   std::string_view rest = text;
   std::string lines;
   for (std::size_t n = 0; n < kErrorLines && !rest.empty(); ++n) {
@@ -155,7 +150,7 @@ std::string first_error_lines(std::string_view standard_error) {
   return lines;
 }
 
-std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_opus(
+std::expected<ImportTranscodeResult, std::string> transcode_import_to_opus(
     const recording::PathGuard& guard, const std::expected<fs::path, std::string>& temp_dir,
     const std::string& source) {
   auto input = readable_source(guard, source);
@@ -189,8 +184,8 @@ std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_
     unlink(output->c_str());
     return std::unexpected("Transcode produced an empty file.");
   }
-  return payloads::ImportTranscodeResult{
-      recording::path_text(*output), static_cast<std::uint64_t>(info.st_size), "audio/ogg", "ogg"};
+  return ImportTranscodeResult{base::path_text(*output), static_cast<std::uint64_t>(info.st_size),
+                               "audio/ogg", "ogg"};
 }
 
 }  // namespace velka::recording_opus

@@ -3,18 +3,28 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "payloads/payloads.h"
 #include "recording/path_guard.h"
 
 namespace velka::recording_opus {
 
 inline constexpr std::size_t kImportStemChars = 48;
+
+// The command's answer: the new Ogg Opus file.
+struct ImportTranscodeResult {
+  std::string file_path;
+  std::uint64_t file_size = 0;
+  std::string mime;
+  std::string extension;
+};
+
+std::string to_json(const ImportTranscodeResult& result);
 
 // Whether the code point is alphabetic or numeric in Unicode.
 bool is_unicode_alphanumeric(char32_t code_point);
@@ -37,7 +47,7 @@ std::string first_error_lines(std::string_view standard_error);
 
 // The command's body. `source` must be a regular file the guard lets the application read; the
 // output goes to `temp_dir` (the private temporary folder), created exclusively.
-std::expected<payloads::ImportTranscodeResult, std::string> transcode_import_to_opus(
+std::expected<ImportTranscodeResult, std::string> transcode_import_to_opus(
     const recording::PathGuard& guard,
     const std::expected<std::filesystem::path, std::string>& temp_dir, const std::string& source);
 

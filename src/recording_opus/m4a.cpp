@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/utf8.h"
 #include "framework/plugins/spawn.h"
-#include "recording/utf8.h"
 #include "recording/wav.h"
 
 namespace velka::recording_opus {
@@ -28,7 +28,7 @@ std::expected<std::uint64_t, std::string> convert(const fs::path& converter, con
   if (!run) return std::unexpected("Failed to run " + run.error());
   if (run->code != 0) {
     return std::unexpected(fmt::format("afconvert exited with {}: {}", describe_status(*run),
-                                       recording::utf8_lossy(run->standard_error)));
+                                       base::utf8_lossy(run->standard_error)));
   }
   struct stat info {};
   if (stat(m4a.c_str(), &info) != 0 || info.st_size == 0) {
@@ -39,8 +39,8 @@ std::expected<std::uint64_t, std::string> convert(const fs::path& converter, con
 
 }  // namespace
 
-std::expected<payloads::RecordingResult, std::string> compress_to_m4a(const fs::path& path,
-                                                                      const fs::path& converter) {
+std::expected<recording::RecordingResult, std::string> compress_to_m4a(const fs::path& path,
+                                                                       const fs::path& converter) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     return std::unexpected(fmt::format("WAV file not found: {}", path.string()));
@@ -57,13 +57,13 @@ std::expected<payloads::RecordingResult, std::string> compress_to_m4a(const fs::
   auto converted = convert(converter, path, m4a);
   if (converted) {
     unlink(path.c_str());
-    return payloads::RecordingResult{recording::path_text(m4a), duration, *converted, rate};
+    return recording::RecordingResult{base::path_text(m4a), duration, *converted, rate};
   }
   fmt::print(stderr, "[Recording] M4A compression failed, using WAV: {}\n", converted.error());
-  return payloads::RecordingResult{recording::path_text(path), duration, wav_size, rate};
+  return recording::RecordingResult{base::path_text(path), duration, wav_size, rate};
 }
 
-std::expected<payloads::RecordingResult, std::string> compress_to_m4a_task(
+std::expected<recording::RecordingResult, std::string> compress_to_m4a_task(
     const recording::PathGuard& guard, const std::string& path) {
   auto wav = guard.owned(path);
   if (!wav) return std::unexpected(fmt::format("Failed to read WAV: {}", wav.error()));

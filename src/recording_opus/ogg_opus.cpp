@@ -10,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "recording/utf8.h"
+#include "base/fd.h"
+#include "base/utf8.h"
 #include "recording/wav.h"
 #include "recording_opus/ogg_writer.h"
 #include "recording_opus/resample.h"
@@ -55,23 +56,6 @@ std::expected<Encoder, std::string> create_encoder() {
   if (auto voice = set_voice_signal(encoder.get()); !voice) return std::unexpected(voice.error());
   return encoder;
 }
-
-// The file descriptor of the output, closed on every path.
-class OutputFile {
- public:
-  explicit OutputFile(const fs::path& path)
-      : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
-  ~OutputFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  int fd() const { return fd_; }
-  bool close_now() { return close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // One frame encoded into the shared buffer and copied out into a packet of its own.
 std::expected<std::vector<std::uint8_t>, std::string> encode_packet(
@@ -212,19 +196,19 @@ std::expected<OpusOutput, std::string> wav_to_ogg_opus(const fs::path& path) {
 
   fs::path output = path;
   output.replace_extension("ogg");
-  OutputFile file(output);
-  if (file.fd() < 0) {
+  base::Fd file(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) {
     return std::unexpected(
         fmt::format("failed to create {}: {}", output.string(), std::strerror(errno)));
   }
-  if (auto written =
-          write_stream(file.fd(), stream_serial_for(path), pcm->rate, encoder->get(), pcm->samples);
+  if (auto written = write_stream(file.get(), stream_serial_for(path), pcm->rate, encoder->get(),
+                                  pcm->samples);
       !written) {
     return std::unexpected(written.error());
   }
   // A failed close counts as no output: the WAV stays.
   struct stat info {};
-  if (!file.close_now() || stat(output.c_str(), &info) != 0 || info.st_size == 0) {
+  if (!file.close() || stat(output.c_str(), &info) != 0 || info.st_size == 0) {
     unlink(output.c_str());
     return std::unexpected("Opus encode produced an empty file");
   }
@@ -232,14 +216,14 @@ std::expected<OpusOutput, std::string> wav_to_ogg_opus(const fs::path& path) {
   return OpusOutput{output, static_cast<std::uint64_t>(info.st_size), duration, kOpusRate};
 }
 
-std::expected<payloads::RecordingResult, std::string> compress_opus_task(
+std::expected<recording::RecordingResult, std::string> compress_opus_task(
     const recording::PathGuard& guard, const std::string& path) {
   auto wav = guard.owned(path);
   if (!wav) return std::unexpected(fmt::format("failed to open WAV: {}", wav.error()));
   auto output = wav_to_ogg_opus(wav->path);
   if (!output) return std::unexpected(output.error());
-  return payloads::RecordingResult{recording::path_text(output->path), output->duration_sec,
-                                   output->size, output->sample_rate};
+  return recording::RecordingResult{base::path_text(output->path), output->duration_sec,
+                                    output->size, output->sample_rate};
 }
 
 }  // namespace velka::recording_opus

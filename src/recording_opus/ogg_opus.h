@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "payloads/payloads.h"
 #include "recording/path_guard.h"
+#include "recording/payloads.h"
 
 namespace velka::recording_opus {
 
@@ -48,7 +48,7 @@ std::uint32_t stream_serial_for(const std::filesystem::path& wav);
 std::expected<OpusOutput, std::string> wav_to_ogg_opus(const std::filesystem::path& path);
 
 // The command's body: `path` must lie inside the application's own folders.
-std::expected<payloads::RecordingResult, std::string> compress_opus_task(
+std::expected<recording::RecordingResult, std::string> compress_opus_task(
     const recording::PathGuard& guard, const std::string& path);
 
 }  // namespace velka::recording_opus

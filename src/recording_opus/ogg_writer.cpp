@@ -1,29 +1,13 @@
 #include "recording_opus/ogg_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <span>
+#include <utility>
+
+#include "base/fd.h"
 
 namespace velka::recording_opus {
-
-namespace {
-
-std::expected<void, std::string> write_all(int fd, const unsigned char* data, long size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, static_cast<std::size_t>(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::strerror(errno));
-    }
-    data += n;
-    size -= n;
-  }
-  return {};
-}
-
-}  // namespace
 
 OggWriter::OggWriter(int fd, std::uint32_t serial) : fd_(fd) {
   ogg_stream_init(&stream_, static_cast<int>(serial));
@@ -50,8 +34,13 @@ std::expected<void, std::string> OggWriter::write_packet(std::span<const std::ui
 std::expected<void, std::string> OggWriter::write_pages() {
   ogg_page page;
   while (ogg_stream_flush_fill(&stream_, &page, INT_MAX) != 0) {
-    if (auto written = write_all(fd_, page.header, page.header_len); !written) return written;
-    if (auto written = write_all(fd_, page.body, page.body_len); !written) return written;
+    for (const auto& [data, size] :
+         {std::pair(page.header, page.header_len), std::pair(page.body, page.body_len)}) {
+      const auto bytes = std::as_bytes(std::span(data, static_cast<std::size_t>(size)));
+      if (auto written = base::write_all(fd_, bytes); !written) {
+        return std::unexpected(std::strerror(written.error().error));
+      }
+    }
   }
   return {};
 }

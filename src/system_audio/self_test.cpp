@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/json_text.h"
+
 namespace velka::system_audio {
 
 namespace {
@@ -24,8 +26,31 @@ float peak_of(const std::vector<float>& samples) {
 
 }  // namespace
 
-payloads::SystemAudioSelfTest run_system_audio_self_test(const TapEnvironment& environment) {
-  payloads::SystemAudioSelfTest answer;
+std::string to_json(const SystemAudioSelfTest& test) {
+  return base::JsonWriter()
+      .begin_object()
+      .key("available")
+      .boolean(test.available)
+      .key("started")
+      .boolean(test.started)
+      .key("permissionGranted")
+      .boolean(test.permission_granted)
+      .key("frames")
+      .u64(test.frames)
+      .key("peak")
+      .f32(test.peak)
+      .key("sampleRate")
+      .u64(test.sample_rate)
+      .key("message")
+      .string(test.message)
+      .key("diagnostics")
+      .string(test.diagnostics)
+      .end_object()
+      .take();
+}
+
+SystemAudioSelfTest run_system_audio_self_test(const TapEnvironment& environment) {
+  SystemAudioSelfTest answer;
   answer.permission_granted = true;
   auto tap = SystemAudioTap::create(environment);
   if (!tap) {

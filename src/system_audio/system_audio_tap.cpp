@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "framework/thread_name.h"
+#include "base/thread_name.h"
 #include "platform/pulse/pulse_loopback.h"
 #include "system_audio/loopback_mono.h"
 
@@ -51,7 +51,7 @@ class StartSignal {
   bool closed_ = false;
 };
 
-void set_status(Guarded<std::string>& status, std::string text) {
+void set_status(base::Guarded<std::string>& status, std::string text) {
   if (auto line = status.lock()) **line = std::move(text);
 }
 
@@ -62,7 +62,8 @@ std::string opened_status(const LoopbackSource& source, const LoopbackClient& cl
                      format.bits_per_sample, format.is_float);
 }
 
-void append(Guarded<LoopbackBuffer>& buffer, const std::vector<float>& packet, std::uint32_t rate) {
+void append(base::Guarded<LoopbackBuffer>& buffer, const std::vector<float>& packet,
+            std::uint32_t rate) {
   if (packet.empty()) return;
   auto locked = buffer.lock();
   if (!locked) return;
@@ -79,9 +80,9 @@ void append(Guarded<LoopbackBuffer>& buffer, const std::vector<float>& packet, s
 class CaptureThread {
  public:
   CaptureThread(TapEnvironment environment, std::shared_ptr<StartSignal> signal,
-                std::shared_ptr<Guarded<LoopbackBuffer>> buffer,
+                std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer,
                 std::shared_ptr<std::atomic<bool>> stop_requested,
-                std::shared_ptr<Guarded<std::string>> status)
+                std::shared_ptr<base::Guarded<std::string>> status)
       : environment_(std::move(environment)),
         signal_(std::move(signal)),
         buffer_(std::move(buffer)),
@@ -110,7 +111,7 @@ class CaptureThread {
   }
 
  private:
-  const platform::AudioClock& clock() const { return *environment_.clock; }
+  const base::Clock& clock() const { return *environment_.clock; }
 
   std::expected<std::unique_ptr<LoopbackClient>, std::string> open() {
     auto client = source_->open_default();
@@ -174,9 +175,9 @@ class CaptureThread {
 
   TapEnvironment environment_;
   std::shared_ptr<StartSignal> signal_;
-  std::shared_ptr<Guarded<LoopbackBuffer>> buffer_;
+  std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer_;
   std::shared_ptr<std::atomic<bool>> stop_requested_;
-  std::shared_ptr<Guarded<std::string>> status_;
+  std::shared_ptr<base::Guarded<std::string>> status_;
   std::unique_ptr<LoopbackSource> source_;
   std::unique_ptr<LoopbackClient> client_;
   std::chrono::steady_clock::time_point last_device_check_;
@@ -185,7 +186,7 @@ class CaptureThread {
 }  // namespace
 
 TapEnvironment default_tap_environment() {
-  return TapEnvironment{platform::pulse::make_loopback_source, platform::real_clock()};
+  return TapEnvironment{platform::pulse::make_loopback_source, base::real_clock()};
 }
 
 std::unique_ptr<SystemAudioTap> SystemAudioTap::create(TapEnvironment environment) {
@@ -195,9 +196,9 @@ std::unique_ptr<SystemAudioTap> SystemAudioTap::create(TapEnvironment environmen
 
 SystemAudioTap::SystemAudioTap(TapEnvironment environment)
     : environment_(std::move(environment)),
-      buffer_(std::make_shared<Guarded<LoopbackBuffer>>()),
+      buffer_(std::make_shared<base::Guarded<LoopbackBuffer>>()),
       stop_requested_(std::make_shared<std::atomic<bool>>(false)),
-      status_(std::make_shared<Guarded<std::string>>()) {
+      status_(std::make_shared<base::Guarded<std::string>>()) {
   if (auto buffer = buffer_->lock()) (*buffer)->samples.reserve(kLoopbackCapacity);
 }
 
@@ -212,7 +213,7 @@ std::expected<void, std::string> SystemAudioTap::start() {
     thread = std::thread(
         [capture = CaptureThread(environment_, signal, buffer_, stop_requested_, status_),
          signal]() mutable {
-          framework::set_current_thread_name("velka-loopback");
+          base::set_current_thread_name("velka-loopback");
           capture.run();
           signal->close();
         });

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio_clock.h"
+#include "base/clock.h"
+#include "base/guarded.h"
 #include "platform/loopback_source.h"
-#include "system_audio/guarded.h"
 
 namespace velka::system_audio {
 
@@ -33,7 +33,7 @@ struct LoopbackBuffer {
 struct TapEnvironment {
   // Makes the capture thread's source; empty when this machine has no loopback capture.
   std::function<std::unique_ptr<platform::LoopbackSource>()> make_source;
-  std::shared_ptr<const platform::AudioClock> clock;
+  std::shared_ptr<const base::Clock> clock;
   std::chrono::milliseconds start_timeout{4000};
 };
 
@@ -62,9 +62,9 @@ class SystemAudioTap {
   explicit SystemAudioTap(TapEnvironment environment);
 
   TapEnvironment environment_;
-  std::shared_ptr<Guarded<LoopbackBuffer>> buffer_;
+  std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer_;
   std::shared_ptr<std::atomic<bool>> stop_requested_;
-  std::shared_ptr<Guarded<std::string>> status_;
+  std::shared_ptr<base::Guarded<std::string>> status_;
   std::optional<std::thread> thread_;
   bool started_ = false;
 };

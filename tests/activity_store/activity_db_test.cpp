@@ -5,7 +5,7 @@
 
 #include "activity_store/key_file.h"
 #include "activity_store/queries.h"
-#include "test_support.h"
+#include "activity_store/test_support.h"
 
 namespace velka::activity_store {
 namespace {
@@ -238,6 +238,17 @@ TEST(ActivityDbErrors, DatabaseThatCannotBeOpened) {
 TEST_F(ActivityDbTest, PoisonedStoreRefusesMigration) {
   testing::break_lock(*store_);
   EXPECT_EQ(testing::error_of(migrate_activity_db(*store_)), kPoisoned);
+}
+
+TEST_F(ActivityDbTest, AFailingSchemaStatementIsReportedWithOnePrefix) {
+  // A view where a table belongs: its index cannot be made.
+  testing::exec(*store_,
+                "DROP TABLE activity_candidates;"
+                "CREATE VIEW activity_candidates AS SELECT 1 AS status, 2 AS created_at;");
+  store_.reset();
+  auto store = open_activity_store_in(activity_dir());
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error(), "migrate activity db: views may not be indexed");
 }
 
 TEST_F(ActivityDbTest, MigrationIsIdempotent) {

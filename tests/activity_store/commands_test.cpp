@@ -6,17 +6,23 @@
 #include <future>
 #include <regex>
 
-#include "activity_store/brimwatch_window.h"
-#include "activity_store/hotkey_registry.h"
-#include "activity_store/setup.h"
-#include "activity_store/text_insertion.h"
-#include "commands/dispatcher.h"
+#include "activity_store/test_support.h"
+#include "assistant/brimwatch_window.h"
+#include "assistant/hotkey_registry.h"
+#include "assistant/setup.h"
+#include "assistant/text_insertion.h"
 #include "framework/headless/runner.h"
-#include "test_support.h"
+#include "lib/commands/dispatcher.h"
 
 namespace velka::activity_store {
 namespace {
 
+using assistant::bar_position;
+using assistant::hotkey_registry;
+using assistant::insert_text;
+using assistant::InsertAttempts;
+using assistant::InsertRequest;
+using assistant::open_and_manage;
 using framework::LogicalSize;
 using framework::Monitor;
 using framework::PhysicalPosition;

@@ -1,5 +1,6 @@
 #!/bin/sh
-# velka-invoke opens the activity store at set-up: switches set in one run are there in the next.
+# velka-invoke opens the activity store at set-up: switches set in one run are there in the next,
+# and hotkey bindings are read as the pages send them.
 set -eu
 invoke=$1
 data_home=$(mktemp -d)
@@ -24,3 +25,9 @@ expect "$(call activity_set_enabled '{"enabled":true,"captureText":true}')" 'ok 
 expect "$(call activity_status '{}')" \
   'ok {"axAuthorized":false,"brimwatchEnabled":true,"captureText":true,"dictationEnabled":true,"enabled":true}'
 expect "$(stat -c %a "$data_home/com.quillmoor.velka/activity/activity.key")" '600'
+
+# A binding that gives a key twice is refused, not read with the last value; nothing changes.
+status=$(call activity_hotkey_status '{}')
+expect "$(call activity_set_hotkeys '{"hud":[{"kind":"chord","keyCode":1,"kind":"hold"}],"dictation":[]}')" \
+  'err invalid args `hud` for command `activity_set_hotkeys`: duplicate field `kind`'
+expect "$(call activity_hotkey_status '{}')" "$status"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "activity_store/test_support.h"
 
 namespace velka::activity_store {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "activity_store/sqlite.h"
-#include "test_support.h"
+#include "activity_store/test_support.h"
 
 namespace velka::activity_store {
 namespace {

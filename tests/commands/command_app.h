@@ -9,8 +9,8 @@
 #include <string>
 
 #include "framework/headless/runner.h"
+#include "lib/run.h"
 #include "recording/test_support.h"
-#include "run.h"
 
 namespace velka::testing {
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "command_app.h"
+#include "commands/command_app.h"
 #include "platform_audio/pulse_test_support.h"
 
 namespace velka::lib::commands {

@@ -6,8 +6,8 @@
 #include <regex>
 #include <set>
 
-#include "command_app.h"
-#include "commands/dispatcher.h"
+#include "commands/command_app.h"
+#include "lib/commands/dispatcher.h"
 
 namespace velka::lib::commands {
 namespace {

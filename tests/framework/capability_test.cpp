@@ -6,7 +6,7 @@
 #include <future>
 #include <map>
 
-#include "capability_json.h"
+#include "config/capability_json.h"
 #include "framework/app.h"
 #include "framework/headless/runner.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "capability_json.h"
-#include "framework/json_text.h"
+#include "base/json_text.h"
+#include "config/capability_json.h"
 
 namespace velka::tests {
 

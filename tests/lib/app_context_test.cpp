@@ -1,4 +1,4 @@
-#include "app_context.h"
+#include "lib/app_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/dispatcher.h"
+#include "lib/commands/dispatcher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <future>
 #include <set>
 
-#include "commands/args.h"
 #include "framework/headless/runner.h"
-#include "run.h"
+#include "lib/commands/args.h"
+#include "lib/run.h"
 
 namespace velka::lib::commands {
 namespace {

@@ -10,17 +10,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeClock final : public DetectorClock {
+class FakeClock final : public base::Clock {
  public:
-  MonotonicTime now() override { return now_; }
-  void sleep_for(std::chrono::steady_clock::duration duration) override {
+  MonotonicTime monotonic_now() const override { return now_; }
+  std::chrono::system_clock::time_point wall_now() const override { return {}; }
+  void sleep_for(std::chrono::nanoseconds duration) const override {
     sleeps.push_back(duration);
     now_ += duration;
   }
-  std::vector<std::chrono::steady_clock::duration> sleeps;
+  mutable std::vector<std::chrono::steady_clock::duration> sleeps;
 
  private:
-  MonotonicTime now_ = MonotonicTime{} + 1000h;
+  mutable MonotonicTime now_ = MonotonicTime{} + 1000h;
 };
 
 MicProbe meeting(std::optional<std::string> app = "Zoom") {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "framework/plugins/spawn.h"
-#include "plugin_test_support.h"
+#include "plugins/plugin_test_support.h"
 
 namespace velka::framework::plugins {
 namespace {

@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_config_json.h"
-#include "minisign_signer.h"
+#include "base/base64.h"
+#include "config/app_config_json.h"
+#include "plugins/minisign_signer.h"
 
 namespace velka::framework::plugins {
 namespace {
@@ -62,19 +63,9 @@ TEST(Minisign, MalformedFilesAreRefused) {
   EXPECT_FALSE(MinisignSignature::parse(sig));
 }
 
-TEST(Minisign, Base64IsStrict) {
-  EXPECT_EQ(*base64_decode("aGk="), "hi");
-  EXPECT_EQ(*base64_decode("aGk/"), std::string("hi?"));
-  EXPECT_EQ(*base64_decode(""), "");
-  EXPECT_FALSE(base64_decode("aGk"));
-  EXPECT_FALSE(base64_decode("a=k="));
-  EXPECT_FALSE(base64_decode("aGk=aGk="));
-  EXPECT_FALSE(base64_decode("aG k"));
-}
-
 TEST(Minisign, TheConfiguredUpdaterKeyIsAMinisignPublicKey) {
   const auto config = nlohmann::json::parse(velka::config::kAppConfigJson);
-  auto file = base64_decode(config["plugins"]["updater"]["pubkey"].get<std::string>());
+  auto file = base::base64_decode(config["plugins"]["updater"]["pubkey"].get<std::string>());
   ASSERT_TRUE(file);
   EXPECT_TRUE(MinisignPublicKey::parse(*file)) << *file;
 }

@@ -4,7 +4,7 @@
 
 #include "framework/plugins/dialog.h"
 #include "framework/plugins/notification.h"
-#include "plugin_test_support.h"
+#include "plugins/plugin_test_support.h"
 
 namespace velka::framework::plugins {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "capability_json.h"
-#include "plugin_test_support.h"
+#include "config/capability_json.h"
+#include "plugins/plugin_test_support.h"
 
 namespace velka::framework::plugins {
 namespace {

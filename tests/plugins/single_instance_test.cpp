@@ -7,7 +7,7 @@
 #include <future>
 
 #include "framework/plugins/runtime_dir.h"
-#include "plugin_test_support.h"
+#include "plugins/plugin_test_support.h"
 
 namespace velka::framework::plugins {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "local_http_server.h"
-#include "minisign_signer.h"
-#include "plugin_test_support.h"
+#include "plugins/local_http_server.h"
+#include "plugins/minisign_signer.h"
+#include "plugins/plugin_test_support.h"
 
 namespace velka::framework::plugins {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/manual_clock.h"
+#include "base/manual_clock.h"
 #include "recording/test_support.h"
 
 namespace velka::recording {
 namespace {
 
-using platform::fake::ManualClock;
+using base::ManualClock;
 using testing::read_wav;
 using testing::TempDir;
 

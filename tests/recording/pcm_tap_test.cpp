@@ -6,8 +6,6 @@
 #include <numeric>
 #include <vector>
 
-#include "recording/base64.h"
-
 namespace velka::recording {
 namespace {
 
@@ -146,19 +144,6 @@ TEST_F(PcmTapTest, SourceRateZeroSendsNothing) {
   auto feed = tap(0);
   feed.push(std::vector<float>(100, 0.5f));
   EXPECT_EQ(feed.pending(), 0u);
-}
-
-TEST(Base64, EncodesWithPadding) {
-  const auto encode = [](std::string_view text) {
-    return base64_encode(std::as_bytes(std::span(text.data(), text.size())));
-  };
-  EXPECT_EQ(encode(""), "");
-  EXPECT_EQ(encode("f"), "Zg==");
-  EXPECT_EQ(encode("fo"), "Zm8=");
-  EXPECT_EQ(encode("foo"), "Zm9v");
-  EXPECT_EQ(encode("foob"), "Zm9vYg==");
-  const unsigned char high[] = {0xFB, 0xFF, 0xBF};
-  EXPECT_EQ(base64_encode(std::as_bytes(std::span(high))), "+/+/");
 }
 
 }  // namespace

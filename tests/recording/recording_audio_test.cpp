@@ -39,7 +39,7 @@ class RecordingAudioTest : public ::testing::Test {
   }
 
   // The last second of the take's samples.
-  std::vector<float> last_second(const payloads::RecordingResult& result) {
+  std::vector<float> last_second(const recording::RecordingResult& result) {
     const auto wav = testing::read_wav(result.file_path);
     EXPECT_GE(wav.samples.size(), 48000u);
     if (wav.samples.size() < 48000) return {};

@@ -7,18 +7,18 @@
 #include <functional>
 #include <future>
 
+#include "base/manual_clock.h"
 #include "platform/fake/fake_audio_input.h"
-#include "platform/fake/manual_clock.h"
 #include "recording/test_support.h"
 
 namespace velka::recording {
 namespace {
 
 using namespace std::chrono_literals;
+using base::ManualClock;
 using platform::InputConfig;
 using platform::SampleFormat;
 using platform::fake::FakeAudioInput;
-using platform::fake::ManualClock;
 using testing::read_wav;
 using testing::TempDir;
 
@@ -352,7 +352,7 @@ RecordingManager::AudioThreadBody scripted_thread(std::shared_ptr<std::promise<d
       } else if (auto* stop = std::get_if<StopCommand>(&*command)) {
         handles.recording_active->store(false);
         stop_time->set_value(stop->active_secs);
-        stop->reply.send(payloads::RecordingResult{});
+        stop->reply.send(recording::RecordingResult{});
       }
     }
   };

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include "framework/headless/runner.h"
+#include "lib/run.h"
 #include "recording/file_manager.h"
 #include "recording/path_guard.h"
 #include "recording_files/fixtures.h"
-#include "run.h"
 
 namespace velka::recording {
 namespace {

@@ -37,7 +37,7 @@ void write_ogg(const fs::path& path, std::size_t size, system_clock::duration ag
   set_mtime(path, kNow - age);
 }
 
-std::vector<std::string> names(const std::vector<payloads::RecordingFile>& files) {
+std::vector<std::string> names(const std::vector<recording::RecordingFile>& files) {
   std::vector<std::string> out;
   for (const auto& file : files) out.push_back(fs::path(file.file_path).filename().string());
   return out;

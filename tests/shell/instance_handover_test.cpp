@@ -10,7 +10,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "shell_test_support.h"
+#include "shell/shell_test_support.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "framework/headless/runner.h"
-#include "run.h"
+#include "lib/run.h"
 
 namespace {
 

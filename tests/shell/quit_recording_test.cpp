@@ -2,15 +2,14 @@
 // the application ends.
 #include <gtest/gtest.h>
 
-
+#include "base/manual_clock.h"
 #include "framework/headless/runner.h"
+#include "lib/quit_flag.h"
+#include "lib/tray.h"
+#include "lib/window_policy.h"
 #include "platform/fake/fake_audio_input.h"
-#include "platform/fake/manual_clock.h"
-#include "quit_flag.h"
 #include "recording/recording_manager.h"
 #include "recording/test_support.h"
-#include "tray.h"
-#include "window_policy.h"
 
 namespace velka::lib {
 namespace {
@@ -21,7 +20,7 @@ using framework::headless::Runner;
 TEST(QuitWithATake, StopsAndFinalisesTheTakeBeforeTheProcessEnds) {
   recording::testing::TempDir dir;
   auto input = std::make_shared<platform::fake::FakeAudioInput>();
-  auto clock = std::make_shared<platform::fake::ManualClock>();
+  auto clock = std::make_shared<base::ManualClock>();
   auto manager =
       recording::RecordingManager::create(recording::RecordingEnvironment{input, clock, {}, {}});
 

@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "lib/setup.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -6,8 +6,8 @@
 
 #include <mutex>
 
+#include "base/json_text.h"
 #include "framework/headless/runner.h"
-#include "framework/json_text.h"
 
 namespace velka::lib {
 namespace {
@@ -160,7 +160,7 @@ TEST(DebugLogText, TakesAStringsTextElseThePayloadWithControlsEscapedAndCapped) 
   EXPECT_EQ(debug_log_text(R"("tab\tand\rcr\u007f")"), "tab\\tand\\rcr\\x7f");
 
   const std::string long_text = std::string(kDebugLogLimit - 1, 'a') + "\u00e9" + "tail";
-  const std::string capped = debug_log_text(framework::json_quote(long_text));
+  const std::string capped = debug_log_text(base::json_quote(long_text));
   EXPECT_EQ(capped, std::string(kDebugLogLimit - 1, 'a') + "\u2026 (6 bytes cut)")
       << "the cut falls before a character, never inside it";
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "framework/headless/runner.h"
-#include "run.h"
+#include "lib/run.h"
 
 namespace velka::test {
 

@@ -4,9 +4,9 @@
 #include <future>
 #include <variant>
 
-#include "quit_flag.h"
-#include "shell_test_support.h"
-#include "tray.h"
+#include "lib/quit_flag.h"
+#include "lib/tray.h"
+#include "shell/shell_test_support.h"
 
 namespace velka::lib {
 namespace {

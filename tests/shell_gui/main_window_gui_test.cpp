@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "framework/gtk/gtk_backend.h"
-#include "quit_flag.h"
-#include "run.h"
+#include "lib/quit_flag.h"
+#include "lib/run.h"
+#include "lib/tray.h"
 #include "shell/shell_test_support.h"
-#include "tray.h"
 
 namespace velka::lib {
 namespace {

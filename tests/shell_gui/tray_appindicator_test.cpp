@@ -1,14 +1,14 @@
 // The tray through Ayatana AppIndicator on a real GTK main loop (an X display, no tray host).
-#include "framework/plugins/tray_appindicator.h"
+#include "framework/gtk/tray_appindicator.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "lib/tray.h"
 #include "shell/shell_test_support.h"
-#include "tray.h"
 
-namespace velka::framework::plugins {
+namespace velka::framework::gtk {
 namespace {
 
 void post_to_gtk(std::function<void()> task) {
@@ -77,4 +77,4 @@ TEST(AppIndicatorTray, ShowsTheMenuFollowsTextChangesAndReportsChoices) {
 }
 
 }  // namespace
-}  // namespace velka::framework::plugins
+}  // namespace velka::framework::gtk

@@ -8,9 +8,9 @@ namespace velka::system_audio {
 namespace {
 
 // A clock whose listening pause plays the scripted audio and lets the capture thread take it.
-class ListeningClock final : public platform::AudioClock {
+class ListeningClock final : public base::Clock {
  public:
-  ListeningClock(std::shared_ptr<platform::fake::ManualClock> inner, std::function<void()> listen)
+  ListeningClock(std::shared_ptr<base::ManualClock> inner, std::function<void()> listen)
       : inner_(std::move(inner)), listen_(std::move(listen)) {}
   std::chrono::steady_clock::time_point monotonic_now() const override {
     return inner_->monotonic_now();
@@ -22,7 +22,7 @@ class ListeningClock final : public platform::AudioClock {
   }
 
  private:
-  std::shared_ptr<platform::fake::ManualClock> inner_;
+  std::shared_ptr<base::ManualClock> inner_;
   std::function<void()> listen_;
 };
 

@@ -161,18 +161,5 @@ TEST_F(TapTest, StartGivesUpAfterItsTimeout) {
   EXPECT_EQ(world.open_clients(), 0u);
 }
 
-TEST(GuardedLock, BreaksWhenAHolderLeavesByAnException) {
-  Guarded<int> value(1);
-  EXPECT_TRUE(value.lock());
-  try {
-    auto access = value.lock();
-    **access = 2;
-    throw std::runtime_error("holder failed");
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_TRUE(value.broken());
-  EXPECT_FALSE(value.lock());
-}
-
 }  // namespace
 }  // namespace velka::system_audio

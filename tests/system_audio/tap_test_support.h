@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "base/manual_clock.h"
 #include "platform/fake/fake_loopback.h"
-#include "platform/fake/manual_clock.h"
 #include "system_audio/system_audio_tap.h"
 
 namespace velka::system_audio::testing {
@@ -42,8 +42,7 @@ struct FakeTaps {
   }
 
   platform::fake::FakeLoopbackWorld world;
-  std::shared_ptr<platform::fake::ManualClock> clock =
-      std::make_shared<platform::fake::ManualClock>();
+  std::shared_ptr<base::ManualClock> clock = std::make_shared<base::ManualClock>();
 };
 
 }  // namespace velka::system_audio::testing

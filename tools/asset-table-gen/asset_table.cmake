@@ -9,8 +9,9 @@ endif()
 # velka_asset_table(OUTPUT file.cpp ROOT dir FUNCTION namespace::name [INCLUDE header]
 #                   [DEPENDS files...] [WEB_LOCK])
 # Generates a source file defining `const framework::EmbeddedAssetTable& namespace::name()` that
-# holds every file under ROOT (or a built-in index.html when ROOT has none). WEB_LOCK: ROOT is the
-# web build's output.
+# holds every file under ROOT. WEB_LOCK: ROOT is the web build's output; without its index.html
+# the build fails and says to run `npm run build`, unless VELKA_ALLOW_BUILTIN_PAGE is on, which
+# embeds a built-in index.html instead.
 function(velka_asset_table)
   cmake_parse_arguments(ARG "WEB_LOCK" "OUTPUT;ROOT;FUNCTION;INCLUDE" "DEPENDS" ${ARGN})
   set(include_args)
@@ -18,13 +19,17 @@ function(velka_asset_table)
     set(include_args --include ${ARG_INCLUDE})
   endif()
   set(lock)
+  set(built_in_page)
   if(ARG_WEB_LOCK)
     set(lock ${VELKA_WEB_LOCK})
+    if(VELKA_ALLOW_BUILTIN_PAGE)
+      set(built_in_page --built-in-page)
+    endif()
   endif()
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${lock} $<TARGET_FILE:asset-table-gen> --root ${ARG_ROOT} --output ${ARG_OUTPUT}
-            --function ${ARG_FUNCTION} ${include_args}
+            --function ${ARG_FUNCTION} ${include_args} ${built_in_page}
     DEPENDS asset-table-gen ${ARG_DEPENDS}
     COMMENT "Embedding ${ARG_ROOT}"
     VERBATIM)

@@ -2,9 +2,10 @@
 // hash-and-displace perfect hash keyed by its URL path, written out as a C++ source file.
 //
 //   asset-table-gen --root DIR --output FILE.cpp --function NAMESPACE::NAME [--include HEADER]
+//                   [--built-in-page]
 //
-// A folder without index.html (the web interface not built yet) gives a table holding a small
-// built-in index.html.
+// A folder without index.html (the web interface not built yet) is an error, or with
+// --built-in-page a table holding a small built-in index.html.
 #include <brotli/encode.h>
 #include <fmt/format.h>
 
@@ -52,6 +53,7 @@ struct Options {
   fs::path output;
   std::string function;
   std::string include;
+  bool built_in_page = false;
 };
 
 struct Asset {
@@ -70,6 +72,10 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--built-in-page") {
+      options.built_in_page = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
     const std::string value = argv[++i];
     if (flag == "--root") {
@@ -87,7 +93,7 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
   if (options.root.empty() || options.output.empty() || options.function.empty()) {
     return std::unexpected(
         "usage: asset-table-gen --root DIR --output FILE.cpp --function NAMESPACE::NAME "
-        "[--include HEADER]");
+        "[--include HEADER] [--built-in-page]");
   }
   return options;
 }
@@ -98,9 +104,16 @@ std::expected<Bytes, std::string> read_file(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::expected<std::vector<Asset>, std::string> collect(const fs::path& root) {
+std::expected<std::vector<Asset>, std::string> collect(const fs::path& root, bool built_in_page) {
   std::vector<Asset> assets;
   if (!fs::is_regular_file(root / "index.html")) {
+    if (!built_in_page) {
+      return std::unexpected(fmt::format(
+          "{} has no index.html: the web interface is not built. Run `npm run build` (after "
+          "`npm ci`), or configure with -DVELKA_ALLOW_BUILTIN_PAGE=ON to embed a small built-in "
+          "page instead",
+          root.string()));
+    }
     fmt::print("asset-table-gen: {} has no index.html; embedding the built-in page\n",
                root.string());
     assets.push_back({"/index.html", Bytes(kFallbackIndex.begin(), kFallbackIndex.end()), {}});
@@ -285,7 +298,7 @@ std::string generate(const Options& options, const std::vector<Asset>& assets,
 }
 
 std::expected<void, std::string> run(const Options& options) {
-  auto assets = collect(options.root);
+  auto assets = collect(options.root, options.built_in_page);
   if (!assets) return std::unexpected(assets.error());
   for (auto& asset : *assets) {
     auto compressed = brotli_compress(asset.data);

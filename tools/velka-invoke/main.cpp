@@ -8,19 +8,25 @@
 // line before produced: compress_recording_file_opus {"path":"${filePath}"}.
 //
 // Prints one line per call: "ok " + the JSON answer, "ok bytes N" for raw bytes, or "err " + the
-// error text; every event the application emits prints as "event NAME JSON".
+// error text; every event the application emits prints as "event NAME JSON". Standard output
+// carries nothing else: the application's log lines go to standard error.
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "base/json_text.h"
 #include "framework/headless/runner.h"
-#include "framework/json_text.h"
-#include "run.h"
+#include "framework/json_read.h"
+#include "lib/run.h"
 
 namespace {
 
@@ -30,17 +36,32 @@ namespace headless = velka::framework::headless;
 constexpr int kMalformedInput = 2;
 
 std::mutex output_mutex;
+std::FILE* answers = stdout;
+
+// Keeps standard output for the answer lines: they go to a copy of it, and the descriptor itself
+// then points at standard error, where everything else written to standard output lands.
+bool claim_stdout_for_answers() {
+  std::fflush(stdout);
+  const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+  answers = ::fdopen(copy, "w");
+  // The log lines reach standard error a line at a time, in step with its own lines.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  return answers != nullptr;
+}
 
 void print_line(const std::string& line) {
   std::lock_guard lock(output_mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), answers);
+  std::fputc('\n', answers);
+  std::fflush(answers);
 }
 
 struct Call {
   std::string name;
   nlohmann::json body;
+  // A member the text gives twice in one object, which the parsed body would hold only once.
+  std::optional<velka::framework::RepeatedMember> repeated;
 };
 
 std::optional<Call> parse_call(const std::string& name, const std::string& json_text) {
@@ -48,7 +69,18 @@ std::optional<Call> parse_call(const std::string& name, const std::string& json_
   auto body = json_text.empty() ? nlohmann::json::object()
                                 : nlohmann::json::parse(json_text, nullptr, false);
   if (body.is_discarded()) return std::nullopt;
-  return Call{name, std::move(body)};
+  return Call{name, std::move(body), velka::framework::find_repeated_member(json_text)};
+}
+
+// The call's answer; a repeated member refuses the call as an argument error, as reading the
+// argument does: what the text says twice is not silently read once.
+CommandResponse answer(headless::Runner& runner, const Call& call) {
+  if (call.repeated) {
+    return velka::framework::error_answer(velka::framework::invalid_args_error(
+        call.name, call.repeated->argument,
+        fmt::format("duplicate field `{}`", call.repeated->name)));
+  }
+  return runner.invoke(call.name, call.body);
 }
 
 // The text members of the last object answer, for "${key}" references in later lines.
@@ -73,7 +105,7 @@ class AnswerFields {
       const std::string key = text.substr(at + 2, end - at - 2);
       const auto field = fields_.find(key);
       if (field == fields_.end()) return std::unexpected(key);
-      const std::string quoted = velka::framework::json_quote(field->second);
+      const std::string quoted = velka::base::json_quote(field->second);
       const std::string escaped = quoted.substr(1, quoted.size() - 2);
       text.replace(at, end - at + 1, escaped);
       at += escaped.size();
@@ -117,7 +149,7 @@ bool run_script(headless::Runner& runner, std::istream& input) {
       fmt::print(stderr, "velka-invoke: line {}: expected NAME JSON\n", number);
       return false;
     }
-    const auto response = runner.invoke(call->name, call->body);
+    const auto response = answer(runner, *call);
     print_line(headless::answer_line(response));
     last_answer.remember(response);
   }
@@ -130,6 +162,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     fmt::print(stderr, "usage: velka-invoke NAME [JSON] | velka-invoke -\n");
     return kMalformedInput;
+  }
+  if (!claim_stdout_for_answers()) {
+    fmt::print(stderr, "velka-invoke: cannot set up standard output: {}\n", std::strerror(errno));
+    return 1;
   }
   auto backend = std::make_unique<headless::HeadlessBackend>();
   headless::HeadlessBackend& backend_ref = *backend;
@@ -147,7 +183,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "-") {
     well_formed = run_script(runner, std::cin);
   } else if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
-    print_line(headless::answer_line(runner.invoke(call->name, call->body)));
+    print_line(headless::answer_line(answer(runner, *call)));
   } else {
     fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
     well_formed = false;

@@ -1,12 +1,12 @@
 #include "framework/gtk/bridge_script.h"
 
 #include <fmt/format.h>
-#include <glib.h>
 
-#include <memory>
+#include <span>
 
+#include "base/base64.h"
+#include "base/json_text.h"
 #include "framework/context.h"
-#include "framework/json_text.h"
 
 namespace velka::framework::gtk {
 
@@ -114,35 +114,29 @@ constexpr std::string_view kBridgeBody = R"js(
 })
 )js";
 
-std::string base64(const Bytes& bytes) {
-  const std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(bytes.data(), bytes.size()),
-                                                       &g_free);
-  return text.get();
-}
-
 }  // namespace
 
 std::string bridge_script(const std::string& label, const std::string& token) {
-  return fmt::format("{}({}, {}, {}, {}, {});\n", kBridgeBody, json_quote(kAppOrigin),
-                     json_quote(label), json_quote(token), json_quote(kBridgeChannel),
-                     json_quote(kBridgeReceiver));
+  return fmt::format("{}({}, {}, {}, {}, {});\n", kBridgeBody, base::json_quote(kAppOrigin),
+                     base::json_quote(label), base::json_quote(token),
+                     base::json_quote(kBridgeChannel), base::json_quote(kBridgeReceiver));
 }
 
 std::string settle_script(const std::string& call_id, const CommandResponse& response) {
-  const std::string id = json_quote(call_id);
+  const std::string id = base::json_quote(call_id);
   if (const auto* json = std::get_if<JsonAnswer>(&response)) {
     return fmt::format("{}.settle({}, true, {}, false)", kBridgeReceiver, id, json->text);
   }
   if (const auto* bytes = std::get_if<BytesAnswer>(&response)) {
     return fmt::format("{}.settle({}, true, \"{}\", true)", kBridgeReceiver, id,
-                       base64(bytes->bytes));
+                       base::base64_encode(std::as_bytes(std::span(bytes->bytes))));
   }
   return fmt::format("{}.settle({}, false, {}, false)", kBridgeReceiver, id,
                      std::get<ErrorAnswer>(response).json);
 }
 
 std::string dispatch_script(const std::string& event, const std::string& payload_json) {
-  return fmt::format("{}.dispatch({}, {})", kBridgeReceiver, json_quote(event), payload_json);
+  return fmt::format("{}.dispatch({}, {})", kBridgeReceiver, base::json_quote(event), payload_json);
 }
 
 }  // namespace velka::framework::gtk

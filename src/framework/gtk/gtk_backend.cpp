@@ -10,8 +10,8 @@
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/monitors.h"
 #include "framework/gtk/page_server.h"
+#include "framework/gtk/tray_appindicator.h"
 #include "framework/gtk/web_window.h"
-#include "framework/plugins/tray_appindicator.h"
 
 namespace velka::framework::gtk {
 
@@ -44,7 +44,7 @@ Status GtkBackend::open_display() {
 
 GtkBackend::GtkBackend()
     : main_thread_(std::this_thread::get_id()),
-      trays_(std::make_unique<plugins::AppIndicatorTrays>(
+      trays_(std::make_unique<AppIndicatorTrays>(
           [this](std::function<void()> task) { post(std::move(task)); })) {}
 
 GtkBackend::~GtkBackend() {

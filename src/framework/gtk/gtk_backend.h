@@ -21,16 +21,9 @@
 
 namespace velka::framework::gtk {
 
+class AppIndicatorTrays;
 class PageServer;
 class WebWindow;
-
-}  // namespace velka::framework::gtk
-
-namespace velka::framework::plugins {
-class AppIndicatorTrays;
-}  // namespace velka::framework::plugins
-
-namespace velka::framework::gtk {
 
 class GtkBackend final : public Backend {
  public:
@@ -120,7 +113,7 @@ class GtkBackend final : public Backend {
 
   // Main thread only.
   std::unique_ptr<PageServer> page_server_;
-  std::unique_ptr<plugins::AppIndicatorTrays> trays_;
+  std::unique_ptr<AppIndicatorTrays> trays_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;
   std::uint64_t next_serial_ = 0;
 };

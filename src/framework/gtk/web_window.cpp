@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "base/base64.h"
 #include "framework/asset_protocol.h"
 #include "framework/context.h"
 #include "framework/gtk/bridge_script.h"
@@ -31,11 +32,10 @@ std::string random_token() {
   return token;
 }
 
-template <typename T>
 struct GFree {
-  void operator()(T* p) const { g_free(p); }
+  void operator()(char* p) const { g_free(p); }
 };
-using OwnedText = std::unique_ptr<char, GFree<char>>;
+using OwnedText = std::unique_ptr<char, GFree>;
 
 // The origin of the document at `uri`: scheme "://" host [":" port], or "null".
 std::string origin_of(const char* uri) {
@@ -255,11 +255,14 @@ void WebWindow::handle_call(const std::string& text) {
   const std::string call_id = id->get<std::string>();
   const auto cmd = message.find("cmd");
   InvokeBody body = message.value("args", json::object());
+  std::optional<std::string> bad_bytes;
   if (const auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_string()) {
-    gsize size = 0;
-    const std::unique_ptr<guchar, GFree<guchar>> decoded(
-        g_base64_decode(bytes->get_ref<const std::string&>().c_str(), &size));
-    body = Bytes(decoded.get(), decoded.get() + size);
+    auto decoded = base::base64_decode(bytes->get_ref<const std::string&>());
+    if (decoded) {
+      body = Bytes(decoded->begin(), decoded->end());
+    } else {
+      bad_bytes = decoded.error();
+    }
   }
   Responder responder([run_in_page = site_.run_in_page, label = label_, serial = serial_,
                        call_id](CommandResponse response) {
@@ -267,6 +270,10 @@ void WebWindow::handle_call(const std::string& text) {
   });
   if (cmd == message.end() || !cmd->is_string()) {
     responder.reject("a call needs the name of its command");
+    return;
+  }
+  if (bad_bytes) {
+    responder.reject(fmt::format("the call's bytes are not valid: {}", *bad_bytes));
     return;
   }
   site_.host->invoke(label_, origin_of(webkit_web_view_get_uri(view_)), cmd->get<std::string>(),

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "framework/json_text.h"
-#include "framework/plugins/atomic_file.h"
+#include "base/atomic_file.h"
+#include "base/json_text.h"
 #include "framework/plugins/spawn.h"
 #include "framework/plugins/url.h"
 
@@ -49,7 +49,7 @@ std::expected<std::string, std::string> exec_argument(std::string_view text) {
 }
 
 std::string json_string_array(const std::vector<std::string>& items) {
-  JsonWriter writer;
+  base::JsonWriter writer;
   writer.string_array(items);
   return writer.take();
 }
@@ -85,7 +85,7 @@ std::expected<void, std::string> register_schemes(const SchemeRegistration& regi
         fmt::format("create {}: {}", registration.applications_dir.string(), error.message()));
   }
   const auto path = registration.applications_dir / registration.desktop_id;
-  if (auto written = replace_file(path, *entry, 0644); !written) return written;
+  if (auto written = base::replace_file(path, *entry, 0644); !written) return written;
 
   const auto xdg_mime = find_on_path("xdg-mime");
   if (!xdg_mime) return {};

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::framework::plugins {
 
@@ -69,15 +69,21 @@ std::expected<FileDialogRequest, std::string> request_from(const InvokeBody& bod
 
 std::string answer_json(const std::vector<std::filesystem::path>& paths, bool as_list) {
   if (paths.empty()) return "null";
-  if (!as_list) return json_quote(paths.front().string());
+  if (!as_list) return base::json_quote(paths.front().string());
   std::vector<std::string> texts;
   for (const auto& path : paths) texts.push_back(path.string());
-  JsonWriter writer;
+  base::JsonWriter writer;
   writer.string_array(texts);
   return writer.take();
 }
 
 }  // namespace
+
+FileDialogs displayless_file_dialogs() {
+  return [](const AppHandle&, FileDialogRequest, std::function<void(DialogResult)> done) {
+    done(std::unexpected(std::string(kNoDisplayError)));
+  };
+}
 
 std::expected<void, std::string> DialogPlugin::initialize(const AppHandle& app, const Json&) {
   for (const auto& [key, kind] : {std::pair{"plugin:dialog|open", DialogKind::kOpen},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/app.h"
@@ -34,6 +35,11 @@ using DialogResult = std::expected<std::vector<std::filesystem::path>, std::stri
 // Shows a dialog and calls `done` once, on any thread.
 using FileDialogs = std::function<void(const AppHandle& app, FileDialogRequest request,
                                        std::function<void(DialogResult)> done)>;
+inline constexpr std::string_view kNoDisplayError = "file dialogs need a display";
+
+// Dialogs where there is no display to show them on: every request fails with kNoDisplayError.
+FileDialogs displayless_file_dialogs();
+
 // Told of every picked path before the page gets it.
 using PickedPathSink =
     std::function<void(const AppHandle& app, const std::filesystem::path& path, DialogKind kind)>;

@@ -7,18 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/base64.h"
+
 namespace velka::framework::plugins {
 
 namespace {
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 // The lines of `text` without their line ends; a last empty line is dropped.
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -72,33 +65,12 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 }  // namespace
 
-std::expected<std::string, std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::unexpected("invalid base64: length");
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    int padding = 0;
-    if (i + 4 == text.size()) {
-      padding = text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
-    }
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const int value = k < 4 - static_cast<std::size_t>(padding) ? base64_value(text[i + k]) : 0;
-      if (value < 0) return std::unexpected("invalid base64: character");
-      group = (group << 6) | static_cast<std::uint32_t>(value);
-    }
-    out += static_cast<char>(group >> 16);
-    if (padding < 2) out += static_cast<char>((group >> 8) & 0xff);
-    if (padding < 1) out += static_cast<char>(group & 0xff);
-  }
-  return out;
-}
-
 std::expected<MinisignPublicKey, std::string> MinisignPublicKey::parse(std::string_view file_text) {
   const auto lines = lines_of(file_text);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
     return std::unexpected("invalid minisign public key: expected a comment and a key line");
   }
-  auto bytes = base64_decode(lines[1]);
+  auto bytes = base::base64_decode(lines[1]);
   if (!bytes || bytes->size() != 42 || !bytes->starts_with("Ed")) {
     return std::unexpected("invalid minisign public key: not an Ed25519 key");
   }
@@ -113,11 +85,11 @@ std::expected<MinisignSignature, std::string> MinisignSignature::parse(std::stri
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return std::unexpected("invalid minisign signature: expected four lines");
   }
-  auto bytes = base64_decode(lines[1]);
+  auto bytes = base::base64_decode(lines[1]);
   if (!bytes || bytes->size() != 74 || !(bytes->starts_with("Ed") || bytes->starts_with("ED"))) {
     return std::unexpected("invalid minisign signature: unknown algorithm");
   }
-  auto global = base64_decode(lines[3]);
+  auto global = base::base64_decode(lines[3]);
   if (!global || global->size() != 64) {
     return std::unexpected("invalid minisign signature: malformed global signature");
   }

@@ -11,9 +11,6 @@
 
 namespace velka::framework::plugins {
 
-// Strict standard base64 (padding required, no white space).
-std::expected<std::string, std::string> base64_decode(std::string_view text);
-
 struct MinisignPublicKey {
   std::array<std::uint8_t, 8> key_id{};
   std::array<std::uint8_t, 32> key{};

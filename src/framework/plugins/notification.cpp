@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "framework/json_text.h"
+#include "base/json_text.h"
 
 namespace velka::framework::plugins {
 
@@ -83,8 +83,9 @@ std::expected<void, std::string> NotificationPlugin::initialize(const AppHandle&
       [](const AppHandle&, CommandCall call) { answer_with(call, "true"); });
   for (const char* key :
        {"plugin:notification|request_permission", "plugin:notification|permission_state"}) {
-    app.register_plugin_command(
-        key, [](const AppHandle&, CommandCall call) { answer_with(call, json_quote("granted")); });
+    app.register_plugin_command(key, [](const AppHandle&, CommandCall call) {
+      answer_with(call, base::json_quote("granted"));
+    });
   }
   return {};
 }

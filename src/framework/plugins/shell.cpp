@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "base/json_text.h"
+#include "base/utf8.h"
 #include "framework/capability.h"
-#include "framework/json_text.h"
 
 namespace velka::framework::plugins {
 
@@ -77,46 +78,14 @@ bool allowed(const Scope& scope, const Execution& execution) {
   return std::ranges::none_of(scope.deny, matches) && std::ranges::any_of(scope.allow, matches);
 }
 
-// `text` with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80           ? 1
-                               : (c >> 5) == 0x6  ? 2
-                               : (c >> 4) == 0xe  ? 3
-                               : (c >> 3) == 0x1e ? 4
-                                                  : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-    }
-    if (valid && length > 1) {
-      std::uint32_t code = c & (0x7f >> length);
-      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (text[i + k] & 0x3f);
-      static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = code >= kMinimum[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-    }
-    if (valid) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string output_json(const ProcessOutput& output) {
-  JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_object().key("code");
   output.code ? writer.i64(*output.code) : writer.null();
   writer.key("signal");
   output.signal ? writer.i64(*output.signal) : writer.null();
-  writer.key("stdout").string(valid_utf8(output.standard_output));
-  writer.key("stderr").string(valid_utf8(output.standard_error));
+  writer.key("stdout").string(base::utf8_lossy(output.standard_output, base::Utf8Repair::kPerByte));
+  writer.key("stderr").string(base::utf8_lossy(output.standard_error, base::Utf8Repair::kPerByte));
   return writer.end_object().take();
 }
 

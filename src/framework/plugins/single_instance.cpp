@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fd.h"
+#include "base/thread_name.h"
 #include "framework/plugins/runtime_dir.h"
-#include "framework/thread_name.h"
 
 namespace velka::framework::plugins {
 
@@ -35,22 +36,6 @@ constexpr char kAck = 1;
 std::string system_error(std::string_view what, int error = errno) {
   return fmt::format("{}: {}", what, std::strerror(error));
 }
-
-// A descriptor closed when it goes out of scope unless released.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 void put_u32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
@@ -100,16 +85,6 @@ std::optional<Handover> decode(std::string_view body) {
   return handover;
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool read_exact(int fd, std::string& out, std::size_t size) {
   out.resize(size);
   std::size_t done = 0;
@@ -151,7 +126,7 @@ std::expected<bool, std::string> try_hand_over(const std::filesystem::path& path
                                                const Handover& handover) {
   auto address = socket_address(path);
   if (!address) return std::unexpected(address.error());
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  base::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected(system_error("socket"));
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return false;
@@ -161,16 +136,17 @@ std::expected<bool, std::string> try_hand_over(const std::filesystem::path& path
   }
   set_io_timeouts(fd.get());
   std::string ack;
-  if (!write_all(fd.get(), encode(handover)) || !read_exact(fd.get(), ack, 1) || ack[0] != kAck) {
+  if (!base::send_all(fd.get(), encode(handover)) || !read_exact(fd.get(), ack, 1) ||
+      ack[0] != kAck) {
     return std::unexpected("the running instance did not take the handover");
   }
   return true;
 }
 
-std::expected<Fd, std::string> listen_at(const std::filesystem::path& path) {
+std::expected<base::Fd, std::string> listen_at(const std::filesystem::path& path) {
   auto address = socket_address(path);
   if (!address) return std::unexpected(address.error());
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  base::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected(system_error("socket"));
   ::unlink(path.c_str());  // left by an instance that ended without cleaning up
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
@@ -187,7 +163,7 @@ std::expected<InstanceGuard::Outcome, std::string> InstanceGuard::acquire(
     Receiver receiver) {
   const auto lock_path = dir / (name + ".lock");
   const auto socket_path = dir / (name + ".sock");
-  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  base::Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return std::unexpected(system_error("open " + lock_path.string()));
 
   const auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
@@ -223,7 +199,7 @@ InstanceGuard::InstanceGuard(int lock_fd, int listen_fd, int wake_fd[2],
       socket_path_(std::move(socket_path)),
       receiver_(std::move(receiver)) {
   thread_ = std::thread([this] {
-    set_current_thread_name("velka-instance");
+    base::set_current_thread_name("velka-instance");
     serve();
   });
 }
@@ -249,7 +225,7 @@ void InstanceGuard::serve() {
     }
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
-    Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    base::Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
     if (client.get() >= 0) serve_one(client.get());
   }
 }
@@ -271,7 +247,7 @@ void InstanceGuard::serve_one(int client) {
     return;
   }
   receiver_(std::move(*handover));
-  (void)write_all(client, std::string_view(&kAck, 1));
+  (void)base::send_all(client, std::string_view(&kAck, 1));
 }
 
 std::expected<void, std::string> SingleInstancePlugin::initialize(const AppHandle& app,

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "framework/thread_name.h"
+#include "base/thread_name.h"
 
 extern char** environ;
 
@@ -152,7 +152,7 @@ std::expected<void, std::string> spawn_detached(const std::filesystem::path& pro
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::unexpected(system_error(program.string(), spawned));
   std::thread([pid] {
-    set_current_thread_name("velka-reaper");
+    base::set_current_thread_name("velka-reaper");
     (void)wait_for(pid);
   }).detach();
   return {};

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "framework/json_text.h"
-#include "framework/plugins/atomic_file.h"
+#include "base/atomic_file.h"
+#include "base/base64.h"
+#include "base/json_text.h"
 #include "framework/plugins/spawn.h"
 
 namespace velka::framework::plugins {
@@ -24,7 +25,7 @@ std::optional<std::string> optional_string(const Json& object, const char* key) 
 }
 
 std::string update_json(const UpdateManifest& update, const SemVer& current) {
-  JsonWriter writer;
+  base::JsonWriter writer;
   writer.begin_object();
   writer.key("version").string(update.version_text);
   writer.key("currentVersion").string(current.to_string());
@@ -41,7 +42,7 @@ class ProgressEvents {
 
   DownloadObserver observer() {
     return {[this](std::optional<std::uint64_t> length) {
-              JsonWriter writer;
+              base::JsonWriter writer;
               writer.begin_object().key("event").string("Started").key("data").begin_object();
               writer.key("contentLength");
               length ? writer.u64(*length) : writer.null();
@@ -169,7 +170,7 @@ std::expected<std::optional<UpdateManifest>, std::string> Updater::check() {
 std::expected<void, std::string> Updater::download(const DownloadObserver& observer) {
   std::lock_guard lock(mutex_);
   if (!available_) return std::unexpected("no update is available: check for one first");
-  auto signature_text = base64_decode(available_->signature);
+  auto signature_text = base::base64_decode(available_->signature);
   if (!signature_text) return std::unexpected("the update's signature is not base64");
   auto signature = MinisignSignature::parse(*signature_text);
   if (!signature) return std::unexpected(signature.error());
@@ -186,7 +187,7 @@ std::expected<void, std::string> Updater::download(const DownloadObserver& obser
 std::expected<void, std::string> Updater::install() {
   std::lock_guard lock(mutex_);
   if (!verified_package_) return std::unexpected("no verified update package to install");
-  if (auto replaced = replace_file(install_path_, *verified_package_, 0755); !replaced) {
+  if (auto replaced = base::replace_file(install_path_, *verified_package_, 0755); !replaced) {
     return replaced;
   }
   verified_package_.reset();
@@ -205,7 +206,7 @@ std::expected<void, std::string> UpdaterPlugin::initialize(const AppHandle& app,
   }
   auto key_file = optional_string(settings.is_object() ? settings : Json::object(), "pubkey");
   if (!key_file) return std::unexpected("the updater has no public key");
-  auto key_text = base64_decode(*key_file);
+  auto key_text = base::base64_decode(*key_file);
   if (!key_text) return std::unexpected("the updater's public key is not base64");
   auto key = MinisignPublicKey::parse(*key_text);
   if (!key) return std::unexpected(key.error());

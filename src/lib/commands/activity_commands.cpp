@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "activity_store/brimwatch_window.h"
-#include "activity_store/hotkey_registry.h"
 #include "activity_store/queries.h"
-#include "activity_store/switches.h"
-#include "activity_store/text_insertion.h"
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "framework/try.h"
+#include "assistant/brimwatch_window.h"
+#include "assistant/hotkey_registry.h"
+#include "assistant/switches.h"
+#include "assistant/text_insertion.h"
+#include "base/try.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 
 namespace velka::lib::commands {
 
@@ -39,9 +39,9 @@ std::expected<std::shared_ptr<store::ActivityStore>, std::string> activity_store
   return std::unexpected("activity store not initialized");
 }
 
-std::expected<std::shared_ptr<store::ActivityFlags>, std::string> activity_flags(
+std::expected<std::shared_ptr<assistant::ActivityFlags>, std::string> activity_flags(
     const AppHandle& app) {
-  if (auto found = app.try_state<store::ActivityFlags>()) return found;
+  if (auto found = app.try_state<assistant::ActivityFlags>()) return found;
   return std::unexpected("activity flags not initialized");
 }
 
@@ -55,24 +55,24 @@ Reply rows_reply(const std::expected<Rows, std::string>& rows) {
 
 Reply activity_status(const AppHandle& app, const CommandCall&) {
   const auto flags = VELKA_TRY(activity_flags(app));
-  return json_reply(store::flags_json(*flags));
+  return json_reply(assistant::flags_json(*flags));
 }
 
 Reply activity_set_enabled(const AppHandle& app, const CommandCall& call) {
   Args args(call);
-  store::EnabledChange change;
+  assistant::EnabledChange change;
   change.enabled = VELKA_TRY(args.boolean("enabled"));
   change.capture_text = VELKA_TRY(args.optional_bool("captureText"));
   change.brimwatch_enabled = VELKA_TRY(args.optional_bool("brimwatchEnabled"));
   const auto flags = VELKA_TRY(activity_flags(app));
-  store::set_enabled(app, *flags, change);
+  assistant::set_enabled(app, *flags, change);
   return null_reply();
 }
 
 Reply activity_set_dictation_enabled(const AppHandle& app, const CommandCall& call) {
   const bool enabled = VELKA_TRY(Args(call).boolean("enabled"));
   const auto flags = VELKA_TRY(activity_flags(app));
-  store::set_dictation_enabled(app, *flags, enabled);
+  assistant::set_dictation_enabled(app, *flags, enabled);
   return null_reply();
 }
 
@@ -81,18 +81,18 @@ Reply activity_set_hotkeys(const AppHandle& app, const CommandCall& call) {
   auto hud = VELKA_TRY(args.hotkey_list("hud"));
   auto dictation = VELKA_TRY(args.hotkey_list("dictation"));
   auto field = VELKA_TRY(args.optional_hotkey_list("field"));
-  const auto slots =
-      VELKA_TRY(store::set_hotkeys(app, std::move(hud), std::move(dictation), std::move(field)));
-  return json_reply(store::hotkey_status_json(slots));
+  const auto slots = VELKA_TRY(
+      assistant::set_hotkeys(app, std::move(hud), std::move(dictation), std::move(field)));
+  return json_reply(assistant::hotkey_status_json(slots));
 }
 
 Reply activity_hotkey_status(const AppHandle& app, const CommandCall&) {
-  return json_reply(store::hotkey_status_json(store::hotkey_registry_snapshot(app)));
+  return json_reply(assistant::hotkey_status_json(assistant::hotkey_registry_snapshot(app)));
 }
 
 Reply activity_set_hotkey_trigger(const AppHandle& app, const CommandCall& call) {
   const std::int32_t trigger = VELKA_TRY(Args(call).i32("trigger"));
-  if (auto set = store::set_hotkey_trigger(app, trigger); !set) {
+  if (auto set = assistant::set_hotkey_trigger(app, trigger); !set) {
     return std::unexpected(std::move(set.error()));
   }
   return null_reply();
@@ -156,26 +156,26 @@ Reply activity_set_candidate_status(const AppHandle& app, const CommandCall& cal
 }
 
 Reply activity_overlay_dismiss(const AppHandle& app, const CommandCall&) {
-  store::brimwatch_window_reset(app);
+  assistant::brimwatch_window_reset(app);
   return null_reply();
 }
 
 Reply activity_overlay_focus(const AppHandle& app, const CommandCall&) {
-  store::brimwatch_window_place(app);
+  assistant::brimwatch_window_place(app);
   return null_reply();
 }
 
 Reply activity_overlay_set_height(const AppHandle& app, const CommandCall& call) {
   const double height = VELKA_TRY(Args(call).f64("height"));
-  store::brimwatch_window_set_height(app, height);
+  assistant::brimwatch_window_set_height(app, height);
   return null_reply();
 }
 
 namespace {
 
-std::expected<store::InsertRequest, std::string> read_insert_request(const CommandCall& call) {
+std::expected<assistant::InsertRequest, std::string> read_insert_request(const CommandCall& call) {
   Args args(call);
-  store::InsertRequest request;
+  assistant::InsertRequest request;
   request.text = VELKA_TRY(args.text("text"));
   request.dismiss = VELKA_TRY(args.optional_bool("dismiss")).value_or(true);
   request.replace_mode = VELKA_TRY(args.optional_i32("replaceMode")).value_or(0);
@@ -187,9 +187,11 @@ std::expected<store::InsertRequest, std::string> read_insert_request(const Comma
 void activity_insert_text(const AppHandle& app, CommandCall call) {
   auto request = read_insert_request(call);
   if (!request) return answer(call, std::unexpected(std::move(request.error())));
-  store::insert_text(app, std::move(*request), [call](std::expected<bool, std::string> inserted) {
-    answer(call, inserted ? bool_reply(*inserted) : std::unexpected(std::move(inserted.error())));
-  });
+  assistant::insert_text(
+      app, std::move(*request), [call](std::expected<bool, std::string> inserted) {
+        answer(call,
+               inserted ? bool_reply(*inserted) : std::unexpected(std::move(inserted.error())));
+      });
 }
 
 }  // namespace velka::lib::commands

@@ -1,15 +1,15 @@
-#include "commands/args.h"
+#include "lib/commands/args.h"
 
 #include <fmt/format.h>
 
-#include "payloads/json_read.h"
+#include "framework/json_read.h"
 
 namespace velka::lib::commands {
 
-using payloads::read_integer;
+using framework::read_integer;
 
 std::string Args::frame(std::string_view key, std::string_view reason) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, call_.name, reason);
+  return framework::invalid_args_error(call_.name, key, reason);
 }
 
 Arg<const nlohmann::json*> Args::lookup(std::string_view key, bool optional) const {
@@ -64,13 +64,13 @@ auto integer(std::string_view name) {
 }  // namespace
 
 Arg<std::string> Args::text(std::string_view key) const {
-  return required<std::string>(key, payloads::read_string);
+  return required<std::string>(key, framework::read_string);
 }
 Arg<bool> Args::boolean(std::string_view key) const {
-  return required<bool>(key, payloads::read_bool);
+  return required<bool>(key, framework::read_bool);
 }
 Arg<double> Args::f64(std::string_view key) const {
-  return required<double>(key, payloads::read_f64);
+  return required<double>(key, framework::read_f64);
 }
 Arg<std::int32_t> Args::i32(std::string_view key) const {
   return required<std::int32_t>(key, integer<std::int32_t>("i32"));
@@ -85,10 +85,10 @@ Arg<std::uint64_t> Args::u64(std::string_view key) const {
   return required<std::uint64_t>(key, integer<std::uint64_t>("u64"));
 }
 Arg<std::optional<std::string>> Args::optional_text(std::string_view key) const {
-  return optional<std::string>(key, payloads::read_string);
+  return optional<std::string>(key, framework::read_string);
 }
 Arg<std::optional<bool>> Args::optional_bool(std::string_view key) const {
-  return optional<bool>(key, payloads::read_bool);
+  return optional<bool>(key, framework::read_bool);
 }
 Arg<std::optional<std::int32_t>> Args::optional_i32(std::string_view key) const {
   return optional<std::int32_t>(key, integer<std::int32_t>("i32"));
@@ -98,28 +98,28 @@ Arg<std::optional<std::int64_t>> Args::optional_i64(std::string_view key) const 
 }
 Arg<std::vector<std::uint8_t>> Args::byte_list(std::string_view key) const {
   return required<std::vector<std::uint8_t>>(key, [](const nlohmann::json& v) {
-    return payloads::read_sequence<std::uint8_t>(v, integer<std::uint8_t>("u8"));
+    return framework::read_sequence<std::uint8_t>(v, integer<std::uint8_t>("u8"));
   });
 }
 Arg<std::vector<std::int64_t>> Args::id_list(std::string_view key) const {
   return required<std::vector<std::int64_t>>(key, [](const nlohmann::json& v) {
-    return payloads::read_sequence<std::int64_t>(v, integer<std::int64_t>("i64"));
+    return framework::read_sequence<std::int64_t>(v, integer<std::int64_t>("i64"));
   });
 }
 Arg<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const {
   return optional<std::vector<std::string>>(key, [](const nlohmann::json& v) {
-    return payloads::read_sequence<std::string>(v, payloads::read_string);
+    return framework::read_sequence<std::string>(v, framework::read_string);
   });
 }
-Arg<std::vector<payloads::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {
-  return required<std::vector<payloads::HotkeyBinding>>(key, payloads::read_hotkey_bindings);
+Arg<std::vector<assistant::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {
+  return required<std::vector<assistant::HotkeyBinding>>(key, assistant::read_hotkey_bindings);
 }
-Arg<std::optional<std::vector<payloads::HotkeyBinding>>> Args::optional_hotkey_list(
+Arg<std::optional<std::vector<assistant::HotkeyBinding>>> Args::optional_hotkey_list(
     std::string_view key) const {
-  return optional<std::vector<payloads::HotkeyBinding>>(key, payloads::read_hotkey_bindings);
+  return optional<std::vector<assistant::HotkeyBinding>>(key, assistant::read_hotkey_bindings);
 }
-Arg<payloads::ReminderInput> Args::reminder(std::string_view key) const {
-  return required<payloads::ReminderInput>(key, payloads::read_reminder_input);
+Arg<ReminderInput> Args::reminder(std::string_view key) const {
+  return required<ReminderInput>(key, read_reminder_input);
 }
 
 }  // namespace velka::lib::commands

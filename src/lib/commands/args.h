@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "assistant/hotkey_binding.h"
 #include "framework/app.h"
 #include "framework/command.h"
-#include "payloads/payloads.h"
+#include "lib/commands/reminder_input.h"
 
 namespace velka::lib::commands {
 
@@ -35,10 +36,10 @@ class Args {
   Arg<std::vector<std::uint8_t>> byte_list(std::string_view key) const;
   Arg<std::vector<std::int64_t>> id_list(std::string_view key) const;
   Arg<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
-  Arg<std::vector<payloads::HotkeyBinding>> hotkey_list(std::string_view key) const;
-  Arg<std::optional<std::vector<payloads::HotkeyBinding>>> optional_hotkey_list(
+  Arg<std::vector<assistant::HotkeyBinding>> hotkey_list(std::string_view key) const;
+  Arg<std::optional<std::vector<assistant::HotkeyBinding>>> optional_hotkey_list(
       std::string_view key) const;
-  Arg<payloads::ReminderInput> reminder(std::string_view key) const;
+  Arg<ReminderInput> reminder(std::string_view key) const;
 
   // The hidden `state` argument: a value managed by the application.
   template <typename T>

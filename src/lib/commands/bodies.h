@@ -2,7 +2,7 @@
 // Most answer by returning; those that hand work to the blocking pool answer through the call.
 #pragma once
 
-#include "commands/reply.h"
+#include "lib/commands/reply.h"
 
 namespace velka::lib::commands {
 

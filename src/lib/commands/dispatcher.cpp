@@ -1,8 +1,8 @@
-#include "commands/dispatcher.h"
+#include "lib/commands/dispatcher.h"
 
 #include <array>
 
-#include "commands/bodies.h"
+#include "lib/commands/bodies.h"
 
 namespace velka::lib::commands {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/reply.h"
+#include "lib/commands/reply.h"
 
 namespace velka::lib::commands {
 

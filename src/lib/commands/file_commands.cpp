@@ -2,15 +2,15 @@
 
 #include <chrono>
 
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "framework/try.h"
+#include "base/try.h"
+#include "base/utf8.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 #include "recording/file_manager.h"
 #include "recording/files.h"
 #include "recording/leftovers.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
-#include "recording/utf8.h"
 #include "recording_opus/import_transcode.h"
 #include "recording_opus/m4a.h"
 #include "recording_opus/ogg_opus.h"
@@ -24,7 +24,7 @@ namespace {
 template <typename T>
 Reply record_reply(const std::expected<T, std::string>& result) {
   if (!result) return std::unexpected(result.error());
-  return json_reply(payloads::to_json(*result));
+  return json_reply(to_json(*result));
 }
 
 // Runs `body` on the blocking pool and answers the call from its result; a job that failed to
@@ -85,7 +85,7 @@ Reply reveal_in_finder(const AppHandle& app, const CommandCall& call) {
 
 Reply recordings_dir_path(const AppHandle& app, const CommandCall&) {
   const auto dir = VELKA_TRY(recording::recordings_dir(app));
-  return string_reply(recording::path_text(dir));
+  return string_reply(base::path_text(dir));
 }
 
 Reply cleanup_recording_file(const AppHandle& app, const CommandCall& call) {
@@ -95,7 +95,7 @@ Reply cleanup_recording_file(const AppHandle& app, const CommandCall& call) {
 }
 
 Reply list_orphaned_recordings(const AppHandle& app, const CommandCall&) {
-  return json_reply(payloads::to_json(recording::list_leftover_recordings(
+  return json_reply(to_json(recording::list_leftover_recordings(
       recording::leftover_listing_dirs(app), std::chrono::system_clock::now())));
 }
 
@@ -109,7 +109,7 @@ Reply cleanup_orphaned_recording_files(const AppHandle& app, const CommandCall& 
 void compress_recording_file(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::RecordingResult>(
+  answer_from_blocking_pool<recording::RecordingResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), path = std::move(*path)] {
         return recording_opus::compress_to_m4a_task(guard, path);
@@ -120,7 +120,7 @@ void compress_recording_file(const AppHandle& app, CommandCall call) {
 void compress_recording_file_opus(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::RecordingResult>(
+  answer_from_blocking_pool<recording::RecordingResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), path = std::move(*path)] {
         return recording_opus::compress_opus_task(guard, path);
@@ -132,7 +132,7 @@ void compress_recording_file_opus(const AppHandle& app, CommandCall call) {
 void transcode_import_to_opus(const AppHandle& app, CommandCall call) {
   auto path = Args(call).text("path");
   if (!path) return answer(call, std::unexpected(path.error()));
-  answer_from_blocking_pool<payloads::ImportTranscodeResult>(
+  answer_from_blocking_pool<recording_opus::ImportTranscodeResult>(
       app, std::move(call),
       [guard = PathGuard::for_app(app), temp_dir = recording::private_temp_dir(),
        path = std::move(*path)] {

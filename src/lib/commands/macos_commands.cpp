@@ -1,8 +1,8 @@
 // Commands whose real work needs macOS: they read their arguments like every command, then give
 // their fixed answers and change nothing.
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "framework/try.h"
+#include "base/try.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 
 namespace velka::lib::commands {
 
@@ -60,7 +60,7 @@ Reply activity_hotkey_record(const AppHandle&, const CommandCall& call) {
 }
 
 Reply activity_focused_draft(const AppHandle&, const CommandCall&) {
-  return json_reply(framework::JsonWriter()
+  return json_reply(base::JsonWriter()
                         .begin_object()
                         .key("fieldText")
                         .null()

@@ -1,7 +1,7 @@
 // Recording control and the system-audio checks.
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "framework/try.h"
+#include "base/try.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
 #include "recording/recording_manager.h"
 #include "recording/recordings_dir.h"
 #include "system_audio/self_test.h"
@@ -36,8 +36,8 @@ Reply resume_recording(const AppHandle& app, const CommandCall& call) {
 
 Reply stop_recording(const AppHandle& app, const CommandCall& call) {
   auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
-  const payloads::RecordingResult result = VELKA_TRY(manager->stop());
-  return json_reply(payloads::to_json(result));
+  const recording::RecordingResult result = VELKA_TRY(manager->stop());
+  return json_reply(to_json(result));
 }
 
 Reply discard_recording(const AppHandle& app, const CommandCall& call) {
@@ -48,7 +48,7 @@ Reply discard_recording(const AppHandle& app, const CommandCall& call) {
 
 Reply recording_silence_seconds(const AppHandle& app, const CommandCall& call) {
   auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
-  return json_reply(framework::json_f64(manager->silence_seconds()));
+  return json_reply(base::json_f64(manager->silence_seconds()));
 }
 
 void request_system_audio_permission(const AppHandle& app, CommandCall call) {
@@ -62,13 +62,13 @@ void request_system_audio_permission(const AppHandle& app, CommandCall call) {
 }
 
 void system_audio_self_test(const AppHandle& app, CommandCall call) {
-  app.runtime().spawn_blocking<payloads::SystemAudioSelfTest>(
+  app.runtime().spawn_blocking<system_audio::SystemAudioSelfTest>(
       [] {
         return system_audio::run_system_audio_self_test(system_audio::default_tap_environment());
       },
-      [call = std::move(call)](std::expected<payloads::SystemAudioSelfTest, std::string> test) {
+      [call = std::move(call)](std::expected<system_audio::SystemAudioSelfTest, std::string> test) {
         if (!test) return answer(call, std::unexpected(test.error()));
-        answer(call, json_reply(payloads::to_json(*test)));
+        answer(call, json_reply(to_json(*test)));
       });
 }
 

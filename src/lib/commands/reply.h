@@ -4,9 +4,9 @@
 #include <expected>
 #include <string>
 
+#include "base/json_text.h"
 #include "framework/app.h"
 #include "framework/command.h"
-#include "framework/json_text.h"
 
 namespace velka::lib::commands {
 
@@ -21,7 +21,7 @@ inline Reply bool_reply(bool value) { return json_reply(value ? "true" : "false"
 inline Reply bytes_reply(framework::Bytes bytes) {
   return framework::CommandResponse{framework::BytesAnswer{std::move(bytes)}};
 }
-inline Reply string_reply(std::string_view text) { return json_reply(framework::json_quote(text)); }
+inline Reply string_reply(std::string_view text) { return json_reply(base::json_quote(text)); }
 
 inline void answer(const framework::CommandCall& call, Reply reply) {
   if (reply) {

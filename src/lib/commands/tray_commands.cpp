@@ -1,8 +1,8 @@
 // The tray's recording flag.
-#include "commands/args.h"
-#include "commands/bodies.h"
-#include "framework/try.h"
-#include "tray.h"
+#include "base/try.h"
+#include "lib/commands/args.h"
+#include "lib/commands/bodies.h"
+#include "lib/tray.h"
 
 namespace velka::lib::commands {
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "framework/try.h"
+#include "base/try.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/pulse_queries.h"
 #include "platform/pulse/pulse_record_stream.h"
@@ -63,7 +63,8 @@ class PulseInputStream final : public InputStream {
   std::expected<void, std::string> play() override {
     if (auto uncorked = cork(false); !uncorked) return uncorked;
     Connection::Lock lock(*connection_);
-    wait_until(*connection_, [this] { return delivered_; }, kFirstBufferWait);
+    wait_until(
+        *connection_, [this] { return delivered_; }, kFirstBufferWait);
     return {};
   }
   std::expected<void, std::string> pause() override { return cork(true); }

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "framework/try.h"
+#include "base/try.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/pulse_queries.h"
 #include "platform/pulse/pulse_record_stream.h"

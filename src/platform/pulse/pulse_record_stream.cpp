@@ -52,8 +52,9 @@ bool wait_until(const Connection& connection, const std::function<bool()>& ready
   } deadline{connection.mainloop()};
   pa_time_event* timer = pa_context_rttime_new(
       connection.context(),
-      pa_rtclock_now() + static_cast<pa_usec_t>(
-                             std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()),
+      pa_rtclock_now() +
+          static_cast<pa_usec_t>(
+              std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()),
       [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
         auto* d = static_cast<Deadline*>(userdata);
         d->passed = true;

@@ -1,0 +1,80 @@
+// Typed reads of single JSON values, failing with the JSON reader's wording of the mismatch.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/json_errors.h"
+
+namespace velka::framework {
+
+template <typename T>
+using Read = std::expected<T, std::string>;
+
+Read<std::string> read_string(const nlohmann::json& value);
+Read<bool> read_bool(const nlohmann::json& value);
+Read<double> read_f64(const nlohmann::json& value);
+
+// An integer of type T; `expected` names the type in errors ("i32", "u8", ...).
+template <typename T>
+Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
+  namespace errors = json_errors;
+  using Limits = std::numeric_limits<T>;
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(Limits::max())) {
+      return std::unexpected(errors::invalid_value(errors::describe(value), expected));
+    }
+    return static_cast<T>(n);
+  }
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    const bool below = Limits::is_signed ? n < static_cast<std::int64_t>(Limits::min()) : n < 0;
+    const bool above =
+        n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(Limits::max());
+    if (below || above) {
+      return std::unexpected(errors::invalid_value(errors::describe(value), expected));
+    }
+    return static_cast<T>(n);
+  }
+  return std::unexpected(errors::invalid_type(value, expected));
+}
+
+// A member name that a JSON text gives twice in one object, of which a parsed value keeps only
+// the last: the top-level member it lies in (the name itself at the top level, empty when the top
+// level is not an object) and the name.
+struct RepeatedMember {
+  std::string argument;
+  std::string name;
+  bool operator==(const RepeatedMember&) const = default;
+};
+// The first repeated member of `json_text`, if any; nothing for text that is not JSON.
+std::optional<RepeatedMember> find_repeated_member(std::string_view json_text);
+
+// An object's members in the byte order of their names, as the reader visits them.
+std::map<std::string, const nlohmann::json*> sorted_members(const nlohmann::json& object);
+
+// Each element read with `read_element`; the first failure ends the read.
+template <typename T, typename F>
+Read<std::vector<T>> read_sequence(const nlohmann::json& value, F&& read_element) {
+  if (!value.is_array()) {
+    return std::unexpected(json_errors::invalid_type(value, "a sequence"));
+  }
+  std::vector<T> items;
+  items.reserve(value.size());
+  for (const auto& element : value) {
+    auto item = read_element(element);
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+}  // namespace velka::framework
