@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/assets.h"
 #include "framework/plugins/dialog.h"
 
 namespace velka::lib {
@@ -18,10 +19,12 @@ namespace velka::lib {
 enum class Session { kPrivate, kDesktop };
 
 // Steps 1 to 9 of start-up on `backend`: everything up to, not including, the event loop. The
-// dialog plug-in shows `file_dialogs`.
+// dialog plug-in shows `file_dialogs`; the windows show `pages`, the embedded web interface when
+// none are given.
 std::expected<framework::App, std::string> build_application(
     std::unique_ptr<framework::Backend> backend, std::vector<std::string> args,
     Session session = Session::kPrivate,
-    framework::plugins::FileDialogs file_dialogs = framework::plugins::displayless_file_dialogs());
+    framework::plugins::FileDialogs file_dialogs = framework::plugins::displayless_file_dialogs(),
+    const framework::EmbeddedAssetTable* pages = nullptr);
 
 }  // namespace velka::lib
