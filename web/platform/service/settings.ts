@@ -1,5 +1,6 @@
-// Build settings that name the hosted project and the maker's web pages. Each one is read from the
-// Vite environment at build time; an absent or blank value takes the production default.
+// Build settings that name the hosted project, the streaming speech service and the maker's web
+// pages. Each one is read from the Vite environment at build time; an absent or blank value takes
+// the production default.
 
 /** A JWT-shaped public client key: it only names the project; the user's token carries rights. */
 const DEFAULT_PUBLIC_KEY =
@@ -21,3 +22,8 @@ export const SERVICE_URL = address(env.VITE_SERVICE_URL, "https://velka-notes.su
 export const SERVICE_PUBLIC_KEY = text(env.VITE_SERVICE_ANON_KEY, DEFAULT_PUBLIC_KEY);
 export const WEB_APP_URL = address(env.VITE_WEB_APP_URL, "https://app.quillmoor.com");
 export const DEVICE_SHOP_URL = address(env.VITE_DEVICE_SHOP_URL, "https://quillmoor.com/shop");
+/** The streaming speech-to-text service's WebSocket address (version 3), without a query. */
+export const STREAM_ENDPOINT = address(
+  env.VITE_STREAM_ENDPOINT,
+  "wss://streaming.assemblyai.com/v3/ws",
+);
