@@ -18,6 +18,7 @@ import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
 import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
 import { objectMetadata } from "./storage/objects";
+import { connectionJson, type StreamConnection, type StreamStep } from "./streaming";
 
 export const CONTROL_PREFIX = "/__control";
 
@@ -247,6 +248,26 @@ export class StandinControl {
     return this.state.tusWrites.map((write) => ({ ...write }));
   }
 
+  /** The next streaming connection plays `script`; scripts serve connections in order, then
+   *  the default (Begin, and Termination after the client's Terminate). */
+  scriptStream(script: StreamStep[]): void {
+    this.state.streaming.addScript(script);
+  }
+
+  /** The streaming connections so far, oldest first, with every frame and control message. */
+  streamConnections(): StreamConnection[] {
+    return this.state.streaming.connections.map((connection) => ({
+      ...connection,
+      frames: [...connection.frames],
+      controls: [...connection.controls],
+    }));
+  }
+
+  /** The token that "assemblyai-token" hands out. */
+  streamingToken(): string {
+    return this.state.streaming.token;
+  }
+
   requests(): LoggedRequest[] {
     return this.state.requests.map((request) => ({ ...request }));
   }
@@ -363,6 +384,14 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       return json(200, control.tusWrites());
     case "GET /requests":
       return json(200, control.requests());
+    case "POST /stream-scripts": {
+      const script = readJson(request);
+      if (!Array.isArray(script)) throw new HttpError(400, { error: "Expected a list of steps" });
+      control.scriptStream(script as StreamStep[]);
+      return empty(204);
+    }
+    case "GET /stream-connections":
+      return json(200, control.streamConnections().map(connectionJson));
     case "DELETE /requests":
       control.clearRequests();
       return empty(204);

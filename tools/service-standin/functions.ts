@@ -14,7 +14,8 @@ type HostedFunction = (
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
-  memory: memoryFunction,
+  "memory": memoryFunction,
+  "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */

@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 import { mkdtempSync } from "node:fs";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import type { Duplex } from "node:stream";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { AUTH_PREFIX, handleAuth } from "./auth";
@@ -29,6 +30,7 @@ import {
   storageTokenError,
 } from "./storage/service";
 import { ResumableUploads, TUS_PATH } from "./storage/tus";
+import { STREAM_PATH } from "./streaming";
 
 export interface StandinOptions {
   /** 0 (the default) picks a free port. */
@@ -280,6 +282,11 @@ export async function startStandin({
       if (!response.headersSent) send(response, failureAnswer(error), corsHeaders(message.headers));
     });
   });
+  server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const url = new URL(message.url ?? "/", state.baseUrl);
+    if (url.pathname === STREAM_PATH) state.streaming.upgrade(message, socket, head, url);
+    else socket.destroy();
+  });
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve());
@@ -294,6 +301,7 @@ export async function startStandin({
     control,
     close: async () => {
       state.held.releaseAll();
+      state.streaming.closeAll();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>
         server.close((error) => (error ? reject(error) : resolve())),

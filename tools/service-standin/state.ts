@@ -8,6 +8,7 @@ import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
+import { StreamingService } from "./streaming";
 
 export interface LoggedRequest {
   method: string;
@@ -35,6 +36,7 @@ export class StandinState {
   readonly faults = new Faults();
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
+  readonly streaming = new StreamingService();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -68,6 +70,7 @@ export class StandinState {
     this.faults.clear();
     this.held.releaseAll();
     this.functionScripts.clear();
+    this.streaming.reset();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
