@@ -1,6 +1,7 @@
 // The stand-in build of the application, for native runs only and never installed: velka's
 // start-up on the GTK backend, its pages built against the hosted-service stand-in at a fixed
-// address on 127.0.0.1 (the shipped velka keeps the address compiled into its own pages).
+// address on 127.0.0.1 (the shipped velka keeps the address compiled into its own pages), its
+// updater looking for packages there and checking them against the build tree's test key.
 //
 //   velka-standin [--page-script FILE] [velka's arguments...]
 //   velka-standin --service      prints the stand-in's address and public key, one a line
@@ -87,9 +88,12 @@ int main(int argc, char** argv) {
   }
   auto backend = gtk::GtkBackend::create_without_display();
   gtk::GtkBackend& gtk_backend = *backend;
+  const velka::lib::PluginSettings plugins{
+      {"updater",
+       {{"endpoints", {VELKA_STANDIN_UPDATE_URL}}, {"pubkey", VELKA_STANDIN_UPDATER_PUBKEY}}}};
   auto app = velka::lib::build_application(std::move(backend), std::move(args),
                                            velka::lib::Session::kDesktop, gtk::gtk_file_dialogs(),
-                                           &velka::standin::standin_pages());
+                                           &velka::standin::standin_pages(), plugins);
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

@@ -1,0 +1,4 @@
+// The streaming session, its native PCM source and the service client as one module that page
+// scripts of the stand-in build import.
+export { serviceClient } from "../platform/service";
+export { BackendPcmAudioSource, streamingSessionFactory } from "../recording/streaming";
