@@ -110,14 +110,10 @@ function sample(appPid: number, phase: Sample["phase"]): Sample {
 const PAGE_SCRIPT = (path: string) => `
 if (window.__VELKA_BRIDGE__ && !window.__velkaUploadBench) {
   window.__velkaUploadBench = true;
-  const report = (key, value) =>
-    __VELKA_BRIDGE__.invoke("plugin:event|emit", {
-      event: "velka-standin:report",
-      payload: { key, value },
-    });
   (async () => {
+    const harness = await import("/gui-harness/upload-harness.js");
+    const report = harness.report;
     try {
-      const harness = await import("/gui-harness/upload-harness.js");
       const signIn = await harness.serviceClient.auth.signInWithPassword({
         email: ${JSON.stringify(EMAIL)},
         password: ${JSON.stringify(PASSWORD)},
