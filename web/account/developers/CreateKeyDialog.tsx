@@ -1,8 +1,6 @@
 // The dialog that names a new API key and asks the service for it.
-import { LoaderCircle } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { buttonClass } from "../../platform/ui/classes";
-import { Dialog } from "../../platform/ui/Dialog";
+import { Dialog, DialogActions } from "../../platform/ui/Dialog";
 import { MAX_API_KEY_NAME_LENGTH } from "./api-keys";
 
 export interface CreateKeyDialogProps {
@@ -61,25 +59,14 @@ export function CreateKeyDialog({
           </p>
         )}
       </div>
-      <div className="mt-5 flex justify-end gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" })}
-          disabled={busy}
-          onClick={close}
-        >
-          {t("Cancel")}
-        </button>
-        <button
-          type="button"
-          className={buttonClass({ size: "sm" })}
-          disabled={busy || name.trim() === ""}
-          onClick={onCreate}
-        >
-          {busy && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
-          {t("Create key")}
-        </button>
-      </div>
+      <DialogActions
+        cancelLabel={t("Cancel")}
+        confirmLabel={t("Create key")}
+        busy={busy}
+        confirmDisabled={name.trim() === ""}
+        onCancel={close}
+        onConfirm={onCreate}
+      />
     </Dialog>
   );
 }

@@ -1,7 +1,7 @@
 // "/settings/developers": the user's personal API keys (create, copy once, revoke) and how to use
 // one with the REST API and the MCP server.
 import { BookOpen, ExternalLink, KeyRound, Plus, Trash2 } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { openExternalUrl } from "../../platform/native/open-external";
@@ -9,7 +9,9 @@ import { DOCS_URL, MCP_SERVER_URL, REST_API_URL } from "../../platform/service/s
 import { buttonClass } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
+import { RowIconButton } from "../shared/page-parts";
 import { SubpageFrame, SubpageHeader } from "../shared/SubpageHeader";
+import { useLoadFor } from "../shared/use-load-for";
 import {
   apiKeyNameProblem,
   createApiKey,
@@ -92,14 +94,12 @@ function KeyRow({ apiKey, onRevoke }: { apiKey: ApiKey; onRevoke: () => void }) 
         <p className="text-[11px] text-foreground-tertiary">{t("Last used")}</p>
         <p className="text-xs">{formatLastUsed(apiKey.last_used_at, t)}</p>
       </div>
-      <button
-        type="button"
-        aria-label={t("Revoke {{name}}", { name: apiKey.name })}
-        className="shrink-0 rounded-lg p-2 text-foreground-tertiary hover:bg-error-bg hover:text-error"
+      <RowIconButton
+        label={t("Revoke {{name}}", { name: apiKey.name })}
+        icon={Trash2}
+        danger
         onClick={onRevoke}
-      >
-        <Trash2 size={16} aria-hidden="true" />
-      </button>
+      />
     </li>
   );
 }
@@ -117,21 +117,12 @@ export function DevelopersPage() {
   const [createdKey, setCreatedKey] = useState<string | null>(null);
   const [revoking, setRevoking] = useState<ApiKey | null>(null);
   const [revokeBusy, setRevokeBusy] = useState(false);
-  const userId = user?.id;
 
-  useEffect(() => {
-    if (!userId) return;
-    let current = true;
-    void listApiKeys().then(({ keys: listed, error }) => {
-      if (!current) return;
-      if (error) console.error("[developers] list_api_keys failed", error);
-      setKeys(error ? [] : listed);
-      setLoading(false);
-    });
-    return () => {
-      current = false;
-    };
-  }, [userId]);
+  useLoadFor(user?.id, listApiKeys, ({ keys: listed, error }) => {
+    if (error) console.error("[developers] list_api_keys failed", error);
+    setKeys(error ? [] : listed);
+    setLoading(false);
+  });
 
   const openCreate = () => {
     setName("");

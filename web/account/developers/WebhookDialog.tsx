@@ -1,10 +1,10 @@
 // The dialog that makes or edits the webhook endpoint. An existing secret is never shown: its field
 // starts empty, blank keeps the secret, and it can be removed on purpose.
-import { Check, LoaderCircle } from "lucide-react";
+import { Check } from "lucide-react";
 import { useId } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
-import { Dialog } from "../../platform/ui/Dialog";
+import { joinClassNames } from "../../platform/ui/classes";
+import { Dialog, DialogActions } from "../../platform/ui/Dialog";
 import { WEBHOOK_EVENT_LABELS, WEBHOOK_EVENTS, type WebhookDraft } from "./webhooks";
 
 export interface WebhookDialogProps {
@@ -160,25 +160,13 @@ export function WebhookDialog({
           </p>
         )}
       </div>
-      <div className="mt-5 flex justify-end gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" })}
-          disabled={saving}
-          onClick={close}
-        >
-          {t("Cancel")}
-        </button>
-        <button
-          type="button"
-          className={buttonClass({ size: "sm" })}
-          disabled={saving}
-          onClick={onSave}
-        >
-          {saving && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
-          {t("Save")}
-        </button>
-      </div>
+      <DialogActions
+        cancelLabel={t("Cancel")}
+        confirmLabel={t("Save")}
+        busy={saving}
+        onCancel={close}
+        onConfirm={onSave}
+      />
     </Dialog>
   );
 }

@@ -1,13 +1,15 @@
 // "/settings/webhooks": the user's one webhook endpoint, its events, signing secret and switch.
 import { ExternalLink, Plus, Trash2, Webhook, WebhookOff } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { openExternalUrl } from "../../platform/native/open-external";
 import { buttonClass } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
+import { RowIconButton } from "../shared/page-parts";
 import { SubpageFrame, SubpageHeader } from "../shared/SubpageHeader";
+import { useLoadFor } from "../shared/use-load-for";
 import { DOCS_WEBHOOKS_URL } from "./developer-links";
 import { WebhookDialog } from "./WebhookDialog";
 import {
@@ -81,14 +83,13 @@ function EndpointCard({
           </span>
         </span>
       </button>
-      <button
-        type="button"
-        aria-label={t("Delete webhook")}
-        className="mr-3 shrink-0 rounded-lg p-2 text-foreground-tertiary hover:bg-error-bg hover:text-error"
+      <RowIconButton
+        label={t("Delete webhook")}
+        icon={Trash2}
+        danger
+        className="mr-3"
         onClick={onDelete}
-      >
-        <Trash2 size={16} aria-hidden="true" />
-      </button>
+      />
     </div>
   );
 }
@@ -104,19 +105,11 @@ export function WebhooksPage() {
   const [deleting, setDeleting] = useState<WebhookEndpoint | null>(null);
   const userId = user?.id;
 
-  useEffect(() => {
-    if (!userId) return;
-    let current = true;
-    void readWebhookEndpoint().then((answer) => {
-      if (!current) return;
-      if (answer.error) console.error("[webhooks] list failed", answer.error);
-      setEndpoint(answer.error ? null : answer.endpoint);
-      setLoading(false);
-    });
-    return () => {
-      current = false;
-    };
-  }, [userId]);
+  useLoadFor(userId, readWebhookEndpoint, (answer) => {
+    if (answer.error) console.error("[webhooks] list failed", answer.error);
+    setEndpoint(answer.error ? null : answer.endpoint);
+    setLoading(false);
+  });
 
   const openDialog = (editing: WebhookEndpoint | null) => {
     setMessage(null);

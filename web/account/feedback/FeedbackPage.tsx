@@ -1,7 +1,6 @@
 // "/feedback": a message to the support team with a category, a subject, a text and up to three
 // screenshots.
 import {
-  ArrowLeft,
   Bug,
   Camera,
   CircleHelp,
@@ -17,6 +16,7 @@ import { useEffect, useId, useRef, useState, type ChangeEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { ErrorBanner, HistoryBackButton } from "../shared/page-parts";
 import { SubpageFrame } from "../shared/SubpageHeader";
 import {
   feedbackService,
@@ -151,14 +151,7 @@ export function FeedbackPage() {
   return (
     <SubpageFrame page="FeedbackPage">
       <div className="flex items-center justify-between gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" }, "-ml-3")}
-          onClick={() => void navigate(-1)}
-        >
-          <ArrowLeft size={16} aria-hidden="true" />
-          {t("Back")}
-        </button>
+        <HistoryBackButton />
         <button
           type="button"
           className={buttonClass({ variant: "secondary", size: "sm" })}
@@ -278,11 +271,7 @@ export function FeedbackPage() {
         />
       </div>
 
-      {error && (
-        <p role="alert" className="rounded-lg bg-error-bg px-4 py-3 text-sm text-error">
-          {t(error)}
-        </p>
-      )}
+      {error && <ErrorBanner>{t(error)}</ErrorBanner>}
       {success && (
         <p role="status" className="rounded-lg bg-success-bg px-4 py-3 text-sm text-success">
           {success}

@@ -1,9 +1,10 @@
 // "/tickets": the user's support tickets, newest first, with their status and age.
-import { ArrowLeft, Image, LoaderCircle, Plus, RefreshCw } from "lucide-react";
+import { Image, LoaderCircle, Plus, RefreshCw } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { ErrorBanner, HistoryBackButton } from "../shared/page-parts";
 import { SubpageFrame } from "../shared/SubpageHeader";
 import { feedbackService, type SupportTicket } from "./feedback-service";
 import { formatTicketTime, ticketCategory, ticketStatus, type Chip } from "./tickets";
@@ -84,14 +85,7 @@ export function TicketsPage() {
   return (
     <SubpageFrame page="TicketsPage">
       <div className="flex items-center gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" }, "-ml-3")}
-          onClick={() => void navigate(-1)}
-        >
-          <ArrowLeft size={16} aria-hidden="true" />
-          {t("Back")}
-        </button>
+        <HistoryBackButton />
         <span className="flex-1" />
         <button
           type="button"
@@ -119,11 +113,7 @@ export function TicketsPage() {
         </p>
       </header>
 
-      {error && (
-        <p role="alert" className="rounded-lg bg-error-bg px-4 py-3 text-sm text-error">
-          {t(error)}
-        </p>
-      )}
+      {error && <ErrorBanner>{t(error)}</ErrorBanner>}
 
       {loading ? (
         <div role="status" aria-label={t("Loading")} className="flex justify-center py-16">

@@ -1,6 +1,6 @@
 // "/settings/invite": the user's invite link, to copy or share, and the Velka Cash it has earned.
 import { Check, ExternalLink, Gift, Share2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { openExternalUrl } from "../../platform/native/open-external";
@@ -9,6 +9,7 @@ import { ContentSpinner } from "../../platform/ui/Spinner";
 import { writeClipboardText } from "../shared/clipboard";
 import { SettingsBackButton, SubpageFrame } from "../shared/SubpageHeader";
 import { useFlash } from "../shared/use-flash";
+import { useLoadFor } from "../shared/use-load-for";
 import {
   fetchReferralInfo,
   formatCents,
@@ -28,18 +29,10 @@ export function ReferralsPage() {
   const link = info?.link || null;
   const webAppHost = new URL(REFERRAL_WEB_PAGE).host;
 
-  useEffect(() => {
-    if (!user) return;
-    let current = true;
-    void fetchReferralInfo().then((answer) => {
-      if (!current) return;
-      setInfo(answer);
-      setLoading(false);
-    });
-    return () => {
-      current = false;
-    };
-  }, [user]);
+  useLoadFor(user, fetchReferralInfo, (answer) => {
+    setInfo(answer);
+    setLoading(false);
+  });
 
   const copy = async (text: string) => {
     if (await writeClipboardText(text)) flashCopied();

@@ -1,10 +1,8 @@
 // The dialog that renames a voice profile; it waits for the page's save and then closes, whatever
 // the outcome.
-import { LoaderCircle } from "lucide-react";
 import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass } from "../../platform/ui/classes";
-import { Dialog } from "../../platform/ui/Dialog";
+import { Dialog, DialogActions } from "../../platform/ui/Dialog";
 import type { SpeakerProfile } from "./speaker-profiles";
 
 export interface RenameSpeakerDialogProps {
@@ -53,24 +51,14 @@ export function RenameSpeakerDialog({ profile, onSave, onClose }: RenameSpeakerD
           }}
         />
       </div>
-      <div className="mt-5 flex justify-end gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" })}
-          onClick={onClose}
-        >
-          {t("Cancel")}
-        </button>
-        <button
-          type="button"
-          className={buttonClass({ size: "sm" })}
-          disabled={blank || saving}
-          onClick={() => void save()}
-        >
-          {saving && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
-          {t("Save")}
-        </button>
-      </div>
+      <DialogActions
+        cancelLabel={t("Cancel")}
+        confirmLabel={t("Save")}
+        busy={saving}
+        confirmDisabled={blank}
+        onCancel={onClose}
+        onConfirm={() => void save()}
+      />
     </Dialog>
   );
 }

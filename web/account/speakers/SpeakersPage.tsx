@@ -1,14 +1,16 @@
 // "/settings/speakers": the voice profiles the service learned; the user marks their own, renames
 // and removes them. Every change shows at once and is taken back when the service refuses it.
 import { ArrowLeft, Circle, CircleCheck, Info, Pencil, Trash2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
+import { ErrorBanner, RowIconButton } from "../shared/page-parts";
 import { SETTINGS_PATH, SubpageFrame } from "../shared/SubpageHeader";
+import { useLoadFor } from "../shared/use-load-for";
 import { RenameSpeakerDialog } from "./RenameSpeakerDialog";
 import { SpeakerPrivacyDialog } from "./SpeakerPrivacyDialog";
 import {
@@ -68,22 +70,8 @@ function ProfileRow({
         </span>
       </button>
       <div className="flex shrink-0 gap-1 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-        <button
-          type="button"
-          aria-label={t("Rename profile")}
-          className="rounded-lg p-2 text-foreground-tertiary hover:bg-background-secondary"
-          onClick={onRename}
-        >
-          <Pencil size={15} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          aria-label={t("Remove profile")}
-          className="rounded-lg p-2 text-foreground-tertiary hover:bg-error-bg hover:text-error"
-          onClick={onRemove}
-        >
-          <Trash2 size={15} aria-hidden="true" />
-        </button>
+        <RowIconButton label={t("Rename profile")} icon={Pencil} onClick={onRename} />
+        <RowIconButton label={t("Remove profile")} icon={Trash2} danger onClick={onRemove} />
       </div>
       {own ? (
         <CircleCheck
@@ -108,21 +96,12 @@ export function SpeakersPage() {
   const [renaming, setRenaming] = useState<SpeakerProfile | null>(null);
   const [removing, setRemoving] = useState<SpeakerProfile | null>(null);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const userId = user?.id;
 
-  useEffect(() => {
-    if (!userId) return;
-    let current = true;
-    void listSpeakerProfiles().then((answer) => {
-      if (!current) return;
-      setProfiles(answer.error ? [] : answer.profiles);
-      if (answer.error) setError(LOAD_FAILED);
-      setLoading(false);
-    });
-    return () => {
-      current = false;
-    };
-  }, [userId]);
+  useLoadFor(user?.id, listSpeakerProfiles, (answer) => {
+    setProfiles(answer.error ? [] : answer.profiles);
+    if (answer.error) setError(LOAD_FAILED);
+    setLoading(false);
+  });
 
   const toggleMark = async (profile: SpeakerProfile) => {
     const remembered = profiles;
@@ -218,11 +197,7 @@ export function SpeakersPage() {
         </p>
       </header>
 
-      {error && (
-        <p role="alert" className="rounded-lg bg-error-bg px-4 py-3 text-sm text-error">
-          {t(error)}
-        </p>
-      )}
+      {error && <ErrorBanner>{t(error)}</ErrorBanner>}
 
       {profiles.length === 0 ? (
         <div className="velka-card flex flex-col items-center gap-2 text-center">

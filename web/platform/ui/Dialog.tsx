@@ -1,9 +1,10 @@
-// A centred modal panel over a dimmed window: title, optional close button, scrolling body. What a
-// click beside it, Escape and the close button do is the caller's.
-import { X } from "lucide-react";
+// A centred modal panel over a dimmed window: title, optional close button, scrolling body, and its
+// cancel and confirm buttons. What a click beside it, Escape and the close button do is the
+// caller's.
+import { LoaderCircle, X } from "lucide-react";
 import { useEffect, useEffectEvent, useId, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "./classes";
+import { buttonClass, joinClassNames } from "./classes";
 
 export interface DialogProps {
   title: ReactNode;
@@ -78,6 +79,48 @@ export function Dialog({
         </div>
         <div className="min-h-0 overflow-y-auto px-5 pb-5">{children}</div>
       </div>
+    </div>
+  );
+}
+
+export interface DialogActionsProps {
+  cancelLabel: ReactNode;
+  confirmLabel: ReactNode;
+  onCancel: () => void;
+  onConfirm: () => void;
+  /** Shows the spinner on the confirm button and disables both. */
+  busy?: boolean;
+  confirmDisabled?: boolean;
+}
+
+/** The dialog's foot: a quiet cancel button and the confirm button, with a spinner while busy. */
+export function DialogActions({
+  cancelLabel,
+  confirmLabel,
+  onCancel,
+  onConfirm,
+  busy = false,
+  confirmDisabled = false,
+}: DialogActionsProps) {
+  return (
+    <div className="mt-5 flex justify-end gap-2">
+      <button
+        type="button"
+        className={buttonClass({ variant: "ghost", size: "sm" })}
+        disabled={busy}
+        onClick={onCancel}
+      >
+        {cancelLabel}
+      </button>
+      <button
+        type="button"
+        className={buttonClass({ size: "sm" })}
+        disabled={busy || confirmDisabled}
+        onClick={onConfirm}
+      >
+        {busy && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
+        {confirmLabel}
+      </button>
     </div>
   );
 }
