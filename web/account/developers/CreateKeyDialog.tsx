@@ -53,13 +53,9 @@ export function CreateKeyDialog({
             "Used to identify this key later. Pick something memorable so you can revoke it later.",
           )}
         </p>
-        {message && (
-          <p role="alert" className="text-sm text-error">
-            {t(message)}
-          </p>
-        )}
       </div>
       <DialogActions
+        message={message && t(message)}
         cancelLabel={t("Cancel")}
         confirmLabel={t("Create key")}
         busy={busy}

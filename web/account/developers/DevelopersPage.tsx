@@ -174,13 +174,12 @@ export function DevelopersPage() {
 
   return (
     <SubpageFrame page="DevelopersPage">
-      <SubpageHeader title={t("Developers")}>
-        <p className="text-sm text-foreground-secondary">
-          {t(
-            "Use API keys with the REST API or any MCP-compatible AI agent. Every key has full read and write access to your notes, recordings, transcripts, action items and highlights.",
-          )}
-        </p>
-      </SubpageHeader>
+      <SubpageHeader
+        title={t("Developers")}
+        intro={t(
+          "Use API keys with the REST API or any MCP-compatible AI agent. Every key has full read and write access to your notes, recordings, transcripts, action items and highlights.",
+        )}
+      />
 
       <button
         type="button"

@@ -153,14 +153,9 @@ export function WebhookDialog({
             />
           </button>
         </div>
-
-        {message && (
-          <p role="alert" className="text-sm text-error">
-            {t(message)}
-          </p>
-        )}
       </div>
       <DialogActions
+        message={message && t(message)}
         cancelLabel={t("Cancel")}
         confirmLabel={t("Save")}
         busy={saving}

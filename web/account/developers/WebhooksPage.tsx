@@ -161,13 +161,12 @@ export function WebhooksPage() {
 
   return (
     <SubpageFrame page="WebhooksPage">
-      <SubpageHeader title={t("Webhooks")}>
-        <p className="text-sm text-foreground-secondary">
-          {t(
-            "Get notified when things happen in your account. Velka POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails. Add an optional signing secret to verify each delivery.",
-          )}
-        </p>
-      </SubpageHeader>
+      <SubpageHeader
+        title={t("Webhooks")}
+        intro={t(
+          "Get notified when things happen in your account. Velka POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails. Add an optional signing secret to verify each delivery.",
+        )}
+      />
 
       <aside className="velka-card velka-card--sunken flex flex-col gap-2">
         <h2 className="text-sm font-semibold">{t("How it works")}</h2>

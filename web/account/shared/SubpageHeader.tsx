@@ -21,14 +21,14 @@ export function SettingsBackButton() {
   );
 }
 
-export function SubpageHeader({ title, children }: { title: ReactNode; children?: ReactNode }) {
+export function SubpageHeader({ title, intro }: { title: ReactNode; intro: ReactNode }) {
   return (
     <header className="flex flex-col gap-2">
       <div className="flex items-center gap-2">
         <SettingsBackButton />
         <h1 className="font-heading text-2xl">{title}</h1>
       </div>
-      {children}
+      <p className="text-sm text-foreground-secondary">{intro}</p>
     </header>
   );
 }

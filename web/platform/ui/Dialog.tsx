@@ -88,39 +88,50 @@ export interface DialogActionsProps {
   confirmLabel: ReactNode;
   onCancel: () => void;
   onConfirm: () => void;
+  /** A failure or a refusal, shown above the buttons. */
+  message?: ReactNode;
   /** Shows the spinner on the confirm button and disables both. */
   busy?: boolean;
   confirmDisabled?: boolean;
 }
 
-/** The dialog's foot: a quiet cancel button and the confirm button, with a spinner while busy. */
+/** The dialog's foot: its message line, a quiet cancel button and the confirm button, with a
+ *  spinner while busy. */
 export function DialogActions({
   cancelLabel,
   confirmLabel,
   onCancel,
   onConfirm,
+  message,
   busy = false,
   confirmDisabled = false,
 }: DialogActionsProps) {
   return (
-    <div className="mt-5 flex justify-end gap-2">
-      <button
-        type="button"
-        className={buttonClass({ variant: "ghost", size: "sm" })}
-        disabled={busy}
-        onClick={onCancel}
-      >
-        {cancelLabel}
-      </button>
-      <button
-        type="button"
-        className={buttonClass({ size: "sm" })}
-        disabled={busy || confirmDisabled}
-        onClick={onConfirm}
-      >
-        {busy && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
-        {confirmLabel}
-      </button>
-    </div>
+    <>
+      {message && (
+        <p role="alert" className="mt-3 text-sm text-error">
+          {message}
+        </p>
+      )}
+      <div className="mt-5 flex justify-end gap-2">
+        <button
+          type="button"
+          className={buttonClass({ variant: "ghost", size: "sm" })}
+          disabled={busy}
+          onClick={onCancel}
+        >
+          {cancelLabel}
+        </button>
+        <button
+          type="button"
+          className={buttonClass({ size: "sm" })}
+          disabled={busy || confirmDisabled}
+          onClick={onConfirm}
+        >
+          {busy && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
+          {confirmLabel}
+        </button>
+      </div>
+    </>
   );
 }
