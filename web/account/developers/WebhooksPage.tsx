@@ -124,16 +124,19 @@ export function WebhooksPage() {
       return;
     }
     const { editing } = dialog;
-    if (!editing && !userId) {
+    const write = webhookWrite(dialog.draft, editing !== null);
+    const send = editing
+      ? () => updateWebhookEndpoint(editing.id, write)
+      : userId
+        ? () => createWebhookEndpoint(userId, write)
+        : null;
+    if (!send) {
       setMessage(SAVE_FAILED);
       return;
     }
     setSaving(true);
     setMessage(null);
-    const write = webhookWrite(dialog.draft, editing !== null);
-    const answer = editing
-      ? await updateWebhookEndpoint(editing.id, write)
-      : await createWebhookEndpoint(userId!, write);
+    const answer = await send();
     setSaving(false);
     if (answer.error || !answer.endpoint) {
       console.error(
