@@ -23,7 +23,8 @@ async function rulesBrokenByImport(path: string, target: string): Promise<string
   return layerRulesBroken(await eslint.lintText(source, { filePath: join(repoRoot, path) }));
 }
 
-describe("web import layers", () => {
+// Each lint walks the import graph of the whole interface: seconds on a busy machine.
+describe("web import layers", { timeout: 30_000 }, () => {
   it.each([
     ["web/platform/flags.test.ts", "../app/App"],
     ["web/platform/flags.test.ts", "../recording/updater"],

@@ -41,6 +41,13 @@ export interface BucketSpec {
   fileSizeLimit?: number | null;
 }
 
+/** The "referral-code" function's answer for one user. */
+export interface ReferralSeed {
+  link: string | null;
+  pendingCents?: number;
+  availableCents?: number;
+}
+
 export interface StoredObject {
   bucket: string;
   name: string;
@@ -88,6 +95,17 @@ export class StandinControl {
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
   setProviderAccount(provider: string, email: string | null): void {
     this.state.accounts.setProviderAccountSync(provider, email);
+  }
+
+  /** What "referral-code" answers the user: the invite link and the credit in cents. */
+  setReferral(userId: string, seed: ReferralSeed): void {
+    this.state.db.adminSync(
+      `INSERT INTO standin.referral_codes (user_id, link, pending_cents, available_cents)
+       VALUES ($1, $2, $3, $4)
+       ON CONFLICT (user_id) DO UPDATE SET link = EXCLUDED.link,
+         pending_cents = EXCLUDED.pending_cents, available_cents = EXCLUDED.available_cents`,
+      [userId, seed.link, seed.pendingCents ?? 0, seed.availableCents ?? 0],
+    );
   }
 
   /** Inserts rows into a table of the exposed schema as the database's superuser: no policy
@@ -327,6 +345,11 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
         String(body.provider),
         typeof body.email === "string" ? body.email : null,
       );
+      return empty(204);
+    }
+    case "POST /referrals": {
+      const body = bodyRecord(request);
+      control.setReferral(String(body.userId), body as unknown as ReferralSeed);
       return empty(204);
     }
     case "POST /faults":
