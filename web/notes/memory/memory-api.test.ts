@@ -56,7 +56,11 @@ describe("invokeMemory", () => {
       { data: null, error: new FunctionsFetchError(new TypeError("offline")) },
       "Failed to send a request to the Edge Function",
     ],
-    ["a failure without a message", { data: null, error: { message: "" } }, "memory request failed"],
+    [
+      "a failure without a message",
+      { data: null, error: { message: "" } },
+      "memory request failed",
+    ],
   ])("throws for %s", async (_, result, message) => {
     invoke.mockResolvedValue(result);
     await expect(invokeMemory({ action: "graph" })).rejects.toThrow(new Error(message));
