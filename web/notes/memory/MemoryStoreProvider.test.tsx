@@ -2,6 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { BoardsAnswer, GetAnswer } from "./memory-api";
+import { deferred } from "./memory-fake-api";
 import type { MemoryBoard, MemoryGraphData, MemoryGraphNode } from "./memory-types";
 import { MemoryStoreProvider, useMemoryStore } from "./MemoryStoreProvider";
 
@@ -89,17 +90,6 @@ const GRAPH: MemoryGraphData = {
     edge("memory:m2", "memory:m1"),
   ],
 };
-
-/** A deferred answer the test settles. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function fakeApi() {
   return {
