@@ -6,6 +6,7 @@ import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
+import { MemoryFaults } from "./memory-faults";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
 
@@ -28,6 +29,7 @@ export class StandinState {
   readonly faults = new Faults();
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
+  readonly memoryFaults = new MemoryFaults();
   readonly requests: LoggedRequest[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
   /** Whether the resumable endpoint answers a creation with an absolute or a relative Location. */
@@ -60,6 +62,7 @@ export class StandinState {
     this.faults.clear();
     this.held.releaseAll();
     this.functionScripts.clear();
+    this.memoryFaults.clear();
     this.requests.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
     this.tusLocation = "absolute";
