@@ -180,6 +180,7 @@ export class ForceLayout {
     const nodes = this.nodes;
     for (let i = 0; i < nodes.length; i++) {
       const a = nodes[i];
+      let { vx, vy } = a;
       for (let j = i + 1; j < nodes.length; j++) {
         const b = nodes[j];
         let dx = a.x - b.x;
@@ -190,13 +191,15 @@ export class ForceLayout {
           dy = this.jitter();
           squared = dx * dx + dy * dy + COINCIDENT;
         }
-        const distance = Math.sqrt(squared);
-        const push = REPULSION_STRENGTH / squared / distance;
-        a.vx += dx * push;
-        a.vy += dy * push;
+        // The force 5200 / squared distance along the unit vector (dx, dy) / distance.
+        const push = REPULSION_STRENGTH / (squared * Math.sqrt(squared));
+        vx += dx * push;
+        vy += dy * push;
         b.vx -= dx * push;
         b.vy -= dy * push;
       }
+      a.vx = vx;
+      a.vy = vy;
     }
   }
 

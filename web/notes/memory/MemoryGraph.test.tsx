@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import type { FrameClock } from "./frame-loop";
-import { graphLabel, MemoryGraph } from "./MemoryGraph";
+import { graphLabel } from "./graph-drawing";
+import { MemoryGraph } from "./MemoryGraph";
 import type { MemoryGraphData, MemoryGraphEdge, MemoryGraphNode } from "./memory-types";
 
 beforeAll(() => {
@@ -82,12 +83,24 @@ function renderGraph(graph: MemoryGraphData = TWO_NODES) {
 
 const circle = (id: string) =>
   document.querySelector(`[data-node-id="${id}"] circle`) as SVGCircleElement;
-const centre = (id: string) => [
-  Number(circle(id).getAttribute("cx")),
-  Number(circle(id).getAttribute("cy")),
-];
+/** A node's centre: its group's translation. */
+const centre = (id: string) =>
+  document
+    .querySelector(`[data-node-id="${id}"]`)!
+    .getAttribute("transform")!
+    .match(/^translate\((\S+) (\S+)\)$/)!
+    .slice(1)
+    .map(Number);
 const nodeOpacity = (id: string) =>
   document.querySelector(`[data-node-id="${id}"]`)!.getAttribute("opacity");
+/** Per edge style: how many lines its path draws, and its opacity. */
+const edgeStyles = () =>
+  Object.fromEntries(
+    [...document.querySelectorAll("path[data-edge-style]")].map((path) => [
+      path.getAttribute("data-edge-style"),
+      [(path.getAttribute("d")!.match(/M/g) ?? []).length, path.getAttribute("stroke-opacity")],
+    ]),
+  );
 const labels = () =>
   [...document.querySelectorAll("[data-node-id] text")].map((t) => t.textContent);
 
@@ -186,21 +199,31 @@ describe("MemoryGraph", () => {
       edges: [
         edge("memory:near", "entity:e1", { kind: "relation", label: "works_on" }),
         edge("memory:far", "entity:e2"),
+        edge("memory:far", "entity:gone"),
       ],
     });
-    expect(labels()).toEqual(["Label e1", "Label e2"]);
+    // The dangling edge draws nothing, yet gives "far" a degree of 2 and so its label.
+    expect(labels()).toEqual(["Label e1", "Label far", "Label e2"]);
+    expect(edgeStyles()).toEqual({
+      "rest-relation": [1, "0.85"],
+      "rest-link": [1, "0.6"],
+      "touching-relation": [0, "0.95"],
+      "touching-link": [0, "0.95"],
+    });
     gesture(svg, centre("entity:e1"), 0);
     frames.step();
-    expect(labels()).toEqual(["Label e1", "Label near", "Label e2"]);
+    expect(labels()).toEqual(["Label e1", "Label near", "Label far", "Label e2"]);
     expect(["entity:e1", "memory:near", "memory:far", "entity:e2"].map(nodeOpacity)).toEqual([
-      "1",
-      "1",
+      null,
+      null,
       "0.25",
       "0.25",
     ]);
-    const lines = [...document.querySelectorAll("[data-edge-id] line")];
-    expect(lines.map((line) => line.getAttribute("stroke-opacity"))).toEqual(["0.95", "0.14"]);
-    expect(document.querySelector("[data-edge-id] text")?.textContent).toBe("works on");
+    expect(edgeStyles()).toMatchObject({
+      "rest-link": [1, "0.14"],
+      "touching-relation": [1, "0.95"],
+    });
+    expect(document.querySelector("[data-edge-label]")?.textContent).toBe("works on");
   });
 
   it("lays a store edit out afresh, clearing the selection but keeping zoom and pan", () => {

@@ -3,23 +3,34 @@
 import { Lock, Maximize, ZoomIn, ZoomOut } from "lucide-react";
 import {
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
-import { flushSync } from "react-dom";
 import { useTranslation } from "react-i18next";
-import { ForceLayout, type LayoutEdge, type LayoutNode, type RandomSource } from "./ForceLayout";
+import { ForceLayout, type LayoutNode, type RandomSource } from "./ForceLayout";
 import { browserFrames, FrameLoop, type FrameClock } from "./frame-loop";
+import {
+  collectDrawing,
+  drawEdges,
+  drawNode,
+  ENTITY_COLOURS,
+  MEMORY_COLOUR,
+  placeDrawing,
+  toWorld,
+  type DrawnElements,
+  type Point,
+  type Viewport,
+} from "./graph-drawing";
 import type { MemoryGraphData, MemoryNodeKind } from "./memory-types";
 
 export const MIN_ZOOM = 0.4;
 export const MAX_ZOOM = 3;
 /** Pointer travel, in pixels on either axis, up to which a press and release is a tap. */
 export const TAP_SLOP = 3;
-export const LABEL_MAX_CHARS = 22;
 /** The canvas size before the element has been measured. */
 const UNMEASURED = { width: 800, height: 600 };
 
@@ -35,18 +46,6 @@ export interface MemoryGraphSelection {
   entityKind: string | null;
 }
 
-interface Point {
-  x: number;
-  y: number;
-}
-
-interface Viewport {
-  width: number;
-  height: number;
-  zoom: number;
-  pan: Point;
-}
-
 type Gesture =
   | { mode: "none" }
   | {
@@ -58,42 +57,7 @@ type Gesture =
       moved: boolean;
     };
 
-const MEMORY_COLOUR = "var(--velka-category-blue)";
-const OTHER_ENTITY_COLOUR = "var(--velka-category-gray)";
-const ENTITY_COLOURS = new Map([
-  ["person", "var(--velka-accent)"],
-  ["place", "var(--velka-category-green)"],
-  ["project", "var(--velka-category-orange)"],
-  ["topic", "var(--velka-category-purple)"],
-  ["organization", "var(--velka-category-teal)"],
-]);
-const ACCENT = "var(--velka-accent)";
-const ACCENT_FOREGROUND = "var(--velka-accent-foreground)";
-
 export const clampZoom = (zoom: number) => Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
-
-/** A label of more than 22 characters shows its first 21 and "…". */
-export function graphLabel(label: string): string {
-  const characters = Array.from(label);
-  return characters.length > LABEL_MAX_CHARS
-    ? `${characters.slice(0, LABEL_MAX_CHARS - 1).join("")}…`
-    : label;
-}
-
-export function nodeColour(node: Pick<LayoutNode, "kind" | "entityKind">): string {
-  if (node.kind !== "entity") return MEMORY_COLOUR;
-  return ENTITY_COLOURS.get(node.entityKind ?? "") ?? OTHER_ENTITY_COLOUR;
-}
-
-const toScreen = (view: Viewport, x: number, y: number): Point => ({
-  x: view.width / 2 + view.pan.x + x * view.zoom,
-  y: view.height / 2 + view.pan.y + y * view.zoom,
-});
-
-const toWorld = (view: Viewport, point: Point): Point => ({
-  x: (point.x - view.width / 2 - view.pan.x) / view.zoom,
-  y: (point.y - view.height / 2 - view.pan.y) / view.zoom,
-});
 
 /** The element's size, or null while it has none (not laid out yet). */
 function measure(element: Element | null) {
@@ -130,111 +94,6 @@ const selectionOf = (node: LayoutNode): MemoryGraphSelection => ({
   entityKind: node.entityKind,
 });
 
-function drawEdge(
-  edge: LayoutEdge,
-  layout: ForceLayout,
-  view: Viewport,
-  selectedId: string | null,
-): ReactNode {
-  const source = layout.node(edge.source);
-  const target = layout.node(edge.target);
-  if (!source || !target) return null;
-  const from = toScreen(view, source.x, source.y);
-  const to = toScreen(view, target.x, target.y);
-  const relation = edge.kind === "relation";
-  const touching =
-    selectedId !== null && (edge.source === selectedId || edge.target === selectedId);
-  const width = touching ? 2 : relation ? 1.6 : 1.25;
-  const opacity = touching ? 0.95 : selectedId !== null ? 0.14 : relation ? 0.85 : 0.6;
-  const colour = touching
-    ? ACCENT
-    : relation
-      ? "var(--velka-foreground-muted)"
-      : "var(--velka-foreground-subtle)";
-  return (
-    <g key={edge.id} data-edge-id={edge.id}>
-      <line
-        x1={from.x}
-        y1={from.y}
-        x2={to.x}
-        y2={to.y}
-        style={{ stroke: colour }}
-        strokeWidth={width}
-        strokeOpacity={opacity}
-        strokeDasharray={relation ? "4 3" : undefined}
-      />
-      {touching && edge.label ? (
-        <text
-          x={(from.x + to.x) / 2}
-          y={(from.y + to.y) / 2 - 3}
-          textAnchor="middle"
-          fontSize={9}
-          style={{ fill: "var(--foreground-tertiary)" }}
-        >
-          {edge.label.replaceAll("_", " ")}
-        </text>
-      ) : null}
-    </g>
-  );
-}
-
-function drawNode(
-  node: LayoutNode,
-  view: Viewport,
-  selectedId: string | null,
-  neighbours: Set<string> | null,
-): ReactNode {
-  const centre = toScreen(view, node.x, node.y);
-  const radius = ForceLayout.radius(node) * view.zoom;
-  const colour = nodeColour(node);
-  const entity = node.kind === "entity";
-  const selected = node.id === selectedId;
-  const inNeighbourhood = neighbours?.has(node.id) ?? false;
-  const showLabel = entity || node.degree >= 2 || inNeighbourhood;
-  return (
-    <g
-      key={node.id}
-      data-node-id={node.id}
-      opacity={neighbours && !inNeighbourhood ? 0.25 : 1}
-      style={{ cursor: "pointer" }}
-    >
-      <circle
-        cx={centre.x}
-        cy={centre.y}
-        r={radius}
-        style={{ fill: colour, stroke: colour }}
-        fillOpacity={entity ? 0.92 : 0.18}
-        strokeWidth={selected ? 3 : entity ? 0 : 2}
-      />
-      {node.isProtected ? (
-        <text
-          x={centre.x}
-          y={centre.y + 4}
-          textAnchor="middle"
-          dominantBaseline="middle"
-          fontSize={11}
-          style={{ fill: entity ? ACCENT_FOREGROUND : colour }}
-        >
-          🔒
-        </text>
-      ) : null}
-      {showLabel ? (
-        <text
-          x={centre.x}
-          y={centre.y + radius + 12}
-          textAnchor="middle"
-          dominantBaseline="middle"
-          fontSize={11}
-          fontWeight={selected ? 600 : 400}
-          style={{ fill: "var(--foreground)" }}
-        >
-          {graphLabel(node.label)}
-        </text>
-      ) : null}
-    </g>
-  );
-}
-
 export interface MemoryGraphProps {
   graph: MemoryGraphData;
   onSelect: (selection: MemoryGraphSelection) => void;
@@ -257,7 +116,6 @@ export function MemoryGraph({
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [size, setSize] = useState(UNMEASURED);
   const [running, setRunning] = useState(false);
-  const [, setFrameCount] = useState(0);
   const svgRef = useRef<SVGSVGElement>(null);
   const gesture = useRef<Gesture>({ mode: "none" });
   const loopRef = useRef<FrameLoop | null>(null);
@@ -272,8 +130,17 @@ export function MemoryGraph({
 
   const view: Viewport = { ...size, zoom, pan };
   const neighbours = useMemo(() => neighboursOf(graph, selectedId), [graph, selectedId]);
+  const viewRef = useRef(view);
+  const drawnRef = useRef<DrawnElements | null>(null);
+
+  // After every drawing by React: the elements each frame moves, and the view they stand in.
+  useLayoutEffect(() => {
+    viewRef.current = view;
+    drawnRef.current = svgRef.current && collectDrawing(svgRef.current, layout, selectedId);
+  });
 
   useEffect(() => {
+    /** The canvas's size, read before a frame writes to it; a new size draws anew. */
     const keepMeasured = () => {
       const measured = measure(svgRef.current);
       if (measured) {
@@ -283,16 +150,17 @@ export function MemoryGraph({
             : measured,
         );
       }
+      return measured;
     };
     const loop = new FrameLoop(
       frames,
       () => layout.tick() || gesture.current.mode === "node",
-      () =>
-        flushSync(() => {
-          keepMeasured();
-          setFrameCount((count) => count + 1);
-          setRunning(loop.running);
-        }),
+      () => {
+        const measured = keepMeasured();
+        if (drawnRef.current)
+          placeDrawing(drawnRef.current, layout, { ...viewRef.current, ...measured });
+        if (!loop.running) setRunning(false);
+      },
     );
     loopRef.current = loop;
     const observer =
@@ -396,7 +264,7 @@ export function MemoryGraph({
         onPointerUp={onPointerEnd}
         onPointerCancel={onPointerEnd}
       >
-        <g>{layout.edges.map((edge) => drawEdge(edge, layout, view, selectedId))}</g>
+        <g>{drawEdges(layout, view, selectedId)}</g>
         <g>{layout.nodes.map((node) => drawNode(node, view, selectedId, neighbours))}</g>
       </svg>
       <GraphLegend />
