@@ -147,11 +147,13 @@ describe("memory library against the service", () => {
     expect(await page.getByRole("dialog").count()).toBe(0);
   });
 
-  it("takes a forgotten memory off its boards at once, before the service answers", async () => {
-    const page = await openMemories();
+  it("at 450 x 900 takes a forgotten memory off its boards at once, before the service answers", async () => {
+    const page = await openMemories(NARROW);
     await board(page, "atlas").getByText("Maya leads the Atlas launch").click();
     const drawer = page.getByRole("dialog");
     await drawer.getByRole("heading", { name: "Maya leads the Atlas launch" }).waitFor();
+    await page.waitForTimeout(400); // the drawer's entrance
+    await page.screenshot({ path: join(screenshots, "memory-drawer-450x900.png") });
     await drawer.getByRole("button", { name: "Forget this memory" }).click();
     standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
     await page.getByRole("button", { name: "Forget", exact: true }).click();
