@@ -101,51 +101,68 @@ export async function entityDetail(db: Database, userId: string, id: string): Pr
   return { entity: row.entity, memories: row.memories, citations: row.citations };
 }
 
-export async function renameEntity(
-  db: Database,
-  userId: string,
-  id: string,
-  displayName: string,
-): Promise<Answer> {
-  const row = await one(
-    db,
-    `UPDATE standin.memory_entities SET display_name = $3 WHERE id = $1 AND user_id = $2
-     RETURNING id`,
-    [knownId(id, ENTITY_NOT_FOUND), userId, displayName],
-  );
-  if (!row) throw new HttpError(404, { error: ENTITY_NOT_FOUND });
-  return { ok: true };
+const OWNED = {
+  memory: {
+    table: "standin.memory_items",
+    node: "memory:",
+    text: "searchable_text",
+    notFound: MEMORY_NOT_FOUND,
+  },
+  entity: {
+    table: "standin.memory_entities",
+    node: "entity:",
+    text: "display_name",
+    notFound: ENTITY_NOT_FOUND,
+  },
+} as const;
+
+export type Owned = keyof typeof OWNED;
+
+/** Fails with 404 unless the caller's library holds that memory or entity. */
+export async function requireOwn(db: Database, userId: string, kind: Owned, id: string) {
+  const { table, notFound } = OWNED[kind];
+  const row = await one(db, `SELECT 1 FROM ${table} WHERE id = $1 AND user_id = $2`, [
+    knownId(id, notFound),
+    userId,
+  ]);
+  if (!row) throw new HttpError(404, { error: notFound });
 }
 
-/** Removes a node's row and every edge from or to it, in one statement. */
-async function removeNode(
+/** Replaces a memory's text or an entity's name. */
+export async function setOwnText(
   db: Database,
-  table: "memory_items" | "memory_entities",
-  prefix: "memory:" | "entity:",
   userId: string,
+  kind: Owned,
   id: string,
-): Promise<boolean> {
+  text: string,
+): Promise<void> {
+  const { table, text: column, notFound } = OWNED[kind];
   const row = await one(
     db,
-    `WITH gone AS (DELETE FROM standin.${table} WHERE id = $1 AND user_id = $2 RETURNING id),
+    `UPDATE ${table} SET ${column} = $3 WHERE id = $1 AND user_id = $2 RETURNING id`,
+    [knownId(id, notFound), userId, text],
+  );
+  if (!row) throw new HttpError(404, { error: notFound });
+}
+
+/** Removes a memory or an entity with every edge from or to its node, in one statement. A
+ *  memory's board places and citations go with it. */
+export async function removeOwn(
+  db: Database,
+  userId: string,
+  kind: Owned,
+  id: string,
+): Promise<void> {
+  const { table, node, notFound } = OWNED[kind];
+  const row = await one(
+    db,
+    `WITH gone AS (DELETE FROM ${table} WHERE id = $1 AND user_id = $2 RETURNING id),
      edges AS (DELETE FROM standin.memory_edges g USING gone
                WHERE g.user_id = $2 AND $3 || gone.id IN (g.source, g.target) RETURNING 1)
      SELECT count(*)::int AS removed FROM gone`,
-    [id, userId, prefix],
+    [knownId(id, notFound), userId, node],
   );
-  return row?.removed === 1;
-}
-
-export async function deleteEntity(db: Database, userId: string, id: string): Promise<Answer> {
-  const removed = await removeNode(
-    db,
-    "memory_entities",
-    "entity:",
-    userId,
-    knownId(id, ENTITY_NOT_FOUND),
-  );
-  if (!removed) throw new HttpError(404, { error: ENTITY_NOT_FOUND });
-  return { ok: true };
+  if (row?.removed !== 1) throw new HttpError(404, { error: notFound });
 }
 
 export async function reveal(db: Database, userId: string, id: string): Promise<Answer> {
@@ -160,52 +177,6 @@ export async function reveal(db: Database, userId: string, id: string): Promise<
     throw new HttpError(400, { error: "This memory holds no protected value" });
   }
   return { value: row.protected_value ?? "" };
-}
-
-const OWNED = {
-  memory: { table: "standin.memory_items", notFound: MEMORY_NOT_FOUND },
-  entity: { table: "standin.memory_entities", notFound: ENTITY_NOT_FOUND },
-};
-
-/** Fails with 404 unless the caller's library holds that memory or entity. */
-export async function requireOwn(
-  db: Database,
-  userId: string,
-  kind: keyof typeof OWNED,
-  id: string,
-): Promise<void> {
-  const { table, notFound } = OWNED[kind];
-  const row = await one(db, `SELECT 1 FROM ${table} WHERE id = $1 AND user_id = $2`, [
-    knownId(id, notFound),
-    userId,
-  ]);
-  if (!row) throw new HttpError(404, { error: notFound });
-}
-
-export async function correctMemory(
-  db: Database,
-  userId: string,
-  id: string,
-  text: string,
-): Promise<void> {
-  const row = await one(
-    db,
-    `UPDATE standin.memory_items SET searchable_text = $3 WHERE id = $1 AND user_id = $2
-     RETURNING id`,
-    [knownId(id, MEMORY_NOT_FOUND), userId, text],
-  );
-  if (!row) throw new HttpError(404, { error: MEMORY_NOT_FOUND });
-}
-
-export async function forgetMemory(db: Database, userId: string, id: string): Promise<void> {
-  const removed = await removeNode(
-    db,
-    "memory_items",
-    "memory:",
-    userId,
-    knownId(id, MEMORY_NOT_FOUND),
-  );
-  if (!removed) throw new HttpError(404, { error: MEMORY_NOT_FOUND });
 }
 
 /** The memories whose text holds any of the words, oldest first, at most `limit`. */

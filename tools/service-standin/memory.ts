@@ -5,17 +5,15 @@ import { HttpError, isRecord, json, type StandinResponse } from "./http";
 import type { Caller } from "./identity";
 import {
   boards,
-  correctMemory,
-  deleteEntity,
   entityDetail,
-  forgetMemory,
   graph,
   memoryDetail,
   rememberMemory,
-  renameEntity,
+  removeOwn,
   requireOwn,
   reveal,
   searchMemories,
+  setOwnText,
   type Answer,
 } from "./memory-library";
 import type { StandinState } from "./state";
@@ -50,9 +48,10 @@ async function feedback(db: Database, userId: string, body: Body): Promise<Answe
   if (memoryId !== undefined) {
     if (type === "correct") {
       const correction = isRecord(body.correction) ? body.correction : {};
-      await correctMemory(db, userId, memoryId, nonBlank(correction.searchable_text, "correction"));
+      const text = nonBlank(correction.searchable_text, "correction");
+      await setOwnText(db, userId, "memory", memoryId, text);
     } else if (type === "forget") {
-      await forgetMemory(db, userId, memoryId);
+      await removeOwn(db, userId, "memory", memoryId);
     } else {
       await requireOwn(db, userId, "memory", memoryId);
     }
@@ -94,9 +93,15 @@ const ACTIONS: Record<string, Action> = {
   graph: (db, userId) => graph(db, userId),
   get: (db, userId, body) => memoryDetail(db, userId, text(body, "memoryId")),
   entity: (db, userId, body) => entityDetail(db, userId, text(body, "entityId")),
-  entity_update: (db, userId, body) =>
-    renameEntity(db, userId, text(body, "entityId"), nonBlank(body.displayName, "displayName")),
-  entity_delete: (db, userId, body) => deleteEntity(db, userId, text(body, "entityId")),
+  entity_update: async (db, userId, body) => {
+    const name = nonBlank(body.displayName, "displayName");
+    await setOwnText(db, userId, "entity", text(body, "entityId"), name);
+    return { ok: true };
+  },
+  entity_delete: async (db, userId, body) => {
+    await removeOwn(db, userId, "entity", text(body, "entityId"));
+    return { ok: true };
+  },
   reveal: (db, userId, body) => reveal(db, userId, text(body, "memoryId")),
   feedback,
   query,

@@ -1,7 +1,8 @@
 // The cost of one simulation step: repulsion over every pair of nodes, springs over the edges.
 import { bench, describe } from "vitest";
 import { ForceLayout } from "../notes/memory/ForceLayout";
-import { seededRandom, syntheticGraph } from "./synthetic-graph";
+import { seededRandom } from "../notes/memory/seeded-random";
+import { syntheticGraph } from "./synthetic-graph";
 
 function seededLayout(nodeCount: number): ForceLayout {
   const { nodes, edges } = syntheticGraph(nodeCount, 3);

@@ -1,18 +1,7 @@
 // A made-up memory graph for the benchmarks: every fourth node an entity, and `edgesPerNode`
 // edges for each node, between nodes drawn by a seeded random source.
 import type { MemoryGraphData } from "../notes/memory/memory-types";
-
-/** A seeded source of evenly distributed numbers in [0, 1) (mulberry32). */
-export function seededRandom(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom } from "../notes/memory/seeded-random";
 
 export function syntheticGraph(nodeCount: number, edgesPerNode = 3, seed = 1): MemoryGraphData {
   const random = seededRandom(seed);

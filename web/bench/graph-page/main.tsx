@@ -3,7 +3,8 @@
 import { createRoot } from "react-dom/client";
 import type { FrameClock } from "../../notes/memory/frame-loop";
 import { MemoryGraph } from "../../notes/memory/MemoryGraph";
-import { seededRandom, syntheticGraph } from "../synthetic-graph";
+import { seededRandom } from "../../notes/memory/seeded-random";
+import { syntheticGraph } from "../synthetic-graph";
 
 export interface GraphBench {
   /** Milliseconds each frame's callback took: one tick and the redraw. */

@@ -1,18 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ForceLayout, MIN_TEMPERATURE } from "./ForceLayout";
 import type { MemoryGraphEdge, MemoryGraphNode } from "./memory-types";
-
-/** A seeded source of evenly distributed numbers (mulberry32). */
-function seededRandom(seed: number) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom } from "./seeded-random";
 
 const entity = (id: string): MemoryGraphNode => ({
   id: `entity:${id}`,
