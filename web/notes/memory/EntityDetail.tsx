@@ -4,10 +4,10 @@ import { Pencil } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
+import { ContentSpinner } from "../../platform/ui/Spinner";
 import { kindLabel } from "./detail-format";
 import {
   DangerButton,
-  DrawerSpinner,
   ErrorText,
   once,
   PRIMARY_BUTTON,
@@ -99,7 +99,7 @@ export function EntityDetail({ id, onClose }: { id: string; onClose: () => void 
     });
 
   if (!shown) {
-    return error ? <p className="text-sm text-error">{error.text}</p> : <DrawerSpinner />;
+    return error ? <p className="text-sm text-error">{error.text}</p> : <ContentSpinner />;
   }
   const { entity, memories, citations } = shown;
 

@@ -5,10 +5,10 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useToast } from "../../platform/providers/ToastProvider";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
+import { ContentSpinner } from "../../platform/ui/Spinner";
 import { formatConfidence, formatObservedDate, kindLabel } from "./detail-format";
 import {
   DangerButton,
-  DrawerSpinner,
   ErrorText,
   once,
   PRIMARY_BUTTON,
@@ -111,7 +111,7 @@ export function MemoryDetail({ id, onClose }: { id: string; onClose: () => void 
     });
 
   if (!memory) {
-    return error ? <p className="text-sm text-error">{error.text}</p> : <DrawerSpinner />;
+    return error ? <p className="text-sm text-error">{error.text}</p> : <ContentSpinner />;
   }
 
   const protectedMemory = isProtected(memory);

@@ -1,6 +1,6 @@
-// Pieces the memory and entity details share: the error line, the busy sign, the source links
-// and the destructive button.
-import { FileText, LoaderCircle, Trash2 } from "lucide-react";
+// Pieces the memory and entity details share: the error line, the source links and the
+// destructive button.
+import { FileText, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import { Link } from "react-router";
 import type { MemoryCitation } from "./memory-types";
@@ -24,18 +24,6 @@ export function ErrorText({ error, source }: { error: DrawerError | null; source
     <p role="alert" className="mt-2 text-sm text-error">
       {error.text}
     </p>
-  );
-}
-
-export function DrawerSpinner() {
-  return (
-    <div className="flex justify-center py-16" role="status" aria-label="Loading">
-      <LoaderCircle
-        size={22}
-        className="animate-spin text-foreground-secondary"
-        aria-hidden="true"
-      />
-    </div>
   );
 }
 
