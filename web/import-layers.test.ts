@@ -23,7 +23,8 @@ async function rulesBrokenByImport(path: string, target: string): Promise<string
   return layerRulesBroken(await eslint.lintText(source, { filePath: join(repoRoot, path) }));
 }
 
-describe("web import layers", () => {
+// The first lint resolves the whole app's import graph: slow on a machine busy with other tests.
+describe("web import layers", { timeout: 30_000 }, () => {
   it.each([
     ["web/platform/flags.test.ts", "../app/App"],
     ["web/platform/flags.test.ts", "../recording/updater"],
