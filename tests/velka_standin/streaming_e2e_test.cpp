@@ -28,12 +28,10 @@ constexpr std::string_view kStreamScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaStreamCheck) {
   window.__velkaStreamCheck = true;
   const invoke = (cmd, args) => __VELKA_BRIDGE__.invoke(cmd, args);
-  const report = (key, value) =>
-    invoke("plugin:event|emit", { event: "velka-standin:report", payload: { key, value } });
   (async () => {
-    await report("started", true);
+    const harness = await import("/gui-harness/streaming-harness.js");
+    await harness.report("started", true);
     try {
-      const harness = await import("/gui-harness/streaming-harness.js");
       const signIn = await harness.serviceClient.auth.signInWithPassword({
         email: "ada@example.com",
         password: "correct-horse",
@@ -56,9 +54,10 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaStreamCheck) {
       await new Promise((resolve) => setTimeout(resolve, STREAM_MS));
       await session.finalize();
       await invoke("discard_recording");
-      await report("result", { state: session.currentState(), states });
+      await harness.report("result", { state: session.currentState(), states });
     } catch (error) {
-      await report("result", { error: String(error && error.message ? error.message : error) });
+      const message = String(error && error.message ? error.message : error);
+      await harness.report("result", { error: message });
     }
   })();
 }

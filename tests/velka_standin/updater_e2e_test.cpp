@@ -29,11 +29,6 @@ constexpr char kStartupLine[] = "[Window] Positioned at";
 constexpr std::string_view kUpdateScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaUpdateCheck) {
   window.__velkaUpdateCheck = true;
-  const report = (key, value) =>
-    __VELKA_BRIDGE__.invoke("plugin:event|emit", {
-      event: "velka-standin:report",
-      payload: { key, value },
-    });
   const banner = () => document.querySelector('[data-testid="update-banner"]');
   const until = async (what, condition, ms) => {
     for (const end = Date.now() + ms; Date.now() < end; ) {
@@ -46,9 +41,9 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUpdateCheck) {
   const button = (label) =>
     [...banner().querySelectorAll("button")].find((b) => b.textContent === label);
   (async () => {
+    const harness = await import("/gui-harness/upload-harness.js");
     try {
       if (!sessionStorage.getItem("velka-update-check")) {
-        const harness = await import("/gui-harness/upload-harness.js");
         const signIn = await harness.serviceClient.auth.signInWithPassword({
           email: "ada@example.com",
           password: "correct-horse",
@@ -73,10 +68,11 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUpdateCheck) {
         return banner().dataset.status === "ready";
       }, 120000);
       watch.disconnect();
-      await report("result", { offer, titles, shown: banner().textContent });
+      await harness.report("result", { offer, titles, shown: banner().textContent });
       button("Restart now").click();
     } catch (error) {
-      await report("result", { error: String(error && error.message ? error.message : error) });
+      const message = String(error && error.message ? error.message : error);
+      await harness.report("result", { error: message });
     }
   })();
 }

@@ -2,7 +2,9 @@
 // named function answers: a test's scripted answer when there is one, else the built-in function.
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -15,6 +17,8 @@ type HostedFunction = (
 
 const FUNCTIONS: Record<string, HostedFunction> = {
   "memory": memoryFunction,
+  "referral-code": referralCodeFunction,
+  "submit-feedback": submitFeedbackFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 

@@ -6,6 +6,7 @@ import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
+import { MemoryFaults } from "./memory-faults";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
 import { StreamingService } from "./streaming";
@@ -37,6 +38,7 @@ export class StandinState {
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
   readonly streaming = new StreamingService();
+  readonly memoryFaults = new MemoryFaults();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -71,6 +73,7 @@ export class StandinState {
     this.held.releaseAll();
     this.functionScripts.clear();
     this.streaming.reset();
+    this.memoryFaults.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
