@@ -358,48 +358,31 @@ describe("failures", () => {
 });
 
 describe("turns", () => {
-  it("partial, unformatted end, formatted end of one order", async () => {
+  it.each([
+    {
+      name: "partial, unformatted end, formatted end of one order",
+      turns: [turn(0, "hello"), turn(0, "hello there", true), turn(0, "Hello there.", true, true)],
+      shown: ["partial:hello", "partial:hello there", "partial:", "segment:Hello there."],
+    },
+    {
+      name: "an unformatted end is committed when the next turn begins",
+      turns: [turn(0, "first words", true), turn(1, "second")],
+      shown: ["partial:first words", "partial:", "segment:first words", "partial:second"],
+    },
+    {
+      name: "a formatted end for a committed order is ignored",
+      turns: [turn(0, "one", true), turn(1, "two", true, true), turn(0, "One.", true, true)],
+      shown: ["partial:one", "partial:", "segment:one", "partial:", "segment:two"],
+    },
+    {
+      name: "an empty end of turn drops the held final without a segment",
+      turns: [turn(0, "um", true), turn(0, "", true), turn(1, "next", true, true)],
+      shown: ["partial:um", "partial:", "segment:next"],
+    },
+  ])("$name", async ({ turns, shown }) => {
     const { events } = await streaming();
-    socket().receive(turn(0, "hello"));
-    socket().receive(turn(0, "hello there", true, false));
-    socket().receive(turn(0, "Hello there.", true, true));
-    expect(texts(events)).toEqual([
-      "partial:hello",
-      "partial:hello there",
-      "partial:",
-      "segment:Hello there.",
-    ]);
-  });
-
-  it("an unformatted end is committed when the next turn begins", async () => {
-    const { events } = await streaming();
-    socket().receive(turn(0, "first words", true));
-    socket().receive(turn(1, "second"));
-    expect(texts(events)).toEqual([
-      "partial:first words",
-      "partial:",
-      "segment:first words",
-      "partial:second",
-    ]);
-  });
-
-  it("a formatted end for a committed order is ignored", async () => {
-    const { events } = await streaming();
-    socket().receive(turn(0, "one", true));
-    socket().receive(turn(1, "two", true, true));
-    socket().receive(turn(0, "One.", true, true));
-    expect(texts(events).filter((text) => text.startsWith("segment"))).toEqual([
-      "segment:one",
-      "segment:two",
-    ]);
-  });
-
-  it("an empty end of turn drops the held final without a segment", async () => {
-    const { events } = await streaming();
-    socket().receive(turn(0, "um", true));
-    socket().receive(turn(0, "", true));
-    socket().receive(turn(1, "next", true, true));
-    expect(texts(events)).toEqual(["partial:um", "partial:", "segment:next"]);
+    for (const message of turns) socket().receive(message);
+    expect(texts(events)).toEqual(shown);
   });
 
   it.each([
