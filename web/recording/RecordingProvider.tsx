@@ -12,6 +12,7 @@ import {
   type ReactNode,
 } from "react";
 import type { CalendarEvent } from "../account/calendar-event";
+import { useAuth } from "../platform/auth/AuthProvider";
 import {
   AUTO_STOP_COUNTDOWN_MS,
   hideAutoStopToast,
@@ -28,13 +29,23 @@ import {
   stopRecordingCommand,
   type RecordingResult,
 } from "./recording-commands";
-import { runUpload, type UploadItem } from "./upload-item";
+import { cleanupOrphanedRecordings, describeUploadError } from "./pending-recordings";
+import type { UploadItem } from "./upload-item";
+import {
+  addUpload,
+  discardUpload,
+  retryUpload,
+  runUpload,
+  saveUploadForLater,
+  type UploadQueue,
+} from "./upload-pipeline";
 
 export type RecordingPhase = "idle" | "recording" | "paused" | "error";
 
 export const MICROPHONE_ERROR =
   "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
-export const STOP_FAILED_ERROR = "Couldn't upload — please retry.";
+/** Raised for a stop whose result names no file or an empty one. */
+export const EMPTY_STOP_RESULT = "Recording is empty.";
 const TICK_MS = 250;
 
 export interface RecordingContextValue {
@@ -60,6 +71,9 @@ export interface RecordingContextValue {
   /** Starts the countdown to a stop, unless one runs or no take runs. */
   requestAutoStop: (reason: AutoStopReason) => void;
   cancelAutoStop: () => void;
+  retryUpload: (id: string) => Promise<void>;
+  discardUpload: (id: string) => void;
+  saveUploadForLater: (id: string) => void;
 }
 
 const RecordingContext = createContext<RecordingContextValue | null>(null);
@@ -80,6 +94,8 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const [selectedEvent, setSelectedEventState] = useState<CalendarEvent | null>(null);
   const [uploads, setUploads] = useState<UploadItem[]>([]);
   const [pendingAutoStop, setPendingAutoStop] = useState<PendingAutoStop | null>(null);
+
+  const userId = useAuth().user?.id ?? null;
 
   const phaseRef = useRef(phase);
   const selectedEventRef = useRef(selectedEvent);
@@ -110,10 +126,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
     setSelectedEventState(event);
   }, []);
 
-  const changeUploads = useCallback((change: (list: UploadItem[]) => UploadItem[]) => {
-    uploadsRef.current = change(uploadsRef.current);
-    setUploads(uploadsRef.current);
-  }, []);
+  const queue = useMemo<UploadQueue>(() => ({ latest: uploadsRef, publish: setUploads }), []);
 
   const stopTicker = useCallback(() => {
     clearInterval(ticker.current);
@@ -137,6 +150,9 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     discardRecordingCommand().catch(() => undefined);
+    cleanupOrphanedRecordings().catch((error: unknown) =>
+      console.error("[recording] orphan scan failed:", error),
+    );
     return () => {
       stopTicker();
       clearTimeout(autoStopTimer.current);
@@ -197,14 +213,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const handleStopAndUpload = useCallback(async () => {
     stopTicker();
     const linkedEvent = selectedEventRef.current;
-    let result: RecordingResult | null = null;
+    let result: RecordingResult;
     try {
       result = await stopRecordingCommand();
+      if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
     } catch (error) {
-      console.error("[recording] stop failed:", error);
-    }
-    if (!usableResult(result)) {
-      setErrorMessage(STOP_FAILED_ERROR);
+      setErrorMessage(describeUploadError(error, "stop-upload"));
       setPhase("error");
       return false;
     }
@@ -216,20 +230,19 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       fileSize: result.fileSize,
       sampleRate: result.sampleRate,
       recordingStartedAt: startedAt,
+      userId,
       status: "uploading",
       progressLabel: "Compressing audio…",
       progressFraction: 0,
+      markers: [],
+      markersSaved: false,
       ...(linkedEvent ? { linkedEventId: linkedEvent.id } : {}),
     };
-    changeUploads((list) => [...list, item]);
+    addUpload(queue, item);
     clearTake();
-    void runUpload(item).then((patch) =>
-      changeUploads((list) =>
-        list.map((entry) => (entry.id === item.id ? { ...entry, ...patch } : entry)),
-      ),
-    );
+    void runUpload(queue, item.id);
     return true;
-  }, [changeUploads, clearTake, setPhase, stopTicker]);
+  }, [clearTake, queue, setPhase, stopTicker, userId]);
 
   const discardRecording = useCallback(async () => {
     stopTicker();
@@ -283,8 +296,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       resetToIdle,
       requestAutoStop,
       cancelAutoStop,
+      retryUpload: (id) => retryUpload(queue, id),
+      discardUpload: (id) => discardUpload(queue, id),
+      saveUploadForLater: (id) => saveUploadForLater(queue, id),
     }),
     [
+      queue,
       phase,
       elapsed,
       overlayVisible,
