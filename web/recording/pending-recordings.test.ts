@@ -277,7 +277,9 @@ describe("cleanupOrphanedRecordings", () => {
     return installFakeBridge({
       commands: {
         recording_file_size: (args) => {
-          if (!present.includes((args as { path: string }).path)) throw "failed to stat";
+          const { path } = args as { path: string };
+          if (path.includes("unreadable")) throw `failed to stat ${path}: Permission denied`;
+          if (!present.includes(path)) throw `failed to stat ${path}: No such file or directory`;
           return 10;
         },
         cleanup_orphaned_recording_files: () => {
@@ -294,10 +296,15 @@ describe("cleanupOrphanedRecordings", () => {
       row({ id: "bob-take", userId: "bob", filePath: "/rec/velka_recording_2.wav" }),
       row({ id: "gone-take", filePath: "/rec/velka_recording_3.ogg" }),
       row({ id: "gone-import", filePath: "/rec/velka_import_x.ogg" }),
+      row({ id: "unreadable-take", filePath: "/rec/velka_recording_unreadable.wav" }),
     ]);
     localStorage.setItem(
       KEPT_RECORDINGS_KEY,
-      JSON.stringify(["/rec/velka_recording_9.ogg", "/rec/velka_recording_8.ogg"]),
+      JSON.stringify([
+        "/rec/velka_recording_9.ogg",
+        "/rec/velka_recording_8.ogg",
+        "/rec/velka_recording_unreadable_kept.ogg",
+      ]),
     );
     const bridge = engine(
       ["/rec/velka_recording_1.ogg", "/rec/velka_recording_2.wav", "/rec/velka_recording_9.ogg"],
@@ -313,19 +320,33 @@ describe("cleanupOrphanedRecordings", () => {
           "/rec/velka_recording_2.wav",
           "/rec/velka_recording_3.ogg",
           "/rec/velka_import_x.ogg",
+          "/rec/velka_recording_unreadable.wav",
           "/rec/velka_recording_9.ogg",
+          "/rec/velka_recording_unreadable_kept.ogg",
         ],
       },
     ]);
+    // Only files reported missing count as gone.
     expect(stored().map((entry: PendingRecording) => entry.id)).toEqual([
       "ada-take",
       "bob-take",
       "gone-import",
+      "unreadable-take",
     ]);
-    expect(keptRecordings.getAll()).toEqual(["/rec/velka_recording_9.ogg"]);
+    expect(keptRecordings.getAll()).toEqual([
+      "/rec/velka_recording_9.ogg",
+      "/rec/velka_recording_unreadable_kept.ogg",
+    ]);
     expect(console.info).toHaveBeenCalledWith(
       "[orphan-cleanup] removed 2 old recording file(s) and 1 pending row(s)",
     );
+  });
+
+  it("sweeps nothing outside the desktop app", async () => {
+    store([row({ id: "gone", filePath: "/rec/velka_recording_3.wav" })]);
+    expect(await cleanupOrphanedRecordings()).toBe(0);
+    expect(stored()).toHaveLength(1);
+    expect(console.warn).not.toHaveBeenCalled();
   });
 
   it("still drops the rows of vanished takes when the engine's sweep fails", async () => {

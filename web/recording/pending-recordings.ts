@@ -1,6 +1,6 @@
 // Recordings that still have to become notes, kept in local storage; the start-up sweep of leftover
 // take files; and the mapping of raw upload errors to the sentences the user sees.
-import { invoke } from "../platform/native";
+import { hasBridge, invoke } from "../platform/native";
 
 export const PENDING_RECORDINGS_KEY = "velka_pending_recordings";
 /** Local copies that the storage mode keeps after a successful upload. */
@@ -206,12 +206,14 @@ export function definedFields<T extends object>(value: T): T {
 const isTakeFile = (path: string) =>
   recordingBaseName(path).startsWith(TAKE_PREFIX) && /\.(ogg|wav)$/i.test(path);
 
+/** False only for a file the engine reports missing: a file it cannot read for another reason
+ *  still counts, so that nothing is given up on a passing failure. */
 async function fileExists(path: string): Promise<boolean> {
   try {
     await invoke<number>("recording_file_size", { path });
     return true;
-  } catch {
-    return false;
+  } catch (error) {
+    return !errorToText(error).toLowerCase().includes("no such file");
   }
 }
 
@@ -237,8 +239,10 @@ export const keptRecordings = {
 };
 
 /** The start-up sweep: the engine deletes the take files that neither a pending row nor a kept
- *  copy names, then the rows of takes whose file is gone are dropped. Answers files + rows. */
+ *  copy names, then the rows of takes whose file is gone are dropped. Answers files + rows; a
+ *  page outside the desktop app has no files to sweep. */
 export async function cleanupOrphanedRecordings(): Promise<number> {
+  if (!hasBridge()) return 0;
   const kept = await keptRecordings.prune().catch((error: unknown) => {
     console.warn("[orphan-cleanup] kept recordings not pruned:", error);
     return keptRecordings.getAll();
