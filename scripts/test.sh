@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
 # tests, the audio tests against a private PulseAudio server, the GUI tests under Xvfb, the
-# end-to-end tests under Xvfb (each starts a PulseAudio server of its own), and the web tests
-# (which check the web formatting).
+# end-to-end tests under Xvfb (each starts a PulseAudio server of its own), the upload benchmark,
+# and the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,6 +39,9 @@ NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
 echo "== e2e tests (Xvfb; each program starts a private PulseAudio server)"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --timeout 300 -L e2e || status=1
+
+echo "== upload benchmark (prints its figures; fails only when the upload does)"
+bench/recording_upload/run.sh "$build" || status=1
 
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"

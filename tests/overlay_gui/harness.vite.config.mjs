@@ -17,9 +17,5 @@ export default defineConfig({
       formats: ["es"],
       fileName: () => "launchers.js",
     },
-    rollupOptions: {
-      // The window switch's page modules: loaded only by the page's own entry, never here.
-      external: (source) => /^\.\/(app\/App|overlays\/[A-Z]\w*)$/.test(source),
-    },
   },
 });

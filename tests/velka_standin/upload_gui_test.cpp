@@ -30,15 +30,10 @@ constexpr char kReportPrefix[] = "[velka-standin] report ";
 constexpr std::string_view kUploadScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaUploadCheck) {
   window.__velkaUploadCheck = true;
-  const report = (key, value) =>
-    __VELKA_BRIDGE__.invoke("plugin:event|emit", {
-      event: "velka-standin:report",
-      payload: { key, value },
-    });
   (async () => {
-    await report("started", true);
+    const harness = await import("/gui-harness/upload-harness.js");
+    await harness.report("started", true);
     try {
-      const harness = await import("/gui-harness/upload-harness.js");
       const signIn = await harness.serviceClient.auth.signInWithPassword({
         email: "ada@example.com",
         password: "correct-horse",
@@ -51,9 +46,9 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUploadCheck) {
       const progress = [];
       const { mime } = harness.mimeForPath(path);
       await harness.uploadFileResumable(path, size, objectPath, mime, (f) => progress.push(f));
-      await report("result", { objectPath, size, progress, compressed });
+      await harness.report("result", { objectPath, size, progress, compressed });
     } catch (error) {
-      await report("result", { error: String(error && error.message ? error.message : error) });
+      await harness.report("result", { error: String(error && error.message ? error.message : error) });
     }
   })();
 }

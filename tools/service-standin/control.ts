@@ -14,6 +14,8 @@ import {
   type StandinRequest,
   type StandinResponse,
 } from "./http";
+import type { MemoryFault } from "./memory-faults";
+import { seedMemoryLibrarySync, type MemorySeed, type SeededMemoryLibrary } from "./memory-seed";
 import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
 import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
@@ -39,6 +41,13 @@ export interface BucketSpec {
   public?: boolean;
   /** Largest object in bytes; null or absent for no limit. */
   fileSizeLimit?: number | null;
+}
+
+/** The "referral-code" function's answer for one user. */
+export interface ReferralSeed {
+  link: string | null;
+  pendingCents?: number;
+  availableCents?: number;
 }
 
 export interface StoredObject {
@@ -88,6 +97,17 @@ export class StandinControl {
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
   setProviderAccount(provider: string, email: string | null): void {
     this.state.accounts.setProviderAccountSync(provider, email);
+  }
+
+  /** What "referral-code" answers the user: the invite link and the credit in cents. */
+  setReferral(userId: string, seed: ReferralSeed): void {
+    this.state.db.adminSync(
+      `INSERT INTO standin.referral_codes (user_id, link, pending_cents, available_cents)
+       VALUES ($1, $2, $3, $4)
+       ON CONFLICT (user_id) DO UPDATE SET link = EXCLUDED.link,
+         pending_cents = EXCLUDED.pending_cents, available_cents = EXCLUDED.available_cents`,
+      [userId, seed.link, seed.pendingCents ?? 0, seed.availableCents ?? 0],
+    );
   }
 
   /** Inserts rows into a table of the exposed schema as the database's superuser: no policy
@@ -145,6 +165,17 @@ export class StandinControl {
   /** Every later call of the hosted function `name` gets this answer (see `times`). */
   scriptFunction(name: string, answer: ScriptedAnswer): void {
     this.state.functionScripts.add(name, answer);
+  }
+
+  /** Replaces the user's memory library by `seed` (a library with every shape the memory pages
+   *  meet by default); answers the ids of its memories and entities by their seed keys. */
+  seedMemoryLibrary(userId: string, seed?: MemorySeed): SeededMemoryLibrary {
+    return seedMemoryLibrarySync(this.state.db, userId, seed);
+  }
+
+  /** The next call(s) of a "memory" action fail, or answer with an `error` besides. */
+  failMemoryAction(fault: MemoryFault): void {
+    this.state.memoryFaults.add(fault);
   }
 
   /** Moves the service's clock `seconds` away from the real time. */
@@ -329,6 +360,19 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       );
       return empty(204);
     }
+    case "POST /referrals": {
+      const body = bodyRecord(request);
+      control.setReferral(String(body.userId), body as unknown as ReferralSeed);
+      return empty(204);
+    }
+    case "POST /memory-library": {
+      const body = bodyRecord(request);
+      const seed = body.seed === undefined ? undefined : (body.seed as MemorySeed);
+      return json(201, control.seedMemoryLibrary(String(body.userId), seed));
+    }
+    case "POST /memory-faults":
+      control.failMemoryAction(bodyRecord(request) as unknown as MemoryFault);
+      return empty(204);
     case "POST /faults":
       control.injectFault(bodyRecord(request) as unknown as FaultSpec);
       return empty(204);

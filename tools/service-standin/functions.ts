@@ -3,7 +3,9 @@
 import { createNoteFromUpload } from "./create-note";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -17,6 +19,8 @@ type HostedFunction = (
 const FUNCTIONS: Record<string, HostedFunction> = {
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
+  "referral-code": referralCodeFunction,
+  "submit-feedback": submitFeedbackFunction,
 };
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */

@@ -1,6 +1,7 @@
 export { startStandin, type Standin, type StandinOptions } from "./server";
 export type {
   BucketSpec,
+  ReferralSeed,
   SeedUser,
   SeededUser,
   StandinControl,

@@ -394,8 +394,8 @@ describe("control endpoint over HTTP", () => {
       { n: 42 },
     ]);
     const bucketIds = async () =>
-      (await control("/buckets")).body.map((bucket: { id: string }) => bucket.id);
-    const migrated: string[] = await bucketIds();
+      (await control("/buckets")).body.map((bucket: { id: string }) => bucket.id) as string[];
+    const migrated = await bucketIds();
     expect(migrated).toContain("audio");
     expect((await post("/buckets", { id: "covers", public: true })).status).toBe(204);
     expect(await bucketIds()).toEqual([...migrated, "covers"]);

@@ -21,3 +21,10 @@ export const SERVICE_URL = address(env.VITE_SERVICE_URL, "https://velka-notes.su
 export const SERVICE_PUBLIC_KEY = text(env.VITE_SERVICE_ANON_KEY, DEFAULT_PUBLIC_KEY);
 export const WEB_APP_URL = address(env.VITE_WEB_APP_URL, "https://app.quillmoor.com");
 export const DEVICE_SHOP_URL = address(env.VITE_DEVICE_SHOP_URL, "https://quillmoor.com/shop");
+
+/** The maker's documentation site, the REST API's base address and the MCP server's address. */
+export const DOCS_URL = address(env.VITE_DOCS_URL, "https://docs.quillmoor.com");
+export const REST_API_URL = address(env.VITE_REST_API_URL, "https://api.quillmoor.com");
+export const MCP_SERVER_URL = address(env.VITE_MCP_SERVER_URL, "https://mcp.quillmoor.com/mcp");
+/** The fixed text every personal API key begins with. */
+export const API_KEY_PREFIX = text(env.VITE_API_KEY_PREFIX, "vk_live_");
