@@ -94,6 +94,30 @@ describe("RecordingProvider", () => {
     ]);
   });
 
+  it("starts a take only after the start-up discard and sweep have finished", async () => {
+    const { bridge } = installRecordingBridge();
+    let finishSweep = (_count: number) => {};
+    bridge.handle(
+      "cleanup_orphaned_recording_files",
+      () => new Promise<number>((resolve) => (finishSweep = resolve)),
+    );
+    const { result } = renderRecording();
+    let started: Promise<boolean> | undefined;
+    act(() => {
+      started = result.current.startRecording();
+    });
+    await flush();
+    expect(bridge.argsOf("start_recording")).toEqual([]);
+    finishSweep(0);
+    await act(async () => {
+      expect(await started).toBe(true);
+    });
+    const order = bridge.calls.map((call) => call.cmd);
+    expect(order.indexOf("start_recording")).toBeGreaterThan(
+      order.indexOf("cleanup_orphaned_recording_files"),
+    );
+  });
+
   it("queues a stopped take with its meeting and returns to idle; a failure is kept", async () => {
     const { bridge } = installRecordingBridge();
     bridge.handle("compress_recording_file_opus", () => {

@@ -103,6 +103,8 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const take = useRef({ startedAt: 0, pausedTotal: 0, pauseStartedAt: 0 });
   const ticker = useRef<ReturnType<typeof setInterval>>(undefined);
   const autoStopTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  /** The start-up discard and sweep, which a start waits for. */
+  const startup = useRef<Promise<unknown>>(Promise.resolve());
 
   const cancelAutoStop = useCallback(() => {
     clearTimeout(autoStopTimer.current);
@@ -149,10 +151,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   }, [setPhase, setSelectedEvent]);
 
   useEffect(() => {
-    discardRecordingCommand().catch(() => undefined);
-    cleanupOrphanedRecordings().catch((error: unknown) =>
-      console.error("[recording] orphan scan failed:", error),
-    );
+    startup.current = Promise.all([
+      discardRecordingCommand().catch(() => undefined),
+      cleanupOrphanedRecordings().catch((error: unknown) =>
+        console.error("[recording] orphan scan failed:", error),
+      ),
+    ]);
     return () => {
       stopTicker();
       clearTimeout(autoStopTimer.current);
@@ -165,6 +169,8 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
 
   const startRecording = useCallback(async () => {
     setErrorMessage("");
+    // A take started at once must not meet the start-up discard or sweep, which would delete it.
+    await startup.current;
     await discardRecordingCommand().catch(() => undefined);
     try {
       await startRecordingCommand();
