@@ -33,13 +33,10 @@ constexpr char kIndicator[] = "recording-indicator";
 constexpr int kToneHz = 440;
 constexpr int kPcmRate = 48000;
 
-// Shared by both page scripts: reports and waiting for the page.
+// Shared by both page scripts: reports (through the upload harness) and waiting for the page.
 constexpr std::string_view kScriptHelpers = R"js(
-const report = (key, value) =>
-  __VELKA_BRIDGE__.invoke("plugin:event|emit", {
-    event: "velka-standin:report",
-    payload: { window: __VELKA_BRIDGE__.label, key, value },
-  });
+const harness = import("/gui-harness/upload-harness.js");
+const report = async (key, value) => (await harness).report(key, value);
 const until = async (find, what, timeoutMs = 60000) => {
   for (let waited = 0; waited < timeoutMs; waited += 100) {
     const found = find();
