@@ -8,13 +8,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { startStandin, type Standin } from "../../tools/service-standin";
-import { launchChromium, type Chromium } from "../build/chromium";
+import type { Standin } from "../../tools/service-standin";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { DesktopHost } from "./desktop-host";
+import { startPagesSession, type PagesSession } from "./pages-session";
 import { signInByForm } from "./sign-in";
-import { buildPagesFor, type StandinBuild } from "./standin-pages";
-import { serveDirectory, type StaticServer } from "./static-server";
 
 const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
@@ -25,55 +23,39 @@ const KEPT_KEY = "velka_kept_recordings";
 const SETTLE = { timeout: 30_000, interval: 100 };
 
 describe("a take becomes a note", () => {
+  let session: PagesSession;
   let standin: Standin;
-  let pages: StandinBuild;
-  let server: StaticServer;
-  let chromium: Chromium;
   let folder: string;
   let userId: string;
   let failures: string[];
 
   beforeAll(async () => {
-    standin = await startStandin();
-    pages = await buildPagesFor(standin);
-    server = await serveDirectory(pages.directory);
-    chromium = await launchChromium(WIDE);
+    session = await startPagesSession(WIDE);
+    standin = session.standin;
   }, 120_000);
 
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    pages?.remove();
-    await standin?.close();
-  });
+  afterAll(() => session?.close());
 
   beforeEach(async () => {
-    // Every test starts signed out, with nothing remembered.
-    const blank = await chromium.context.newPage();
-    await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-    await blank.evaluate(() => localStorage.clear());
-    await blank.close();
+    await session.startSignedOut();
     standin.control.reset();
     userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
     folder = mkdtempSync(join(tmpdir(), "velka-e2e-takes-"));
     failures = [];
   });
 
-  afterEach(async () => {
-    for (const page of chromium.context.pages()) await page.close();
-    rmSync(folder, { recursive: true, force: true });
-  });
+  afterEach(() => rmSync(folder, { recursive: true, force: true }));
 
   /** A fresh window at `viewport` with the desktop host, signed in on the notes list. */
   async function signedInWindow(viewport = WIDE, engine = new FakeRecordingEngine(folder)) {
-    const page = await chromium.context.newPage();
+    const page = await session.chromium.context.newPage();
     await page.setViewportSize(viewport);
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
     const host = await DesktopHost.attach(page, { engine });
     await page.addInitScript(() =>
       localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
     );
-    await page.goto(`${server.origin}/login`);
+    await page.goto(`${session.server.origin}/login`);
     await signInByForm(page, "ada@example.com", PASSWORD);
     return { page, host, engine };
   }
