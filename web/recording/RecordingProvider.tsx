@@ -45,7 +45,7 @@ export type RecordingPhase = "idle" | "recording" | "paused" | "error";
 export const MICROPHONE_ERROR =
   "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
 /** Raised for a stop whose result names no file or an empty one. */
-export const EMPTY_STOP_RESULT = "Recording is empty.";
+const EMPTY_STOP_RESULT = "Recording is empty.";
 const TICK_MS = 250;
 
 export interface RecordingContextValue {

@@ -2,8 +2,8 @@
 // marker into "recording_markers".
 import { serviceClient } from "../platform/service";
 
-export const MARKER_IMAGES_BUCKET = "marker-images";
-export const RECORDING_MARKERS_TABLE = "recording_markers";
+const MARKER_IMAGES_BUCKET = "marker-images";
+const RECORDING_MARKERS_TABLE = "recording_markers";
 
 export interface RecordingMarker {
   id: string;

@@ -20,9 +20,9 @@ import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
 import { compressForUpload, mimeForPath } from "./upload-formats";
 import type { UploadItem } from "./upload-item";
 
-export const CREATE_NOTE_FUNCTION = "create-note-from-upload";
-export const FILE_NOT_FOUND = "Recording file not found on disk.";
-export const NO_NOTE_ID = "No noteId returned from server";
+const CREATE_NOTE_FUNCTION = "create-note-from-upload";
+const FILE_NOT_FOUND = "Recording file not found on disk.";
+const NO_NOTE_ID = "No noteId returned from server";
 const GIB = 1024 * 1024 * 1024;
 
 /** The provider's list of items: the latest list, and where a new list is published. */
