@@ -96,7 +96,9 @@ TEST(StandinBuild, UploadsAFileFromTheRecordingsFolderThroughTheRealBridge) {
   const fs::path recordings = home.path() / "data/com.quillmoor.velka/recordings";
   fs::create_directories(recordings);
   const fs::path file = recordings / "imported-talk.ogg";
-  const fs::path wav = recordings / "velka_recording_1.wav";
+  // Not named as a take: once signed in, the main window's start-up sweep removes take files that
+  // no pending recording names.
+  const fs::path wav = recordings / "gui-check-take.wav";
   const std::string bytes = random_bytes(kFileBytes);
   write_bytes(file, bytes);
   write_bytes(wav, tone_wav());
@@ -121,7 +123,7 @@ TEST(StandinBuild, UploadsAFileFromTheRecordingsFolderThroughTheRealBridge) {
   EXPECT_TRUE(*stored == bytes) << "the stored object differs from the file";
 
   const auto& compressed = result->at("compressed");
-  const fs::path ogg = recordings / "velka_recording_1.ogg";
+  const fs::path ogg = recordings / "gui-check-take.ogg";
   EXPECT_EQ(compressed.at("filePath"), ogg.string());
   EXPECT_EQ(compressed.at("sampleRate"), kWavRate);
   EXPECT_EQ(compressed.at("mime"), "audio/ogg");

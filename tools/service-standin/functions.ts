@@ -1,5 +1,6 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
+import { createNoteFromUpload } from "./create-note";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
@@ -16,6 +17,7 @@ type HostedFunction = (
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
+  "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
