@@ -37,6 +37,8 @@ export class StandinState {
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
   readonly memoryFaults = new MemoryFaults();
+  /** Scripted answers of single actions of the "memory" function, by action. */
+  readonly memoryScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -71,6 +73,7 @@ export class StandinState {
     this.held.releaseAll();
     this.functionScripts.clear();
     this.memoryFaults.clear();
+    this.memoryScripts.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
