@@ -16,6 +16,8 @@ import {
   DEFAULT_HUD_HOTKEYS,
 } from "./hotkey-presets";
 
+type Args = Record<string, unknown>;
+
 export interface ActivityDouble {
   bridge: FakeBridge;
   flags: ActivityFlags;
@@ -23,14 +25,12 @@ export interface ActivityDouble {
   /** Oldest first, as added. */
   candidates: MemoryCandidate[];
   usage: AppUsage[];
-  /** Later calls of `cmd` reject with `text` until `heal`. */
-  fail(cmd: string, text?: string): void;
+  /** Later calls of `cmd` (those whose arguments `when` picks) reject with `text` until `heal`. */
+  fail(cmd: string, text?: string, when?: (args: Args) => boolean): void;
   heal(cmd: string): void;
   /** The arguments of every call to `cmd`, in order. */
   argsOf(cmd: string): unknown[];
 }
-
-type Args = Record<string, unknown>;
 
 /** The calls as the host receives them: its bridge sends no arguments as {}. */
 export function sentCalls(bridge: FakeBridge) {
@@ -53,7 +53,7 @@ export function candidate(
 }
 
 export function installActivityDouble(): ActivityDouble {
-  const failing = new Map<string, string>();
+  const failing = new Map<string, { text: string; when: (args: Args) => boolean }>();
   const double: ActivityDouble = {
     bridge: installFakeBridge(),
     flags: {
@@ -71,7 +71,7 @@ export function installActivityDouble(): ActivityDouble {
     },
     candidates: [],
     usage: [],
-    fail: (cmd, text = `${cmd} failed`) => failing.set(cmd, text),
+    fail: (cmd, text = `${cmd} failed`, when = () => true) => failing.set(cmd, { text, when }),
     heal: (cmd) => failing.delete(cmd),
     argsOf: (cmd) => double.bridge.argsOf(cmd),
   };
@@ -115,10 +115,11 @@ export function installActivityDouble(): ActivityDouble {
     activity_app_usage: () => double.usage,
   };
   for (const [cmd, answer] of Object.entries(handlers)) {
-    double.bridge.handle(cmd, (args) => {
+    double.bridge.handle(cmd, (sent) => {
+      const args = (sent ?? {}) as Args;
       const refusal = failing.get(cmd);
-      if (refusal !== undefined) throw refusal;
-      return answer((args ?? {}) as Args);
+      if (refusal?.when(args)) throw refusal.text;
+      return answer(args);
     });
   }
   return double;
