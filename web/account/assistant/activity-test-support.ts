@@ -4,6 +4,7 @@
 import { installFakeBridge, type FakeBridge } from "../../platform/native/testing";
 import type {
   ActivityFlags,
+  ActivitySnapshot,
   AppUsage,
   CandidateStatus,
   HotkeyBinding,
@@ -25,6 +26,10 @@ export interface ActivityDouble {
   /** Oldest first, as added. */
   candidates: MemoryCandidate[];
   usage: AppUsage[];
+  /** What "activity_recent" lists, newest first. */
+  snapshots: ActivitySnapshot[];
+  /** What "activity_search" finds. */
+  searchHits: ActivitySnapshot[];
   /** Later calls of `cmd` (those whose arguments `when` picks) reject with `text` until `heal`. */
   fail(cmd: string, text?: string, when?: (args: Args) => boolean): void;
   heal(cmd: string): void;
@@ -52,6 +57,26 @@ export function candidate(
   };
 }
 
+/** A timeline row with the given fields, the others empty. */
+export function snapshot(id: number, fields: Partial<ActivitySnapshot> = {}): ActivitySnapshot {
+  return {
+    id,
+    ts: 1_700_000_000_000 + id,
+    lastSeenAt: 1_700_000_000_000 + id,
+    sightingCount: 1,
+    app: null,
+    windowTitle: null,
+    url: null,
+    domain: null,
+    content: null,
+    focusedName: null,
+    focusedRole: null,
+    focusedPath: null,
+    durationMs: null,
+    ...fields,
+  };
+}
+
 export function installActivityDouble(): ActivityDouble {
   const failing = new Map<string, { text: string; when: (args: Args) => boolean }>();
   const double: ActivityDouble = {
@@ -71,6 +96,8 @@ export function installActivityDouble(): ActivityDouble {
     },
     candidates: [],
     usage: [],
+    snapshots: [],
+    searchHits: [],
     fail: (cmd, text = `${cmd} failed`, when = () => true) => failing.set(cmd, { text, when }),
     heal: (cmd) => failing.delete(cmd),
     argsOf: (cmd) => double.bridge.argsOf(cmd),
@@ -113,6 +140,8 @@ export function installActivityDouble(): ActivityDouble {
       return null;
     },
     activity_app_usage: () => double.usage,
+    activity_recent: () => double.snapshots,
+    activity_search: () => double.searchHits,
   };
   for (const [cmd, answer] of Object.entries(handlers)) {
     double.bridge.handle(cmd, (sent) => {
