@@ -1,6 +1,8 @@
 // The main window against the hosted-service stand-in in headless Chromium: the route guards, a
 // password sign-in, a browser sign-in that comes back as a deep link, the user's settings row
 // deciding theme and language, and the What's New dialog at the window's start-up size and wide.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
@@ -14,6 +16,7 @@ const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
 type Viewport = typeof NARROW;
+const screenshots = join(__dirname, "screenshots");
 
 /** Runs before the page's scripts: the desktop host's bridge, recording calls and keeping the
  *  listeners so that the test can send events. */
@@ -41,6 +44,56 @@ function desktopBridge() {
           listeners[event] = listeners[event].filter((candidate) => candidate !== handler);
         };
       },
+    },
+  });
+}
+
+/** Runs before the page's scripts: a macOS user agent, and the desktop host answering the
+ *  activity commands as it does there. */
+function macActivityHost() {
+  Object.defineProperty(Navigator.prototype, "userAgent", {
+    get: () =>
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_2) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15",
+  });
+  const binding = (kind: string, keyCode: number, mods: string[], label: string) => ({
+    kind,
+    keyCode,
+    mods,
+    label,
+  });
+  const answers: Record<string, unknown> = {
+    "plugin:window|get_all_windows": ["main"],
+    "activity_status": {
+      axAuthorized: false,
+      brimwatchEnabled: true,
+      captureText: false,
+      dictationEnabled: true,
+      enabled: true,
+    },
+    "activity_hotkey_status": {
+      hud: [binding("chord", 49, ["command"], "⌘ Space")],
+      dictation: [binding("hold", 63, [], "Hold Fn")],
+      field: [binding("double-tap", 58, [], "Double-tap Left Option")],
+      running: false,
+    },
+    "activity_list_candidates": [
+      ["The user writes software (uses Visual Studio Code).", "pending"],
+      ["The user does design work (uses Figma).", "pending"],
+      ["The user uses email heavily for work.", "synced"],
+    ].map(([text, status], index) => ({
+      id: index + 1,
+      createdAt: 1_700_000_000_000 - index,
+      text,
+      durable: true,
+      status,
+      dedupeKey: `app:${index}`,
+    })),
+  };
+  Object.assign(window, {
+    __VELKA_BRIDGE__: {
+      label: "main",
+      invoke: async (cmd: string) => answers[cmd] ?? null,
+      listen: async () => () => undefined,
     },
   });
 }
@@ -193,6 +246,78 @@ describe("main window against the service", () => {
     await page.getByRole("button", { name: "Sign In" }).click();
     await page.locator('[data-page="NotesListPage"]').waitFor();
   }
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])(
+    "at %s a Linux window keeps the assistant off although the user's row switches it on",
+    async (_, viewport) => {
+      const { id } = standin.control.addUser({ email: "eve@example.com", password: PASSWORD });
+      standin.control.insertRows("user_settings", [{ user_id: id, brimwatch_enabled: true }]);
+      const page = await open("/login", { desktop: true, viewport });
+      expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
+      await page.getByRole("button", { name: "Continue with Email" }).click();
+      await page.getByRole("textbox", { name: "Email address" }).fill("eve@example.com");
+      await page.getByLabel("Password").fill(PASSWORD);
+      await page.getByRole("button", { name: "Sign In" }).click();
+      await page.locator('[data-page="NotesListPage"]').waitFor();
+
+      await page.goto(`${server.origin}/activity`);
+      await page.locator('[data-page="NotesListPage"]').waitFor();
+      expect(new URL(page.url()).pathname).toBe("/");
+      if (viewport === NARROW) await page.getByRole("button", { name: "Open menu" }).click();
+      await page.getByRole("link", { name: "Home" }).first().waitFor();
+      expect(await page.getByRole("link", { name: /Brimwatch/ }).count()).toBe(0);
+      const commands = await page.evaluate(() =>
+        (window as unknown as { __VELKA_CALLS__: Array<{ cmd: string }> }).__VELKA_CALLS__.map(
+          ({ cmd }) => cmd,
+        ),
+      );
+      expect(commands.filter((cmd) => cmd.startsWith("activity_"))).toEqual([]);
+      expect(failures).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])("at %s with a macOS user agent the activity page fits the window", async (_, viewport) => {
+    const { id } = standin.control.addUser({ email: "mac@example.com", password: PASSWORD });
+    standin.control.insertRows("user_settings", [{ user_id: id, brimwatch_enabled: true }]);
+    const page = await chromium.context.newPage();
+    await page.setViewportSize(viewport);
+    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+    await page.addInitScript(macActivityHost);
+    await page.addInitScript(() =>
+      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
+    );
+    await page.goto(`${server.origin}/login`);
+    await page.getByRole("button", { name: "Continue with Email" }).click();
+    await page.getByRole("textbox", { name: "Email address" }).fill("mac@example.com");
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Sign In" }).click();
+    await page.locator('[data-page="NotesListPage"]').waitFor();
+
+    await page.goto(`${server.origin}/activity`);
+    await page.getByRole("switch", { name: "Use Brimwatch" }).waitFor();
+    expect(await page.getByRole("button", { name: "Add" }).count()).toBe(2);
+    const overflow = await page.evaluate(() => {
+      const main = document.querySelector("main")!;
+      return {
+        page: document.documentElement.scrollWidth,
+        main: main.scrollWidth - main.clientWidth,
+      };
+    });
+    expect(overflow).toEqual({ page: viewport.width, main: 0 });
+    const find = (await page.getByRole("button", { name: "Find memories" }).boundingBox())!;
+    expect(find.x + find.width).toBeLessThanOrEqual(viewport.width);
+    mkdirSync(screenshots, { recursive: true });
+    await page.screenshot({ path: join(screenshots, `activity-${viewport.width}.png`) });
+    await page.getByRole("heading", { name: "Added to memory" }).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(screenshots, `activity-memories-${viewport.width}.png`) });
+    expect(failures).toEqual([]);
+  });
 
   function seenVersion(page: Page): Promise<string | null> {
     return page.evaluate(() => localStorage.getItem("velka_desktop_whats_new_seen_version"));
