@@ -8,6 +8,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
 import { fr } from "../platform/i18n/locales/fr";
+import { sidewaysOverflow } from "./layout";
 import { buildPagesFor, type StandinBuild } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 
@@ -133,14 +134,19 @@ describe("main window against the service", () => {
     await blank.close();
   });
 
+  /** Opens `path` in a new page; `host` sets up the desktop host's bridge before its scripts. */
   async function open(
     path: string,
-    { desktop = false, seen = true, viewport = WIDE } = {},
+    {
+      host,
+      seen = true,
+      viewport = WIDE,
+    }: { host?: () => void; seen?: boolean; viewport?: Viewport } = {},
   ): Promise<Page> {
     const page = await chromium.context.newPage();
     await page.setViewportSize(viewport);
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    if (desktop) await page.addInitScript(desktopBridge);
+    if (host) await page.addInitScript(host);
     if (seen) {
       await page.addInitScript(() =>
         localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
@@ -206,7 +212,7 @@ describe("main window against the service", () => {
   it("completes a Google sign-in that comes back through a deep link", async () => {
     standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
     standin.control.setProviderAccount("google", "bob@example.com");
-    const page = await open("/", { desktop: true });
+    const page = await open("/", { host: desktopBridge });
     await page.getByRole("button", { name: "Continue with Google" }).click();
 
     const opened = await page.waitForFunction(() => {
@@ -236,10 +242,11 @@ describe("main window against the service", () => {
     expect(stored).not.toContain(code);
     expect(failures).toEqual([]);
   });
-  /** Signs a new user in through the e-mail form and waits for the notes list. */
-  async function signInByForm(page: Page): Promise<void> {
+  /** Signs a new user in through the e-mail form and waits for the notes list; `setUp` seeds the
+   *  user's rows first. */
+  async function signInByForm(page: Page, setUp: (userId: string) => void = () => {}) {
     const email = `user-${Date.now()}@example.com`;
-    standin.control.addUser({ email, password: PASSWORD });
+    setUp(standin.control.addUser({ email, password: PASSWORD }).id);
     await page.getByRole("button", { name: "Continue with Email" }).click();
     await page.getByRole("textbox", { name: "Email address" }).fill(email);
     await page.getByLabel("Password").fill(PASSWORD);
@@ -247,21 +254,18 @@ describe("main window against the service", () => {
     await page.locator('[data-page="NotesListPage"]').waitFor();
   }
 
+  const assistantOn = (userId: string) =>
+    standin.control.insertRows("user_settings", [{ user_id: userId, brimwatch_enabled: true }]);
+
   it.each([
     ["450 x 900", NARROW],
     ["1024 x 720", WIDE],
   ])(
     "at %s a Linux window keeps the assistant off although the user's row switches it on",
     async (_, viewport) => {
-      const { id } = standin.control.addUser({ email: "eve@example.com", password: PASSWORD });
-      standin.control.insertRows("user_settings", [{ user_id: id, brimwatch_enabled: true }]);
-      const page = await open("/login", { desktop: true, viewport });
+      const page = await open("/login", { host: desktopBridge, viewport });
       expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
-      await page.getByRole("button", { name: "Continue with Email" }).click();
-      await page.getByRole("textbox", { name: "Email address" }).fill("eve@example.com");
-      await page.getByLabel("Password").fill(PASSWORD);
-      await page.getByRole("button", { name: "Sign In" }).click();
-      await page.locator('[data-page="NotesListPage"]').waitFor();
+      await signInByForm(page, assistantOn);
 
       await page.goto(`${server.origin}/activity`);
       await page.locator('[data-page="NotesListPage"]').waitFor();
@@ -283,33 +287,13 @@ describe("main window against the service", () => {
     ["450 x 900", NARROW],
     ["1024 x 720", WIDE],
   ])("at %s with a macOS user agent the activity page fits the window", async (_, viewport) => {
-    const { id } = standin.control.addUser({ email: "mac@example.com", password: PASSWORD });
-    standin.control.insertRows("user_settings", [{ user_id: id, brimwatch_enabled: true }]);
-    const page = await chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    await page.addInitScript(macActivityHost);
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${server.origin}/login`);
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill("mac@example.com");
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.locator('[data-page="NotesListPage"]').waitFor();
+    const page = await open("/login", { host: macActivityHost, viewport });
+    await signInByForm(page, assistantOn);
 
     await page.goto(`${server.origin}/activity`);
     await page.getByRole("switch", { name: "Use Brimwatch" }).waitFor();
     expect(await page.getByRole("button", { name: "Add" }).count()).toBe(2);
-    const overflow = await page.evaluate(() => {
-      const main = document.querySelector("main")!;
-      return {
-        page: document.documentElement.scrollWidth,
-        main: main.scrollWidth - main.clientWidth,
-      };
-    });
-    expect(overflow).toEqual({ page: viewport.width, main: 0 });
+    expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
     const find = (await page.getByRole("button", { name: "Find memories" }).boundingBox())!;
     expect(find.x + find.width).toBeLessThanOrEqual(viewport.width);
     mkdirSync(screenshots, { recursive: true });
