@@ -10,7 +10,7 @@ import { activityApi, type HotkeyBinding, type HotkeySlot } from "./activity-api
 import { sameBinding } from "./hotkey-presets";
 
 export const HOTKEY_CAPTURED_EVENT = "activity://hotkey-captured";
-export const LISTEN_TIMEOUT_MS = 8000;
+const LISTEN_TIMEOUT_MS = 8000;
 
 export interface ShortcutRecorderProps {
   title: string;

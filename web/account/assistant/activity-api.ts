@@ -83,7 +83,7 @@ export interface InsertOptions {
 const REPLACE_MODES: Record<string, number> = { all: 1, selection: 2, type: 3, append: 4 };
 
 /** The native `replaceMode` of an insertion mode's name. */
-export function replaceModeOf(replace: string | undefined): number {
+function replaceModeOf(replace: string | undefined): number {
   return replace !== undefined && Object.hasOwn(REPLACE_MODES, replace)
     ? REPLACE_MODES[replace]
     : 0;
@@ -140,5 +140,3 @@ export const activityApi = {
 
   fetchFocusedDraft: () => invoke<FocusedDraft>("activity_focused_draft"),
 };
-
-export type ActivityApi = typeof activityApi;

@@ -29,7 +29,7 @@ export const APP_USAGE_FACTS: readonly AppUsageFact[] = [
 /** 30 minutes: the least summed use that can yield a fact. */
 export const APP_USAGE_FACT_MIN_MS = 1_800_000;
 
-export const ACTIVITY_MEMORY_BATCH = "desktop-activity";
+const ACTIVITY_MEMORY_BATCH = "desktop-activity";
 
 /** The fact an app yields, or null. */
 export function appUsageFact(app: string): string | null {
@@ -37,7 +37,7 @@ export function appUsageFact(app: string): string | null {
   return row ? row.fact.replaceAll("{app}", app) : null;
 }
 
-export const appDedupeKey = (app: string) => `app:${app.trim().toLowerCase()}`;
+const appDedupeKey = (app: string) => `app:${app.trim().toLowerCase()}`;
 
 /** Adds a candidate per new fact in the app usage of the last `hours` hours, one after another;
  *  answers how many were new. The first failing command ends the walk and fails the call. */

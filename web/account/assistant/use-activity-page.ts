@@ -13,7 +13,7 @@ import {
 import { foundText, hotkeysWith, shownFlags, toastText } from "./activity-page-state";
 import { approveCandidate, deriveAppUsageFacts, rejectCandidate } from "./suggested-memories";
 
-export const ACCESSIBILITY_OPENED =
+const ACCESSIBILITY_OPENED =
   "Opened System Settings. Enable Accessibility for Velka, then return here.";
 
 export function useActivityPage() {
@@ -37,8 +37,8 @@ export function useActivityPage() {
   const settle = (reading: ReturnType<typeof read>) =>
     reading
       .then(
-        ([status, rows, keys]) => {
-          setFlags(status);
+        ([switches, rows, keys]) => {
+          setFlags(switches);
           if (keys) setHotkeys(keys);
           setCandidates(rows.filter(({ status }) => status !== "rejected"));
         },
