@@ -179,6 +179,11 @@ export class StandinControl {
     this.state.memoryFaults.add(fault);
   }
 
+  /** Later calls of one "memory" action get this answer (see `times`); the others still run. */
+  scriptMemoryAction(action: string, answer: ScriptedAnswer): void {
+    this.state.memoryScripts.add(action, answer);
+  }
+
   /** Moves the service's clock `seconds` away from the real time. */
   shiftClock(seconds: number): void {
     this.state.clock.setOffsetSeconds(seconds);
@@ -390,6 +395,11 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       const body = bodyRecord(request);
       const seed = body.seed === undefined ? undefined : (body.seed as MemorySeed);
       return json(201, control.seedMemoryLibrary(String(body.userId), seed));
+    }
+    case "POST /memory-scripts": {
+      const { action, ...answer } = bodyRecord(request);
+      control.scriptMemoryAction(String(action), answer as ScriptedAnswer);
+      return empty(204);
     }
     case "POST /memory-faults":
       control.failMemoryAction(bodyRecord(request) as unknown as MemoryFault);

@@ -39,6 +39,8 @@ export class StandinState {
   readonly functionScripts = new FunctionScripts();
   readonly streaming = new StreamingService();
   readonly memoryFaults = new MemoryFaults();
+  /** Scripted answers of single actions of the "memory" function, by action. */
+  readonly memoryScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -74,6 +76,7 @@ export class StandinState {
     this.functionScripts.clear();
     this.streaming.reset();
     this.memoryFaults.clear();
+    this.memoryScripts.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
