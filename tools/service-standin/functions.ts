@@ -4,6 +4,7 @@ import { HttpError, json, readJson, type StandinRequest, type StandinResponse } 
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 
@@ -17,9 +18,12 @@ type HostedFunction = (
 
 const FUNCTIONS: Record<string, HostedFunction> = {
   "memory": memoryFunction,
+  "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
 };
+
+export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */
 export interface ScriptedAnswer {
@@ -64,7 +68,7 @@ export async function handleFunctions(
   request: StandinRequest,
 ): Promise<StandinResponse> {
   const name = request.url.pathname.slice(FUNCTIONS_PREFIX.length + 1);
-  const builtIn = Object.hasOwn(FUNCTIONS, name) ? FUNCTIONS[name] : undefined;
+  const builtIn = isBuiltInFunction(name) ? FUNCTIONS[name] : undefined;
   const notFound = () =>
     new HttpError(404, { code: "NOT_FOUND", message: "Requested function was not found" });
   if (!builtIn && !state.functionScripts.has(name)) throw notFound();

@@ -8,6 +8,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from "node:ht
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import type { Duplex } from "node:stream";
 import { AUTH_PREFIX, handleAuth } from "./auth";
 import { CONTROL_PREFIX, handleControl, StandinControl } from "./control";
 import { corsHeaders, preflightHeaders } from "./cors";
@@ -18,6 +19,7 @@ import { FUNCTIONS_PREFIX, handleFunctions } from "./functions";
 import { HttpError, json, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, requireApiKey } from "./identity";
 import { STANDIN_MARKER } from "./marker";
+import { REALTIME_PATH } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import { handleRest, REST_PREFIX } from "./rest/handler";
 import { StandinState, type LoggedRequest } from "./state";
@@ -242,6 +244,7 @@ class StandinServer {
     this.state.requests.push(entry);
     const fault = this.state.faults.take(entry.method, `${entry.path}${entry.query}`);
     const answer = await this.faultedAnswer(message, url, entry, fault);
+    await this.state.realtime.beforeAnswer();
     if (!answer) {
       message.socket.destroy();
       return;
@@ -280,6 +283,12 @@ export async function startStandin({
       if (!response.headersSent) send(response, failureAnswer(error), corsHeaders(message.headers));
     });
   });
+  server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const url = new URL(message.url ?? "/", state.baseUrl);
+    if (url.pathname === REALTIME_PATH) state.realtime.upgrade(message, socket, head, url);
+    else socket.destroy();
+  });
+  await state.realtime.start();
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve());
@@ -294,6 +303,7 @@ export async function startStandin({
     control,
     close: async () => {
       state.held.releaseAll();
+      await state.realtime.stop();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>
         server.close((error) => (error ? reject(error) : resolve())),

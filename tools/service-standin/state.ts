@@ -6,6 +6,7 @@ import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
+import { RealtimeService } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
 
@@ -35,6 +36,7 @@ export class StandinState {
   readonly faults = new Faults();
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
+  readonly realtime: RealtimeService = new RealtimeService(this);
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -68,6 +70,7 @@ export class StandinState {
     this.faults.clear();
     this.held.releaseAll();
     this.functionScripts.clear();
+    this.realtime.reset();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
