@@ -29,6 +29,8 @@ export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name
 export interface ScriptedAnswer {
   status?: number;
   body?: unknown;
+  /** A body sent as it is (text/plain unless `headers` say otherwise), instead of `body`. */
+  text?: string;
   headers?: Record<string, string>;
   /** Keep the call waiting until the test releases held requests. */
   hold?: boolean;
@@ -82,7 +84,13 @@ export async function handleFunctions(
   const scripted = state.functionScripts.take(name);
   if (scripted) {
     if (scripted.hold) await state.held.hold(`POST ${request.url.pathname}`);
-    return json(scripted.status ?? 200, scripted.body ?? null, scripted.headers);
+    const status = scripted.status ?? 200;
+    if (scripted.text === undefined) return json(status, scripted.body ?? null, scripted.headers);
+    return {
+      status,
+      headers: { "Content-Type": "text/plain", ...scripted.headers },
+      body: scripted.text,
+    };
   }
   if (!builtIn) throw notFound();
   return builtIn(state, caller, body);
