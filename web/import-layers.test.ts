@@ -33,7 +33,7 @@ describe("web import layers", { timeout: 30_000 }, () => {
     ["web/overlays/toast-params.test.ts", "../recording/overlay-launchers"],
     ["web/overlays/toast-params.test.ts", "../app/window-switch"],
     ["web/recording/RecordingProvider.test.tsx", "../app/layout/Sidebar"],
-    ["web/notes/MemoryStoreProvider.test.tsx", "../overlays/toast-params"],
+    ["web/notes/memory/MemoryStoreProvider.test.tsx", "../../overlays/toast-params"],
     ["web/app/window-switch.test.tsx", "../e2e/static-server"],
   ])("%s may not import %s", async (path, target) => {
     expect(await rulesBrokenByImport(path, target)).toEqual(["import/no-restricted-paths"]);

@@ -14,6 +14,8 @@ import {
   type StandinRequest,
   type StandinResponse,
 } from "./http";
+import type { MemoryFault } from "./memory-faults";
+import { seedMemoryLibrarySync, type MemorySeed, type SeededMemoryLibrary } from "./memory-seed";
 import { finishProcessing, type ProcessingOutcome } from "./process-note";
 import type { RealtimeChannelInfo } from "./realtime/service";
 import { parseQuery } from "./rest/parse";
@@ -165,6 +167,17 @@ export class StandinControl {
   /** Every later call of the hosted function `name` gets this answer (see `times`). */
   scriptFunction(name: string, answer: ScriptedAnswer): void {
     this.state.functionScripts.add(name, answer);
+  }
+
+  /** Replaces the user's memory library by `seed` (a library with every shape the memory pages
+   *  meet by default); answers the ids of its memories and entities by their seed keys. */
+  seedMemoryLibrary(userId: string, seed?: MemorySeed): SeededMemoryLibrary {
+    return seedMemoryLibrarySync(this.state.db, userId, seed);
+  }
+
+  /** The next call(s) of a "memory" action fail, or answer with an `error` besides. */
+  failMemoryAction(fault: MemoryFault): void {
+    this.state.memoryFaults.add(fault);
   }
 
   /** Moves the service's clock `seconds` away from the real time. */
@@ -373,6 +386,14 @@ function route(
       control.setReferral(String(body.userId), body as unknown as ReferralSeed);
       return empty(204);
     }
+    case "POST /memory-library": {
+      const body = bodyRecord(request);
+      const seed = body.seed === undefined ? undefined : (body.seed as MemorySeed);
+      return json(201, control.seedMemoryLibrary(String(body.userId), seed));
+    }
+    case "POST /memory-faults":
+      control.failMemoryAction(bodyRecord(request) as unknown as MemoryFault);
+      return empty(204);
     case "POST /faults":
       control.injectFault(bodyRecord(request) as unknown as FaultSpec);
       return empty(204);

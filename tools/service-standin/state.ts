@@ -6,6 +6,7 @@ import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
+import { MemoryFaults } from "./memory-faults";
 import { RealtimeService } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
@@ -37,6 +38,7 @@ export class StandinState {
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
   readonly realtime: RealtimeService = new RealtimeService(this);
+  readonly memoryFaults = new MemoryFaults();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -71,6 +73,7 @@ export class StandinState {
     this.held.releaseAll();
     this.functionScripts.clear();
     this.realtime.reset();
+    this.memoryFaults.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;

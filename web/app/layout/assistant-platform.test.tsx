@@ -13,7 +13,7 @@ vi.mock("../../platform/flags", () => ({
   MEETING_DETECTION_PLATFORM: true,
 }));
 vi.mock("../../account/user-settings", () => ({ getUserSettings: vi.fn() }));
-vi.mock("../../notes/memory-access", () => ({ fetchMemoryAccess: async () => false }));
+vi.mock("../../notes/memory/memory-access", () => ({ fetchMemoryAccess: async () => false }));
 vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
 const readSettings = vi.mocked(getUserSettings);
