@@ -145,7 +145,9 @@ export class Connection {
     }
     switch (message.event) {
       case "phx_join":
-        await this.join(message);
+        await this.join(message).catch((error: unknown) =>
+          this.send(reply(message, "error", { reason: (error as Error).message })),
+        );
         return;
       case "phx_leave":
         this.channels.delete(message.topic);

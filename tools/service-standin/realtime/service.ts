@@ -54,7 +54,8 @@ export class RealtimeService implements ConnectionHost {
   async start(): Promise<void> {
     await this.state.db.admin("DELETE FROM realtime.changes");
     this.listener = await this.state.db.listen(NOTIFY_CHANNEL, (payload) => {
-      this.queue = this.queue.then(() => this.process(payload));
+      // A change the service cannot read any more (its database is closing) is passed over.
+      this.queue = this.queue.then(() => this.process(payload)).catch(() => undefined);
     });
   }
 

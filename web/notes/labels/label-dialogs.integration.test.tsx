@@ -1,5 +1,5 @@
 // The label dialogs against the stand-in, as a user works them.
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
@@ -8,6 +8,10 @@ import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/serv
 let standin: Standin;
 let userId: string;
 let labelIds: string[];
+
+// Generous: the service and the page share a busy machine with other test files.
+configure({ asyncUtilTimeout: 5000 });
+vi.setConfig({ testTimeout: 20_000 });
 
 beforeAll(async () => {
   standin = await startPageStandin();

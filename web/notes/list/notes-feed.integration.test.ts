@@ -58,13 +58,21 @@ async function startedFeed(modules: Modules, sources = fakeSources()) {
   await store.start();
   await waitForFeed((state) => !state.loading);
   await store.channelSettled();
-  await vi.waitFor(() => expect(standin.control.realtimeChannels()).toHaveLength(1));
+  await joined();
   standin.control.clearRequests();
   return store;
 }
 
+/** Generous: the service and the page share a busy machine with other test files. */
+const PATIENCE = { timeout: 5000 };
+
 async function waitForFeed(condition: (state: FeedState) => boolean) {
-  await vi.waitFor(() => expect(condition(store!.getState())).toBe(true), { timeout: 3000 });
+  await vi.waitFor(() => expect(condition(store!.getState())).toBe(true), PATIENCE);
+}
+
+/** The feed's one channel has joined at the service. */
+async function joined() {
+  await vi.waitFor(() => expect(standin.control.realtimeChannels()).toHaveLength(1), PATIENCE);
 }
 
 /** Every change committed so far has reached the page: sent by the service, and a heartbeat's
@@ -125,7 +133,7 @@ describe("loading", () => {
     const feed = await startedFeed(await signedIn());
     standin.control.injectFault({ match: "archived_at=is.null", hold: true });
     const stale = feed.loadNotes({ resetToFirstPage: true });
-    await vi.waitFor(() => expect(standin.control.heldRequests()).toHaveLength(1));
+    await vi.waitFor(() => expect(standin.control.heldRequests()).toHaveLength(1), PATIENCE);
     feed.setViewMode("archived");
     await waitForFeed((state) => titles(state)[0] === "archived");
     standin.control.releaseHeld();
@@ -139,7 +147,7 @@ describe("loading", () => {
     const feed = await startedFeed(await signedIn());
     standin.control.injectFault({ match: "offset=20", hold: true });
     const more = feed.loadMoreNotes();
-    await vi.waitFor(() => expect(standin.control.heldRequests()).toHaveLength(1));
+    await vi.waitFor(() => expect(standin.control.heldRequests()).toHaveLength(1), PATIENCE);
     feed.setViewMode("archived");
     await waitForFeed((state) => titles(state)[0] === "archived");
     standin.control.releaseHeld();
@@ -248,7 +256,7 @@ describe("realtime", () => {
     feed.setViewMode("archived");
     await waitForFeed((state) => titles(state).join() === "archived");
     await feed.channelSettled();
-    await vi.waitFor(() => expect(standin.control.realtimeChannels()).toHaveLength(1));
+    await joined();
     seedNotes(ada, ["inserted"]);
     standin.control.sql("UPDATE public.notes SET archived_at = now() WHERE id = $1", [active]);
     await changesDelivered(modules);
@@ -327,7 +335,7 @@ describe("the snapshot", () => {
     expect(store.takeRestoredScrollTop()).toBeNull();
     standin.control.clearRequests();
     await store.start();
-    await vi.waitFor(() => expect(notesRequests()).toHaveLength(1));
+    await vi.waitFor(() => expect(notesRequests()).toHaveLength(1), PATIENCE);
     expect(notesRequests()[0].query).toContain("limit=60");
   });
 

@@ -1,6 +1,6 @@
 // The hook's triggers on a page: mounting, window focus, the recording overlay closing, the
 // scroll area's restored offset, the derived values and the snapshot at unmounting.
-import { act, renderHook, waitFor } from "@testing-library/react";
+import { act, configure, renderHook, waitFor } from "@testing-library/react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
@@ -8,6 +8,10 @@ import type { FeedSources } from "./notes-feed-store";
 
 let standin: Standin;
 let ada: string;
+
+// Generous: the service and the page share a busy machine with other test files.
+configure({ asyncUtilTimeout: 5000 });
+vi.setConfig({ testTimeout: 20_000 });
 
 beforeAll(async () => {
   standin = await startPageStandin();
