@@ -80,7 +80,8 @@ void allow_picked_path(const framework::AppHandle& app, const std::filesystem::p
 
 std::expected<framework::App, std::string> build_application(
     std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session,
-    framework::plugins::FileDialogs file_dialogs, const framework::EmbeddedAssetTable* pages) {
+    framework::plugins::FileDialogs file_dialogs, const framework::EmbeddedAssetTable* pages,
+    const PluginSettings& plugin_settings) {
   namespace plugins = framework::plugins;
   auto recording_manager = recording::RecordingManager::create();
   auto recording_active = recording_manager->recording_active();
@@ -108,6 +109,7 @@ std::expected<framework::App, std::string> build_application(
 
   auto context = build_context_on_big_stack(pages ? *pages : embedded_asset_table());
   if (!context) return std::unexpected(context.error());
+  for (const auto& [plugin, settings] : plugin_settings) context->config.plugins[plugin] = settings;
 
   auto app = builder.build(std::move(*context), std::move(backend));
   if (!app)

@@ -85,19 +85,44 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* b
 }  // namespace
 
 std::expected<std::string, std::string> StandinService::control_get(const std::string& path) const {
+  return control_request("GET", path, std::nullopt, "");
+}
+
+std::expected<std::string, std::string> StandinService::control_send(
+    const std::string& method, const std::string& path, const std::string& body,
+    const std::string& content_type) const {
+  return control_request(method, path, body, content_type);
+}
+
+std::expected<std::string, std::string> StandinService::control_request(
+    const std::string& method, const std::string& path,
+    const std::optional<std::string>& request_body, const std::string& content_type) const {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return std::unexpected("curl_easy_init failed");
   const std::string address = url_ + "/__control" + path;
+  const std::string type_header = "Content-Type: " + content_type;
+  curl_slist* headers = nullptr;
   std::string body;
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (request_body) {
+    headers = curl_slist_append(headers, type_header.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request_body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request_body->size()));
+  }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   const CURLcode sent = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
   if (sent != CURLE_OK) return std::unexpected(curl_easy_strerror(sent));
-  if (status != 200) return std::unexpected(fmt::format("GET {}: {} {}", path, status, body));
+  if (status < 200 || status > 299) {
+    return std::unexpected(fmt::format("{} {}: {} {}", method, path, status, body));
+  }
   return body;
 }
 

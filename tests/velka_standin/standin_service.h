@@ -37,6 +37,11 @@ class StandinService {
   const std::filesystem::path& storage() const { return storage_; }
   // GET of a control path (like "/objects/audio/NAME"): the answer's body, or the failure.
   std::expected<std::string, std::string> control_get(const std::string& path) const;
+  // A request with a body of `content_type` (like PUT "/objects/BUCKET/NAME"): a 2xx answer's
+  // body, or the failure.
+  std::expected<std::string, std::string> control_send(
+      const std::string& method, const std::string& path, const std::string& body,
+      const std::string& content_type = "application/json") const;
 
  private:
   StandinService(int lock, ChildProcess process, std::string url, std::filesystem::path storage)
@@ -44,6 +49,10 @@ class StandinService {
         process_(std::move(process)),
         url_(std::move(url)),
         storage_(std::move(storage)) {}
+
+  std::expected<std::string, std::string> control_request(
+      const std::string& method, const std::string& path,
+      const std::optional<std::string>& request_body, const std::string& content_type) const;
 
   int lock_ = -1;
   std::optional<ChildProcess> process_;

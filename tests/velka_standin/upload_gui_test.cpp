@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "shell/shell_test_support.h"
+#include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 
 namespace velka::test {
@@ -24,7 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kFileBytes = 13 * 1024 * 1024;
 constexpr int kWavRate = 48000;
-constexpr char kReportPrefix[] = "[velka-standin] report ";
 
 // Signs in, compresses WAV_PATH, uploads FILE_PATH and reports the outcome under "result".
 constexpr std::string_view kUploadScript = R"js(
@@ -53,29 +50,6 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUploadCheck) {
   })();
 }
 )js";
-
-// `script` with each placeholder replaced by its path as a JSON string.
-std::string with_paths(std::string script, const std::map<std::string, fs::path>& paths) {
-  for (const auto& [placeholder, path] : paths) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder)) {
-      script.replace(at, placeholder.size(), json(path.string()).dump());
-    }
-  }
-  return script;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string random_bytes(std::size_t count) {
   std::mt19937_64 random(20);
@@ -122,25 +96,18 @@ TEST(StandinBuild, UploadsAFileFromTheRecordingsFolderThroughTheRealBridge) {
   const fs::path recordings = home.path() / "data/com.quillmoor.velka/recordings";
   fs::create_directories(recordings);
   const fs::path file = recordings / "imported-talk.ogg";
-  const fs::path wav = recordings / "velka_recording_1.wav";
+  // Not named as a take: once signed in, the main window's start-up sweep removes take files that
+  // no pending recording names.
+  const fs::path wav = recordings / "gui-check-take.wav";
   const std::string bytes = random_bytes(kFileBytes);
   write_bytes(file, bytes);
   write_bytes(wav, tone_wav());
-  const fs::path script = home.path() / "upload-check.js";
-  write_bytes(script,
-              with_paths(std::string(kUploadScript), {{"FILE_PATH", file}, {"WAV_PATH", wav}}));
-
-  auto app = ChildProcess::start({VELKA_STANDIN_EXECUTABLE, "--page-script", script.string()},
-                                 home.path());
+  const auto script = with_values(std::string(kUploadScript),
+                                  {{"FILE_PATH", file.string()}, {"WAV_PATH", wav.string()}});
+  auto app = PageRun::start(VELKA_STANDIN_EXECUTABLE, home.path(), script);
   ASSERT_TRUE(app) << app.error();
-  std::optional<json> result;
-  for (int i = 0; i < 2 && !result; ++i) {
-    const auto line = app->line_after(kReportPrefix, 120s);
-    ASSERT_TRUE(line) << "no report from the page; the app wrote:\n" << app->transcript();
-    const auto payload = json::parse(*line);
-    if (payload.at("key") == "result") result = payload.at("value");
-  }
-  ASSERT_TRUE(result) << app->transcript();
+  const auto result = app->report("result", 240s);
+  ASSERT_TRUE(result) << result.error();
   ASSERT_FALSE(result->contains("error")) << result->dump();
 
   EXPECT_EQ(result->at("size"), kFileBytes);
@@ -156,7 +123,7 @@ TEST(StandinBuild, UploadsAFileFromTheRecordingsFolderThroughTheRealBridge) {
   EXPECT_TRUE(*stored == bytes) << "the stored object differs from the file";
 
   const auto& compressed = result->at("compressed");
-  const fs::path ogg = recordings / "velka_recording_1.ogg";
+  const fs::path ogg = recordings / "gui-check-take.ogg";
   EXPECT_EQ(compressed.at("filePath"), ogg.string());
   EXPECT_EQ(compressed.at("sampleRate"), kWavRate);
   EXPECT_EQ(compressed.at("mime"), "audio/ogg");

@@ -22,6 +22,7 @@ import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
 import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
 import { objectMetadata } from "./storage/objects";
+import { connectionJson, type StreamConnection, type StreamStep } from "./streaming";
 
 export const CONTROL_PREFIX = "/__control";
 
@@ -180,6 +181,11 @@ export class StandinControl {
     this.state.memoryFaults.add(fault);
   }
 
+  /** Later calls of one "memory" action get this answer (see `times`); the others still run. */
+  scriptMemoryAction(action: string, answer: ScriptedAnswer): void {
+    this.state.memoryScripts.add(action, answer);
+  }
+
   /** Moves the service's clock `seconds` away from the real time. */
   shiftClock(seconds: number): void {
     this.state.clock.setOffsetSeconds(seconds);
@@ -296,6 +302,26 @@ export class StandinControl {
     return this.state.realtime.settled();
   }
 
+  /** The next streaming connection plays `script`; scripts serve connections in order, then
+   *  the default (Begin, and Termination after the client's Terminate). */
+  scriptStream(script: StreamStep[]): void {
+    this.state.streaming.addScript(script);
+  }
+
+  /** The streaming connections so far, oldest first, with every frame and control message. */
+  streamConnections(): StreamConnection[] {
+    return this.state.streaming.connections.map((connection) => ({
+      ...connection,
+      frames: [...connection.frames],
+      controls: [...connection.controls],
+    }));
+  }
+
+  /** The token that "assemblyai-token" hands out. */
+  streamingToken(): string {
+    return this.state.streaming.token;
+  }
+
   requests(): LoggedRequest[] {
     return this.state.requests.map((request) => ({ ...request }));
   }
@@ -391,6 +417,11 @@ function route(
       const seed = body.seed === undefined ? undefined : (body.seed as MemorySeed);
       return json(201, control.seedMemoryLibrary(String(body.userId), seed));
     }
+    case "POST /memory-scripts": {
+      const { action, ...answer } = bodyRecord(request);
+      control.scriptMemoryAction(String(action), answer as ScriptedAnswer);
+      return empty(204);
+    }
     case "POST /memory-faults":
       control.failMemoryAction(bodyRecord(request) as unknown as MemoryFault);
       return empty(204);
@@ -437,6 +468,14 @@ function route(
       return control.realtimeSettled().then(() => empty(204));
     case "GET /requests":
       return json(200, control.requests());
+    case "POST /stream-scripts": {
+      const script = readJson(request);
+      if (!Array.isArray(script)) throw new HttpError(400, { error: "Expected a list of steps" });
+      control.scriptStream(script as StreamStep[]);
+      return empty(204);
+    }
+    case "GET /stream-connections":
+      return json(200, control.streamConnections().map(connectionJson));
     case "DELETE /requests":
       control.clearRequests();
       return empty(204);

@@ -1,5 +1,7 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
+import { createNoteFromUpload } from "./create-note";
+import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
@@ -14,13 +16,16 @@ type HostedFunction = (
   state: StandinState,
   caller: Caller,
   body: unknown,
+  path: string,
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
+  "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
+  "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
 export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
@@ -63,6 +68,24 @@ export class FunctionScripts {
   clear(): void {
     this.scripts.clear();
   }
+
+  /** The next scripted answer of `name` as a response (after its hold), or undefined. */
+  async respond(
+    name: string,
+    held: HeldRequests,
+    path: string,
+  ): Promise<StandinResponse | undefined> {
+    const scripted = this.take(name);
+    if (!scripted) return undefined;
+    if (scripted.hold) await held.hold(`POST ${path}`);
+    const status = scripted.status ?? 200;
+    if (scripted.text === undefined) return json(status, scripted.body ?? null, scripted.headers);
+    return {
+      status,
+      headers: { "Content-Type": "text/plain", ...scripted.headers },
+      body: scripted.text,
+    };
+  }
 }
 
 export async function handleFunctions(
@@ -81,17 +104,8 @@ export async function handleFunctions(
     () => new HttpError(401, { code: 401, message: "Invalid JWT" }),
   );
   const body = readJson(request);
-  const scripted = state.functionScripts.take(name);
-  if (scripted) {
-    if (scripted.hold) await state.held.hold(`POST ${request.url.pathname}`);
-    const status = scripted.status ?? 200;
-    if (scripted.text === undefined) return json(status, scripted.body ?? null, scripted.headers);
-    return {
-      status,
-      headers: { "Content-Type": "text/plain", ...scripted.headers },
-      body: scripted.text,
-    };
-  }
+  const scripted = await state.functionScripts.respond(name, state.held, request.url.pathname);
+  if (scripted) return scripted;
   if (!builtIn) throw notFound();
-  return builtIn(state, caller, body);
+  return builtIn(state, caller, body, request.url.pathname);
 }

@@ -12,3 +12,4 @@ export type { Row } from "./db/protocol";
 export type { FaultSpec } from "./faults";
 export type { ScriptedAnswer } from "./functions";
 export type { LoggedRequest, TusWrite } from "./state";
+export type { StreamConnection, StreamStep } from "./streaming";

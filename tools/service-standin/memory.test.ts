@@ -321,3 +321,22 @@ describe("memory function faults", () => {
     expect((await memory(anonymous, { action: "boards" })).status).toBe(401);
   });
 });
+
+describe("memory function scripts", () => {
+  it("answers a scripted action as often as asked while the other actions keep running", async () => {
+    const decision = { intent: "write", confidence: 0.8, source: "llm" };
+    standin.control.scriptMemoryAction("route", { body: decision, times: 1 });
+    standin.control.scriptMemoryAction("route", { status: 503, body: { error: "Router busy" } });
+    expect(await memory(ada.client, { action: "route", hint: "reply to her" })).toEqual({
+      status: 200,
+      body: decision,
+    });
+    expect((await memory(ada.client, { action: "boards" })).status).toBe(200);
+    expect(await memory(ada.client, { action: "route" })).toEqual({
+      status: 503,
+      body: { error: "Router busy" },
+    });
+    standin.control.reset();
+    expect((await memory(ada.client, { action: "route" })).status).toBe(400);
+  });
+});

@@ -86,7 +86,7 @@ async function access(db: Database, userId: string): Promise<Answer> {
   return { canUseMemory: row?.can_use_memory === true };
 }
 
-/** "route" and "draft" need the service's language model: tests script the whole function. */
+/** "route" and "draft" need the service's language model: tests script them per action. */
 const ACTIONS: Record<string, Action> = {
   access,
   boards: (db, userId) => boards(db, userId),
@@ -112,10 +112,13 @@ export async function memoryFunction(
   state: StandinState,
   caller: Caller,
   body: unknown,
+  path: string,
 ): Promise<StandinResponse> {
   if (caller.role !== "authenticated") throw new HttpError(401, { error: "Unauthorized" });
   const request = isRecord(body) ? body : {};
   const action = typeof request.action === "string" ? request.action : undefined;
+  const scripted = action && (await state.memoryScripts.respond(action, state.held, path));
+  if (scripted) return scripted;
   const run = action !== undefined && Object.hasOwn(ACTIONS, action) ? ACTIONS[action] : undefined;
   if (!action || !run) throw new HttpError(400, { error: `Unknown action: ${String(action)}` });
   const fault = state.memoryFaults.take(action);

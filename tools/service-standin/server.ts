@@ -6,9 +6,9 @@ import { randomBytes } from "node:crypto";
 import { mkdtempSync } from "node:fs";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import type { Duplex } from "node:stream";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Duplex } from "node:stream";
 import { AUTH_PREFIX, handleAuth } from "./auth";
 import { CONTROL_PREFIX, handleControl, StandinControl } from "./control";
 import { corsHeaders, preflightHeaders } from "./cors";
@@ -31,6 +31,7 @@ import {
   storageTokenError,
 } from "./storage/service";
 import { ResumableUploads, TUS_PATH } from "./storage/tus";
+import { STREAM_PATH } from "./streaming";
 
 export interface StandinOptions {
   /** 0 (the default) picks a free port. */
@@ -286,6 +287,7 @@ export async function startStandin({
   server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
     const url = new URL(message.url ?? "/", state.baseUrl);
     if (url.pathname === REALTIME_PATH) state.realtime.upgrade(message, socket, head, url);
+    else if (url.pathname === STREAM_PATH) state.streaming.upgrade(message, socket, head, url);
     else socket.destroy();
   });
   await state.realtime.start();
@@ -303,6 +305,7 @@ export async function startStandin({
     control,
     close: async () => {
       state.held.releaseAll();
+      state.streaming.closeAll();
       await state.realtime.stop();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>

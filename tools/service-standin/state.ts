@@ -10,6 +10,7 @@ import { MemoryFaults } from "./memory-faults";
 import { RealtimeService } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
+import { StreamingService } from "./streaming";
 
 export interface LoggedRequest {
   method: string;
@@ -38,7 +39,10 @@ export class StandinState {
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
   readonly realtime: RealtimeService = new RealtimeService(this);
+  readonly streaming = new StreamingService();
   readonly memoryFaults = new MemoryFaults();
+  /** Scripted answers of single actions of the "memory" function, by action. */
+  readonly memoryScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -73,7 +77,9 @@ export class StandinState {
     this.held.releaseAll();
     this.functionScripts.clear();
     this.realtime.reset();
+    this.streaming.reset();
     this.memoryFaults.clear();
+    this.memoryScripts.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;

@@ -1,6 +1,7 @@
-// Builds the page-test harness (upload transport, upload formats and service client) as one ES
-// module that page scripts of the stand-in build import. The service address and key come from
-// VITE_SERVICE_URL and VITE_SERVICE_ANON_KEY, as for the pages.
+// Builds the page-test harnesses (the upload transport, upload formats and service client; the
+// streaming session and its PCM source) as ES modules that page scripts of the stand-in build
+// import. The service addresses and key come from VITE_SERVICE_URL, VITE_SERVICE_ANON_KEY and
+// VITE_STREAM_ENDPOINT, as for the pages.
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 
@@ -13,9 +14,12 @@ export default defineConfig({
   build: {
     emptyOutDir: true,
     lib: {
-      entry: `${root}/web/e2e/upload-harness.ts`,
+      entry: {
+        "upload-harness": `${root}/web/e2e/upload-harness.ts`,
+        "streaming-harness": `${root}/web/e2e/streaming-harness.ts`,
+      },
       formats: ["es"],
-      fileName: () => "upload-harness.js",
+      fileName: (_format, name) => `${name}.js`,
     },
   },
 });

@@ -3,6 +3,7 @@
 import { useParams } from "react-router";
 import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
+export { ActivityPage } from "./assistant/ActivityPage";
 export { DevelopersPage } from "./developers/DevelopersPage";
 export { WebhooksPage } from "./developers/WebhooksPage";
 export { FeedbackPage } from "./feedback/FeedbackPage";
@@ -20,7 +21,6 @@ export const IntegrationsPage = () => (
 export const TaskAppsPage = () => <PlaceholderPage page="TaskAppsPage" title="Task apps" />;
 export const CalendarsPage = () => <PlaceholderPage page="CalendarsPage" title="Calendars" />;
 export const NotesAppsPage = () => <PlaceholderPage page="NotesAppsPage" title="Notes apps" />;
-export const ActivityPage = () => <PlaceholderPage page="ActivityPage" title="Brimwatch" />;
 
 export function NotesAppDetailPage() {
   const { provider } = useParams();

@@ -9,6 +9,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
+import { sidewaysOverflow } from "./layout";
 import { buildPagesFor, type StandinBuild } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 
@@ -91,14 +92,7 @@ describe("account pages against the service", () => {
 
   /** Nothing sticks out sideways; the picture is kept for a look. */
   async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-    const overflow = await page.evaluate(() => {
-      const main = document.querySelector("main")!;
-      return {
-        page: document.documentElement.scrollWidth,
-        main: main.scrollWidth - main.clientWidth,
-      };
-    });
-    expect(overflow).toEqual({ page: viewport.width, main: 0 });
+    expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
     await page.evaluate(() =>
       Promise.all(
         document

@@ -184,8 +184,11 @@ export const memoryApi = {
   route: (request: RouteRequest) =>
     invokeMemory<RouteAnswer>({ action: "route", ...present(request) }),
 
-  remember: (text: string, batchId: string, eventId: string, observedAt: string) =>
-    invokeMemory<ErrorAnswer>({ action: "remember", text, batchId, eventId, observedAt }),
+  remember: (text: string, batchId: string, eventId: string, observedAt?: string) =>
+    invokeMemory<ErrorAnswer>({
+      action: "remember",
+      ...present({ text, batchId, eventId, observedAt }),
+    }),
 
   draft: ({ kind = "reply", history, ...fields }: DraftRequest) =>
     invokeMemory<DraftAnswer>({

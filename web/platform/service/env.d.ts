@@ -9,4 +9,5 @@ interface ImportMetaEnv {
   readonly VITE_REST_API_URL?: string;
   readonly VITE_MCP_SERVER_URL?: string;
   readonly VITE_API_KEY_PREFIX?: string;
+  readonly VITE_STREAM_ENDPOINT?: string;
 }

@@ -2,7 +2,7 @@
 // from disk through a bridge double that answers as the native reader does. Waits run on fake
 // timers: each one must hold back the next request until its full delay has passed.
 import { randomBytes } from "node:crypto";
-import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { Blob as NodeBlob } from "node:buffer";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -12,6 +12,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import type { FaultSpec, Standin } from "../../../tools/service-standin";
 import { installFakeBridge, removeFakeBridge } from "../../platform/native/testing";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import { readFileChunk } from "../fake-recording-engine";
 
 type Transport = typeof import("./index");
 
@@ -20,7 +21,6 @@ const CHUNK = 6 * MIB;
 const THIRTEEN_MIB = 13 * MIB;
 const TEN_GIB = 10 * 1024 * MIB;
 const RESUMABLE = "/storage/v1/upload/resumable";
-const NATIVE_READ_LIMIT = 16 * MIB;
 const realSetTimeout = globalThis.setTimeout;
 const pause = (ms: number) => new Promise((resolve) => realSetTimeout(resolve, ms));
 
@@ -32,22 +32,6 @@ let userId: string;
 /** What the transport sent to the storage: "POST {Upload-Length}", "PATCH {offset}", "HEAD". */
 let sent: string[];
 let sentUrls: string[];
-
-/** The native reader: at most 16 MiB from the offset, fewer at the end, nothing past it. */
-function readChunkFromDisk(args: unknown): ArrayBuffer {
-  const { path, offset, length } = args as { path: string; offset: number; length: number };
-  const fd = openSync(path, "r");
-  try {
-    const buffer = Buffer.alloc(Math.min(length, NATIVE_READ_LIMIT));
-    const read = readSync(fd, buffer, 0, buffer.length, offset);
-    // The page's own ArrayBuffer, as the bridge answers raw bytes.
-    const answer = new ArrayBuffer(read);
-    new Uint8Array(answer).set(buffer.subarray(0, read));
-    return answer;
-  } finally {
-    closeSync(fd);
-  }
-}
 
 function traceStorageRequests() {
   const realFetch = globalThis.fetch;
@@ -146,7 +130,14 @@ beforeEach(async () => {
   });
   expect(signIn.error).toBeNull();
   standin.control.clearRequests();
-  installFakeBridge({ commands: { read_recording_file_chunk: readChunkFromDisk } });
+  installFakeBridge({
+    commands: {
+      read_recording_file_chunk: (args) => {
+        const { path, offset, length } = args as { path: string; offset: number; length: number };
+        return readFileChunk(path, offset, length);
+      },
+    },
+  });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   sent = [];
