@@ -6,6 +6,7 @@
 // view, label set and mode) and a sequence number, so an answer for another list, or one older
 // than an answer already shown, is dropped; a load-more appends only to the list it started from.
 import type { CalendarEvent } from "../../account/calendar-event";
+import type { PendingRecording } from "../../recording/pending-recordings";
 import { getCurrentUser } from "../../platform/service/client";
 import {
   dropListSnapshot,
@@ -38,7 +39,6 @@ import {
   UPCOMING_SHOWN,
   type DateFilter,
   type FeedNote,
-  type FeedPendingRow,
   type FeedStatusKey,
   type NotesFeedSnapshot,
   type ViewMode,
@@ -50,7 +50,7 @@ export interface FeedSources {
   calendarConnections(): Promise<readonly unknown[]>;
   syncCalendars(options: { force: true }): Promise<unknown>;
   /** The user's recordings waiting on this device, newest first. */
-  pendingRows(userId: string): FeedPendingRow[];
+  pendingRows(userId: string): PendingRecording[];
 }
 
 export const CALENDARS_RESYNCED_EVENT = "velka:calendars-resynced";
@@ -83,7 +83,7 @@ export interface FeedState {
   labelsById: ReadonlyMap<string, Label>;
   upcomingEvents: readonly CalendarEvent[];
   hasCalendar: boolean | null;
-  pendingRows: readonly FeedPendingRow[];
+  pendingRows: readonly PendingRecording[];
   syncing: boolean;
 }
 

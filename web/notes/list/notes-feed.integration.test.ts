@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Row, Standin } from "../../../tools/service-standin";
 import type { CalendarEvent } from "../../account/calendar-event";
+import type { PendingRecording } from "../../recording/pending-recordings";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
 import type { FeedSources, FeedState, NotesFeedStore } from "./notes-feed-store";
 
@@ -409,7 +410,16 @@ describe("side data", () => {
   });
 
   it("refreshAll syncs by force, reloads, reads the device's rows and announces the resync", async () => {
-    const pending = [{ status: "failed" as const }, { status: "pending" as const }];
+    const pending = (["failed", "pending"] as const).map((status, index): PendingRecording => ({
+      id: `row-${index}`,
+      userId: ada,
+      filePath: `/recordings/velka_recording_${index}.ogg`,
+      durationSec: 60,
+      fileSize: 1000,
+      sampleRate: 48000,
+      createdAt: new Date().toISOString(),
+      status,
+    }));
     const sources = fakeSources({
       syncCalendars: vi.fn(async () => Promise.reject(new Error("sync down"))),
       pendingRows: vi.fn(() => pending),

@@ -17,18 +17,20 @@ import {
   visibleNotes,
   visiblePendingRows,
 } from "./feed-model";
+import { defaultFeedSources } from "./feed-sources";
 import { NotesFeedStore, type FeedSources } from "./notes-feed-store";
 
 export interface NotesFeedOptions {
   /** Whether the recording overlay shows; its closing reloads the list. */
   overlayVisible: boolean;
-  sources: FeedSources;
+  /** The calendar service and the device's waiting recordings by default. */
+  sources?: FeedSources;
 }
 
 /** The share of the end marker that must show before the next page loads. */
 const END_MARKER_THRESHOLD = 0.1;
 
-export function useNotesFeed({ overlayVisible, sources }: NotesFeedOptions) {
+export function useNotesFeed({ overlayVisible, sources = defaultFeedSources }: NotesFeedOptions) {
   const [store] = useState(() => new NotesFeedStore(sources));
   const state = useSyncExternalStore(store.subscribe, store.getState);
   const [endMarker, setEndMarker] = useState<Element | null>(null);
