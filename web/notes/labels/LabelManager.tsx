@@ -8,7 +8,7 @@ import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { LabelEditDialog } from "./LabelEditDialog";
 import { errorMessage, labelSaveMessage, labelService, type Label } from "./label-service";
-import { EmptyLabels, LabelIcon, ListSpinner } from "./label-parts";
+import { EmptyLabels, IconButton, LabelIcon, ListSpinner } from "./label-parts";
 import { LABEL_COLOR_NAMES, normalizeLabelColor, type LabelColor } from "./palette";
 import { useLabelList } from "./use-label-list";
 
@@ -85,22 +85,8 @@ function ManagerRow({
         </span>
       </button>
       <div className="flex shrink-0 gap-1 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-        <button
-          type="button"
-          aria-label={t("Edit label")}
-          className="rounded-lg p-1.5 text-foreground-tertiary hover:bg-background"
-          onClick={onEdit}
-        >
-          <Pencil size={15} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          aria-label={t("Delete label")}
-          className="rounded-lg p-1.5 text-foreground-tertiary hover:bg-error-bg hover:text-error"
-          onClick={onDelete}
-        >
-          <Trash2 size={15} aria-hidden="true" />
-        </button>
+        <IconButton label={t("Edit label")} icon={Pencil} size={15} onClick={onEdit} />
+        <IconButton label={t("Delete label")} icon={Trash2} size={15} danger onClick={onDelete} />
       </div>
     </li>
   );
@@ -201,14 +187,7 @@ export function LabelManager({ onClose }: LabelManagerProps) {
             <Plus size={15} aria-hidden="true" />
             {t("New label")}
           </button>
-          <button
-            type="button"
-            aria-label={t("Close labels manager")}
-            className="rounded-lg p-1 text-foreground-secondary hover:bg-background-secondary"
-            onClick={onClose}
-          >
-            <X size={18} aria-hidden="true" />
-          </button>
+          <IconButton label={t("Close labels manager")} icon={X} size={18} onClick={onClose} />
         </header>
         <div className="min-h-0 flex-1 overflow-y-auto px-3 py-3">
           {loading ? (

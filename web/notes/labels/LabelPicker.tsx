@@ -4,12 +4,13 @@ import { LoaderCircle, Plus, X } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../platform/ui/classes";
-import { Dialog } from "../../platform/ui/Dialog";
+import { Dialog, DialogActions } from "../../platform/ui/Dialog";
 import { labelSaveMessage, labelService, type Label } from "./label-service";
 import {
   ColorDot,
   ColorSwatches,
   EmptyLabels,
+  IconButton,
   LabelSearchField,
   ListSpinner,
   searchLabels,
@@ -85,14 +86,7 @@ function NewLabelForm({
             }
           }}
         />
-        <button
-          type="button"
-          aria-label={t("Cancel new label")}
-          className="rounded-lg p-1 text-foreground-secondary hover:bg-background-secondary"
-          onClick={onCancel}
-        >
-          <X size={16} aria-hidden="true" />
-        </button>
+        <IconButton label={t("Cancel new label")} icon={X} onClick={onCancel} />
       </div>
       <ColorSwatches value={color} onChange={onColor} />
       {error && (
@@ -190,24 +184,14 @@ export function LabelPicker({
           {t("New label")}
         </button>
       )}
-      <div className="mt-5 flex justify-end gap-2">
-        <button
-          type="button"
-          className={buttonClass({ variant: "ghost", size: "sm" })}
-          onClick={onClose}
-        >
-          {t("Cancel")}
-        </button>
-        <button
-          type="button"
-          className={buttonClass({ size: "sm" })}
-          disabled={saving || sameSet(selection, initialSelection)}
-          onClick={() => void confirm()}
-        >
-          {saving && <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />}
-          {confirmLabel ?? t("Done")}
-        </button>
-      </div>
+      <DialogActions
+        cancelLabel={t("Cancel")}
+        confirmLabel={confirmLabel ?? t("Done")}
+        busy={saving}
+        confirmDisabled={sameSet(selection, initialSelection)}
+        onCancel={onClose}
+        onConfirm={() => void confirm()}
+      />
     </Dialog>
   );
 }
