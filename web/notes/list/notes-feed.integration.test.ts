@@ -196,6 +196,21 @@ describe("labels", () => {
     expect(notesRequests()).toEqual([]);
   });
 
+  it("an assignment made elsewhere resolves the pre-filter again and reloads", async () => {
+    const { work } = seedLabelled();
+    const feed = await startedFeed(await signedIn());
+    feed.setLabelFilter(new Set([work]), "and");
+    await waitForFeed((state) => titles(state).join() === "both,only work");
+    await feed.channelSettled();
+    await joined();
+    const none = standin.control.rows("notes").find((note) => note.title === "none");
+    standin.control.insertRows("note_labels", [
+      { note_id: none?.id, label_id: work, user_id: ada },
+    ]);
+    await waitForFeed((state) => titles(state).join() === "both,only work,none");
+    expect(feed.getState().matchingNoteIds).toHaveLength(3);
+  });
+
   it("a failed match drops the pre-filter for that load", async () => {
     const { work } = seedLabelled();
     const feed = await startedFeed(await signedIn());
