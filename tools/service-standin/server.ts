@@ -245,7 +245,7 @@ class StandinServer {
     this.state.requests.push(entry);
     const fault = this.state.faults.take(entry.method, `${entry.path}${entry.query}`);
     const answer = await this.faultedAnswer(message, url, entry, fault);
-    await this.state.realtime.beforeAnswer();
+    await this.state.realtime.beforeAnswer(entry.method);
     if (!answer) {
       message.socket.destroy();
       return;

@@ -105,8 +105,9 @@ export class RealtimeService implements ConnectionHost {
 
   /** Lets the answer of a request wait until the changes it committed have gone out, so that a
    *  client that waits for its answers sees each change judged against the rows as that request
-   *  left them. Costs nothing while no channel is joined. */
-  async beforeAnswer(): Promise<void> {
+   *  left them. Costs nothing for a read or while no channel is joined. */
+  async beforeAnswer(method: string): Promise<void> {
+    if (method === "GET" || method === "HEAD") return;
     const joined = [...this.connections].some((connection) => connection.joinedChannels().length);
     if (joined) await this.settled();
   }
