@@ -182,11 +182,13 @@ describe("LabelManager", () => {
     fireEvent.dragOver(rows()[2]);
     expect(rowNames()).toEqual(["Home", "Ideas", "Work"]);
     fireEvent.dragEnd(rows()[2]);
-    await waitFor(() => expect(labelPatches()).toHaveLength(3));
-    const stored = standin.control
-      .rows("labels")
-      .sort((a, b) => Number(a.position) - Number(b.position));
-    expect(stored.map((label) => label.name)).toEqual(["Home", "Ideas", "Work"]);
+    const storedOrder = () =>
+      standin.control
+        .rows("labels")
+        .sort((a, b) => Number(a.position) - Number(b.position))
+        .map((label) => label.name);
+    await waitFor(() => expect(storedOrder()).toEqual(["Home", "Ideas", "Work"]));
+    expect(labelPatches()).toHaveLength(3);
   });
 
   it("Escape and a click outside close only the open inner dialog, then the manager", async () => {
