@@ -38,6 +38,7 @@ import {
   UPCOMING_HOURS_BACK,
   UPCOMING_SHOWN,
   type DateFilter,
+  type FeedFilters,
   type FeedNote,
   type FeedStatusKey,
   type NotesFeedSnapshot,
@@ -60,7 +61,8 @@ export function announceCalendarsResynced(): void {
   if (typeof window !== "undefined") window.dispatchEvent(new Event(CALENDARS_RESYNCED_EVENT));
 }
 
-export interface FeedState {
+/** The filters (date range, labels and mode, status) beside the list and its side data. */
+export interface FeedState extends FeedFilters {
   userId: string | null;
   notes: readonly FeedNote[];
   offset: number;
@@ -71,12 +73,6 @@ export interface FeedState {
   searchTerm: string;
   searchResults: FeedNote[] | null;
   viewMode: ViewMode;
-  dateFilter: DateFilter;
-  customStart: Date | null;
-  customEnd: Date | null;
-  labelFilter: ReadonlySet<string>;
-  labelFilterMode: LabelMatchMode;
-  statusFilter: FeedStatusKey | null;
   matchingNoteIds: readonly string[] | null;
   taskCounts: ReadonlyMap<string, TaskCount>;
   labels: readonly Label[];
@@ -163,9 +159,12 @@ export class NotesFeedStore {
     return top;
   }
 
+  /** Applies the patch; a status filter whose count is 0 is cleared, once the user is known and
+   *  with them the recordings waiting on this device. */
   private set(patch: Partial<FeedState>): void {
     const next = { ...this.state, ...patch };
-    if (next.statusFilter && statusCounts(next.pendingRows, next.notes)[next.statusFilter] === 0) {
+    const { userId, statusFilter, pendingRows, notes } = next;
+    if (userId && statusFilter && statusCounts(pendingRows, notes)[statusFilter] === 0) {
       next.statusFilter = null;
     }
     this.state = next;
@@ -189,8 +188,8 @@ export class NotesFeedStore {
     void this.loadUpcomingEvents();
     const user = await getCurrentUser().catch(() => null);
     if (!this.current(epoch) || !user) return;
-    this.set({ userId: user.id });
-    this.reloadPendingRows();
+    // Together, so that a restored status filter of waiting recordings still finds them.
+    this.set({ userId: user.id, pendingRows: this.pendingRowsOf(user.id) ?? [] });
     void this.loadLabels();
     void this.loadTaskCounts();
     if (this.state.labelFilter.size > 0) void this.resolveAndLoad(true);
@@ -431,14 +430,20 @@ export class NotesFeedStore {
     await Promise.all([events, connections]);
   }
 
+  /** The user's recordings waiting on this device; null when they cannot be read. */
+  private pendingRowsOf(userId: string): PendingRecording[] | null {
+    try {
+      return this.sources.pendingRows(userId);
+    } catch {
+      return null;
+    }
+  }
+
+  /** Reads the waiting recordings again; unreadable, they stay as they were. */
   reloadPendingRows(): void {
     const { userId } = this.state;
-    if (!userId) return;
-    try {
-      this.set({ pendingRows: this.sources.pendingRows(userId) });
-    } catch {
-      // The rows stay as they were until the next trigger.
-    }
+    const rows = userId ? this.pendingRowsOf(userId) : null;
+    if (rows) this.set({ pendingRows: rows });
   }
 
   /** The refresh button: the calendars synchronised again and everything read afresh. */
