@@ -17,6 +17,7 @@ import { labelService, type Label, type LabelMatchMode } from "../labels/label-s
 import {
   appendPage,
   applyNoteChange,
+  labelSelectionIdentity,
   listIdentity,
   restoredPageSize,
   statusCounts,
@@ -124,7 +125,7 @@ export class NotesFeedStore {
   /** Bumped whenever a load replaces the list; a load-more of an older list is dropped. */
   private listVersion = 0;
   private resolveSequence = 0;
-  /** The list identity that matchingNoteIds was resolved for. */
+  /** The label selection that matchingNoteIds was resolved for. */
   private resolvedFor: string | null = null;
   private searchSequence = 0;
   private searchTimer: ReturnType<typeof setTimeout> | undefined;
@@ -171,8 +172,14 @@ export class NotesFeedStore {
     for (const listener of this.listeners) listener();
   }
 
-  private listKey(state: FeedState = this.state): string {
-    return listIdentity(state.userId, state.viewMode, state.labelFilter, state.labelFilterMode);
+  private listKey(): string {
+    const { userId, viewMode, labelFilter, labelFilterMode } = this.state;
+    return listIdentity(userId, viewMode, labelFilter, labelFilterMode);
+  }
+
+  private labelKey(): string {
+    const { userId, labelFilter, labelFilterMode } = this.state;
+    return labelSelectionIdentity(userId, labelFilter, labelFilterMode);
   }
 
   /** Whether the mounting that started some work is still the current one. */
@@ -242,8 +249,8 @@ export class NotesFeedStore {
   async loadNotes({ resetToFirstPage = false }: { resetToFirstPage?: boolean } = {}) {
     const query = this.notesQuery();
     if (!query) return;
+    if (this.state.labelFilter.size > 0 && this.resolvedFor !== this.labelKey()) return;
     const key = this.listKey();
-    if (this.state.labelFilter.size > 0 && this.resolvedFor !== key) return;
     if (query.noteIds?.length === 0) {
       this.listVersion += 1;
       this.set({ notes: [], hasMore: false, offset: 0, loading: false });
@@ -373,7 +380,7 @@ export class NotesFeedStore {
   /** Recomputes the label pre-filter; answers false when a newer change overtook it. */
   async resolveLabelFilter(): Promise<boolean> {
     const { labelFilter, labelFilterMode } = this.state;
-    const key = this.listKey();
+    const key = this.labelKey();
     const epoch = this.epoch;
     const sequence = ++this.resolveSequence;
     let matching: string[] | null = null;
@@ -382,7 +389,7 @@ export class NotesFeedStore {
         .noteIdsMatchingLabels([...labelFilter], labelFilterMode)
         .catch(() => null);
     }
-    if (!this.current(epoch) || sequence !== this.resolveSequence || key !== this.listKey()) {
+    if (!this.current(epoch) || sequence !== this.resolveSequence || key !== this.labelKey()) {
       return false;
     }
     this.resolvedFor = key;

@@ -218,6 +218,23 @@ describe("labels", () => {
     await waitForFeed((state) => titles(state).join() === "both,only work");
   });
 
+  it("switching the view keeps the pre-filter and loads the other view's matching notes", async () => {
+    const { work } = seedLabelled();
+    const [archived] = seedNotes(ada, ["archived work", "archived other"], {
+      archived_at: "2025-03-02T00:00:00Z",
+    });
+    standin.control.insertRows("note_labels", [
+      { note_id: archived, label_id: work, user_id: ada },
+    ]);
+    const feed = await startedFeed(await signedIn());
+    feed.setLabelFilter(new Set([work]), "and");
+    await waitForFeed((state) => titles(state).join() === "both,only work");
+    feed.setViewMode("archived");
+    await waitForFeed((state) => titles(state).join() === "archived work");
+    feed.setViewMode("active");
+    await waitForFeed((state) => titles(state).join() === "both,only work");
+  });
+
   it("a label set that no note carries empties the list without a notes query", async () => {
     const { unused } = seedLabelled();
     const feed = await startedFeed(await signedIn());
