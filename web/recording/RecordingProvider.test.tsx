@@ -1,12 +1,42 @@
-import { act, renderHook } from "@testing-library/react";
+import type { User } from "@supabase/supabase-js";
+import { act, render, renderHook } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AuthContext, type AuthContextValue } from "../platform/auth/AuthProvider";
 import { removeFakeBridge } from "../platform/native/testing";
 import { installRecordingBridge, STOPPED_TAKE } from "./recording-test-bridge";
-import { PENDING_RECORDINGS_KEY, UPLOAD_ERROR_TEXTS } from "./pending-recordings";
+import {
+  PENDING_RECORDINGS_KEY,
+  pendingRecordingsStore,
+  UPLOAD_ERROR_TEXTS,
+  type PendingRecording,
+} from "./pending-recordings";
 import { MICROPHONE_ERROR, RecordingProvider, useRecording } from "./RecordingProvider";
 
-function renderRecording() {
-  return renderHook(() => useRecording(), { wrapper: RecordingProvider });
+/** The recording context of a provider under a signed-in `userId` (signed out with null). */
+function renderRecording(userId: string | null = null) {
+  const auth: AuthContextValue = {
+    user: userId === null ? null : ({ id: userId } as User),
+    session: null,
+    loading: false,
+    signOut: async () => undefined,
+  };
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <AuthContext.Provider value={auth}>
+      <RecordingProvider>{children}</RecordingProvider>
+    </AuthContext.Provider>
+  );
+  return renderHook(() => useRecording(), { wrapper });
+}
+
+const storedRows = (): PendingRecording[] =>
+  JSON.parse(localStorage.getItem(PENDING_RECORDINGS_KEY) ?? "[]");
+
+/** A command answer that waits until `release` is called. */
+function heldAnswer<T>(value: T) {
+  let release = () => {};
+  const answer = new Promise<T>((resolve) => (release = () => resolve(value)));
+  return { answer: () => answer, release: () => release() };
 }
 
 beforeEach(() => {
@@ -37,8 +67,8 @@ describe("RecordingProvider", () => {
     expect(
       bridge.calls.map((call) => call.cmd).filter((cmd) => cmd.endsWith("_recording")),
     ).toEqual([
-      "discard_recording",
       "set_tray_recording",
+      "discard_recording",
       "discard_recording",
       "start_recording",
       "set_tray_recording",
@@ -46,6 +76,22 @@ describe("RecordingProvider", () => {
     expect(bridge.argsOf("start_recording")).toEqual([{ captureSystemAudio: false }]);
     expect(bridge.argsOf("set_tray_recording")).toEqual([{ active: false }, { active: true }]);
   });
+
+  it.each([
+    [null, true],
+    ["0", false],
+    ["1", true],
+    ["off", true],
+  ])(
+    "with the system-audio preference %s a start captures system audio: %s",
+    async (stored, on) => {
+      const { bridge } = installRecordingBridge();
+      if (stored !== null) localStorage.setItem("velka_capture_system_audio", stored);
+      const { result } = renderRecording();
+      await act(() => result.current.startRecording());
+      expect(bridge.argsOf("start_recording")).toEqual([{ captureSystemAudio: on }]);
+    },
+  );
 
   it("counts elapsed seconds without the paused span", async () => {
     installRecordingBridge();
@@ -56,9 +102,80 @@ describe("RecordingProvider", () => {
     await act(() => result.current.pauseRecording());
     expect(result.current.phase).toBe("paused");
     await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(result.current.elapsed).toBe(12);
     await act(() => result.current.resumeRecording());
-    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    await act(() => vi.advanceTimersByTimeAsync(250));
+    expect(result.current.elapsed).toBe(12);
+    await act(() => vi.advanceTimersByTimeAsync(750));
     expect(result.current.elapsed).toBe(13);
+  });
+
+  it("queues a take stopped while paused like one stopped while recording", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await act(() => result.current.startRecording());
+    await act(() => result.current.pauseRecording());
+    await act(async () => {
+      expect(await result.current.handleStopAndUpload()).toBe(true);
+    });
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toEqual([
+      expect.objectContaining({ filePath: STOPPED_TAKE.filePath }),
+    ]);
+  });
+
+  it("tells the tray false on the first render and on every return to idle or error", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await flush();
+    await act(() => result.current.startRecording());
+    await act(() => result.current.handleStopAndUpload());
+    await act(() => result.current.startRecording());
+    await act(() => result.current.discardRecording());
+    bridge.handle("start_recording", () => {
+      throw "Audio thread not running";
+    });
+    await act(() => result.current.startRecording());
+    expect(result.current.phase).toBe("error");
+    expect(bridge.argsOf("set_tray_recording")).toEqual(
+      [false, true, false, true, false, false].map((active) => ({ active })),
+    );
+  });
+
+  it("makes one engine call for two starts at once, and one for two stops at once", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await act(async () => {
+      expect(
+        await Promise.all([result.current.startRecording(), result.current.startRecording()]),
+      ).toEqual([true, false]);
+    });
+    expect(bridge.argsOf("start_recording")).toHaveLength(1);
+    expect(bridge.argsOf("discard_recording")).toHaveLength(2); // at mount and by the one start
+    await act(async () => {
+      expect(
+        await Promise.all([
+          result.current.handleStopAndUpload(),
+          result.current.handleStopAndUpload(),
+        ]),
+      ).toEqual([true, false]);
+    });
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.uploads).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.errorMessage).toBe("");
+  });
+
+  it("answers a stop without a running take with false and changes nothing", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    act(() => result.current.setNoteText("agenda"));
+    await act(async () => {
+      expect(await result.current.handleStopAndUpload()).toBe(false);
+    });
+    expect(bridge.argsOf("stop_recording")).toEqual([]);
+    expect(result.current).toMatchObject({ phase: "idle", errorMessage: "", noteText: "agenda" });
   });
 
   it.each([
@@ -176,6 +293,103 @@ describe("RecordingProvider", () => {
       expect.stringMatching(/^\[stop-upload\] /),
       expect.anything(),
     );
+  });
+});
+
+describe("sign-out during a take", () => {
+  it("stops the take, keeps it as the user's pending row and sets the tray back", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result, unmount } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    act(() => result.current.setSelectedEvent({ id: "evt-1", title: "Standup" } as never));
+    const stop = heldAnswer(STOPPED_TAKE);
+    bridge.handle("stop_recording", stop.answer);
+
+    unmount();
+    // The next sign-in's provider waits for the kept take before it discards or sweeps.
+    const discardsBefore = bridge.argsOf("discard_recording").length;
+    renderRecording("ada");
+    await flush();
+    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore);
+    stop.release();
+    await flush();
+
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        fileSize: STOPPED_TAKE.fileSize,
+        status: "pending",
+        linkedEventId: "evt-1",
+      }),
+    ]);
+    const tray = bridge.calls.filter((call) => call.cmd === "set_tray_recording");
+    expect(tray.at(-1)?.args).toEqual({ active: false });
+    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore + 1);
+    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [STOPPED_TAKE.filePath],
+    });
+  });
+
+  it("stops a take whose start ends after the sign-out", async () => {
+    const { bridge } = installRecordingBridge();
+    const start = heldAnswer(null);
+    bridge.handle("start_recording", start.answer);
+    const { result, unmount } = renderRecording("ada");
+    let started: Promise<boolean> | undefined;
+    act(() => {
+      started = result.current.startRecording();
+    });
+    await flush();
+    unmount();
+    start.release();
+    expect(await started).toBe(false);
+    await flush();
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+      }),
+    ]);
+    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+  });
+});
+
+describe("a take on its way to a note", () => {
+  it("is recorded as its user's row from the stop on, so that a restart keeps and offers it", async () => {
+    const { bridge } = installRecordingBridge();
+    bridge.handle("compress_recording_file_opus", () => new Promise(() => undefined));
+    const { result, unmount } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    await act(() => result.current.handleStopAndUpload());
+    expect(result.current.uploads).toEqual([expect.objectContaining({ status: "uploading" })]);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "uploading",
+      }),
+    ]);
+    // The upload card shows it; the list of pending recordings does not offer it meanwhile.
+    expect(pendingRecordingsStore.getAll("ada")).toEqual([]);
+
+    // The application quits while the upload runs and starts again with fresh modules.
+    unmount();
+    vi.resetModules();
+    const restarted = await import("./RecordingProvider");
+    const pending = await import("./pending-recordings");
+    render(<restarted.RecordingProvider>{null}</restarted.RecordingProvider>);
+    await flush();
+
+    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [STOPPED_TAKE.filePath],
+    });
+    expect(pending.pendingRecordingsStore.getAll("ada")).toEqual([
+      expect.objectContaining({ filePath: STOPPED_TAKE.filePath, status: "pending" }),
+    ]);
   });
 });
 
