@@ -233,7 +233,8 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const userId = useAuth().user?.id ?? null;
   const toast = useToast();
 
-  const mounted = useRef(false);
+  /** False once the provider has gone. */
+  const mounted = useRef(true);
   const phaseRef = useRef(phase);
   const elapsedRef = useRef(0);
   const selectedEventRef = useRef(selectedEvent);
@@ -247,8 +248,10 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
     stop: false,
   });
   const ticker = useRef<ReturnType<typeof setInterval>>(undefined);
-  /** The start-up work, which a start waits for. */
-  const startup = useRef<Promise<void>>(Promise.resolve());
+  /** The start-up work, begun by the first of the mount and a start (a start can come before the
+   *  provider's effects run), which a start waits for. */
+  const startup = useRef<Promise<void>>(null);
+  const startedUp = useCallback(() => (startup.current ??= startUp()), []);
 
   const markers = useTakeMarkers(elapsedRef, spokenContext);
   const { current: currentMarkers, clear: clearMarkers } = markers;
@@ -296,7 +299,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     const running = inFlight.current;
     mounted.current = true;
-    startup.current = startUp();
+    void startedUp();
     return () => {
       mounted.current = false;
       stopTicker();
@@ -305,7 +308,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
         keepTakeWithoutWindow(take.current, currentMarkers(), selectedEventRef.current);
       }
     };
-  }, [currentMarkers, stopTicker]);
+  }, [currentMarkers, startedUp, stopTicker]);
 
   useEffect(() => {
     setTrayRecording(isTakeRunning(phase)).catch(() => undefined);
@@ -316,7 +319,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       exclusive(inFlight.current, "start", false, async () => {
         setErrorMessage("");
         // A take started at once must not meet the start-up discard or sweep.
-        await startup.current;
+        await startedUp();
         await discardRecordingCommand().catch(() => undefined);
         try {
           await startRecordingCommand(await loadCaptureSystemAudio());
@@ -342,7 +345,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
         setOverlayVisible(true);
         return true;
       }),
-    [clearMarkers, setElapsed, setPhase, startTicker, userId],
+    [clearMarkers, setElapsed, setPhase, startTicker, startedUp, userId],
   );
 
   const pauseRecording = useCallback(
