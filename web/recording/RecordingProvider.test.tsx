@@ -1,9 +1,12 @@
 import type { User } from "@supabase/supabase-js";
 import { act, render, renderHook } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useLayoutEffect, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthContext, type AuthContextValue } from "../platform/auth/AuthProvider";
 import { removeFakeBridge } from "../platform/native/testing";
+import { serviceClient } from "../platform/service";
+import { SILENCE_POLL_MS } from "./auto-stop";
+import { clearSilenceTimeoutCache } from "./silence-timeout";
 import { installRecordingBridge, STOPPED_TAKE } from "./recording-test-bridge";
 import {
   PENDING_RECORDINGS_KEY,
@@ -235,6 +238,39 @@ describe("RecordingProvider", () => {
     );
   });
 
+  it("makes a start issued before the provider's own effects wait for the start-up work", async () => {
+    const { bridge } = installRecordingBridge();
+    let finishSweep = (_count: number) => {};
+    bridge.handle(
+      "cleanup_orphaned_recording_files",
+      () => new Promise<number>((resolve) => (finishSweep = resolve)),
+    );
+    let started: Promise<boolean> | undefined;
+    // A child's layout effect runs before any effect of the provider, as a click that comes
+    // between the first render and the provider's effects does.
+    function StartAtOnce() {
+      const { startRecording } = useRecording();
+      useLayoutEffect(() => {
+        started ??= startRecording();
+      }, [startRecording]);
+      return null;
+    }
+    render(
+      <RecordingProvider>
+        <StartAtOnce />
+      </RecordingProvider>,
+    );
+    await flush();
+    expect(bridge.argsOf("start_recording")).toEqual([]);
+    finishSweep(0);
+    await act(async () => {
+      expect(await started).toBe(true);
+    });
+    const order = bridge.calls.map((call) => call.cmd);
+    expect(order.lastIndexOf("discard_recording")).toBe(order.indexOf("start_recording") - 1);
+    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toHaveLength(1);
+  });
+
   it("queues a stopped take with its meeting and returns to idle; a failure is kept", async () => {
     const { bridge } = installRecordingBridge();
     bridge.handle("compress_recording_file_opus", () => {
@@ -427,6 +463,148 @@ describe("auto-stop", () => {
     expect(windows.has("auto-stop-toast")).toBe(false);
     await act(() => vi.advanceTimersByTimeAsync(20_000));
     expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+  });
+});
+
+describe("silence auto-stop", () => {
+  /** The user's stored timeout, which the test may change, and the engine's silence count. */
+  const stored = { minutes: 0 as unknown, silence: 0 };
+
+  beforeEach(() => {
+    clearSilenceTimeoutCache();
+    vi.spyOn(serviceClient.auth, "getSession").mockResolvedValue({
+      data: { session: { user: { id: "ada" } } },
+      error: null,
+    } as never);
+    const query = {
+      select: () => query,
+      eq: () => query,
+      maybeSingle: async () => ({ data: { silence_timeout_min: stored.minutes }, error: null }),
+    };
+    vi.spyOn(serviceClient, "from").mockReturnValue(query as never);
+  });
+
+  /** A take running for the user whose timeout is `minutes`, with `silence` seconds of silence. */
+  async function silentTake(minutes: unknown, silence: number) {
+    Object.assign(stored, { minutes, silence });
+    const { bridge, windows } = installRecordingBridge();
+    bridge.handle("recording_silence_seconds", () => stored.silence);
+    const hook = renderRecording("ada");
+    await act(() => hook.result.current.startRecording());
+    const poll = () => act(() => vi.advanceTimersByTimeAsync(SILENCE_POLL_MS));
+    return { ...hook, bridge, windows, poll };
+  }
+
+  it.each([
+    ["off (0)", 0, 100_000, null],
+    ["5 min, silent exactly 300 s", 5, 300, null],
+    ["5 min, silent 301 s", 5, 301, "silence"],
+    ["15 min, silent 901 s", 15, 901, "silence"],
+    ["an unknown value counts as 10: silent 601 s", 7, 601, "silence"],
+    ["an unknown value counts as 10: silent 599 s", 7, 599, null],
+  ])("timeout %s: the first poll asks for a countdown: %s", async (_, minutes, silence, reason) => {
+    const { result, bridge } = await silentTake(minutes, silence);
+    await act(() => vi.advanceTimersByTimeAsync(SILENCE_POLL_MS - 1));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+    expect(result.current.pendingAutoStop?.reason ?? null).toBe(reason);
+  });
+
+  it("never stops a take when the timeout is off", async () => {
+    const { result, bridge } = await silentTake(0, 100_000);
+    await act(() => vi.advanceTimersByTimeAsync(10 * SILENCE_POLL_MS));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(10);
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(result.current.phase).toBe("recording");
+  });
+
+  it("stops the take 10 s after the silence countdown starts, and polls no more meanwhile", async () => {
+    const { result, bridge, windows, poll } = await silentTake(10, 601);
+    await poll();
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+    expect(windows.has("auto-stop-toast")).toBe(true);
+    await act(() => vi.advanceTimersByTimeAsync(9_999));
+    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    await flush();
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toHaveLength(1);
+    expect(windows.has("auto-stop-toast")).toBe(false);
+  });
+
+  it("after Keep, starts a new countdown at the next poll when the silence goes on", async () => {
+    const { result, bridge, poll } = await silentTake(5, 400);
+    await poll();
+    const first = result.current.pendingAutoStop;
+    expect(first).toMatchObject({ reason: "silence" });
+    act(() => result.current.cancelAutoStop());
+    expect(result.current.pendingAutoStop).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(15_000));
+    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+    stored.silence = 430;
+    await act(() => vi.advanceTimersByTimeAsync(15_000));
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+    expect(result.current.pendingAutoStop?.fireAt).toBe(first!.fireAt + SILENCE_POLL_MS);
+  });
+
+  it("stops once when the user stops during the countdown", async () => {
+    const { result, bridge, windows, poll } = await silentTake(5, 400);
+    await poll();
+    await act(() => result.current.handleStopAndUpload());
+    await flush();
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(windows.has("auto-stop-toast")).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(3 * SILENCE_POLL_MS));
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.uploads).toHaveLength(1);
+  });
+
+  it("stops a take paused during the countdown, and polls no silence while paused", async () => {
+    const { result, bridge, poll } = await silentTake(5, 400);
+    await poll();
+    await act(() => result.current.pauseRecording());
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    await flush();
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toHaveLength(1);
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+  });
+
+  it("counts a new timeout at the next poll once the cache is cleared", async () => {
+    const { result, poll } = await silentTake(15, 700);
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    // The user picks 10 minutes: the cached 15 still holds for a minute...
+    stored.minutes = 10;
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    // ...unless the settings page clears the cache, as it does when it saves.
+    clearSilenceTimeoutCache();
+    await poll();
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+  });
+
+  it("reads the timeout at most once a minute", async () => {
+    const { poll } = await silentTake(15, 0);
+    for (let i = 0; i < 4; i += 1) await poll();
+    // Polls at 30, 60, 90 and 120 s: read at 30 s, again at 90 s once 60 s have passed.
+    expect(serviceClient.from).toHaveBeenCalledTimes(2);
+    expect(serviceClient.from).toHaveBeenCalledWith("user_settings");
+  });
+
+  it("counts a silence the engine cannot tell as none", async () => {
+    const { result, bridge, poll } = await silentTake(5, 0);
+    bridge.handle("recording_silence_seconds", () => {
+      throw "Audio thread not running";
+    });
+    await poll();
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(result.current.phase).toBe("recording");
   });
 });
 
