@@ -21,6 +21,7 @@ const MIB = 1024 * 1024;
 const PENDING_KEY = "velka_pending_recordings";
 const KEPT_KEY = "velka_kept_recordings";
 const SETTLE = { timeout: 30_000, interval: 100 };
+const screenshots = join(__dirname, "screenshots");
 
 describe("a take becomes a note", () => {
   let session: PagesSession;
@@ -115,6 +116,44 @@ describe("a take becomes a note", () => {
     expect(engine.takeFiles()).toEqual([oggPath.split("/").pop()]);
     expect(await stored(page, PENDING_KEY)).toEqual([]);
     expect(host.argsOf("set_tray_recording")).toContainEqual({ active: true });
+    expect(failures).toEqual([]);
+  });
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["wide", WIDE],
+  ])("at %s Import turns the picked file into a note and keeps the file", async (_, viewport) => {
+    const { page, host, engine } = await signedInWindow(viewport);
+    const picked = join(folder, "Interview 2025.mp3");
+    writeFileSync(picked, "the user's own recording");
+    let choose = (_path: string) => {};
+    host.handle("plugin:dialog|open", () => new Promise((resolve) => (choose = resolve)));
+
+    const button = page.getByRole("button", { name: "Import audio" });
+    await button.click();
+    await vi.waitFor(async () => expect(await button.isDisabled()).toBe(true), SETTLE);
+    choose(picked);
+    await page.getByText("Importing audio…").waitFor();
+    await page.screenshot({ path: join(screenshots, `import-${viewport.width}.png`) });
+    await vi.waitFor(() => expect(standin.control.rows("notes")).toHaveLength(1), SETTLE);
+
+    expect(host.argsOf("transcode_import_to_opus")).toEqual([{ path: picked }]);
+    const [object] = standin.control.objects("audio");
+    expect(standin.control.rows("audio_files")).toEqual([
+      expect.objectContaining({
+        user_id: userId,
+        storage_path: object.name,
+        source: "upload",
+        mime_type: "audio/ogg",
+      }),
+    ]);
+    expect(
+      standin.control.objectBytes("audio", object.name).equals(readFileSync(TONE_TAKE.ogg)),
+    ).toBe(true);
+    await vi.waitFor(() => expect(engine.importFiles()).toEqual([]), SETTLE);
+    expect(readFileSync(picked, "utf8")).toBe("the user's own recording");
+    expect(await button.isDisabled()).toBe(false);
+    expect(await stored(page, PENDING_KEY)).toEqual([]);
     expect(failures).toEqual([]);
   });
 
