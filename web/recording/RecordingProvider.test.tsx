@@ -214,52 +214,34 @@ describe("RecordingProvider", () => {
     ]);
   });
 
-  it("starts a take only after the start-up discard and sweep have finished", async () => {
-    const { bridge } = installRecordingBridge();
-    let finishSweep = (_count: number) => {};
-    bridge.handle(
-      "cleanup_orphaned_recording_files",
-      () => new Promise<number>((resolve) => (finishSweep = resolve)),
-    );
-    const { result } = renderRecording();
-    let started: Promise<boolean> | undefined;
-    act(() => {
-      started = result.current.startRecording();
-    });
-    await flush();
-    expect(bridge.argsOf("start_recording")).toEqual([]);
-    finishSweep(0);
-    await act(async () => {
-      expect(await started).toBe(true);
-    });
-    const order = bridge.calls.map((call) => call.cmd);
-    expect(order.indexOf("start_recording")).toBeGreaterThan(
-      order.indexOf("cleanup_orphaned_recording_files"),
-    );
-  });
-
-  it("makes a start issued before the provider's own effects wait for the start-up work", async () => {
-    const { bridge } = installRecordingBridge();
-    let finishSweep = (_count: number) => {};
-    bridge.handle(
-      "cleanup_orphaned_recording_files",
-      () => new Promise<number>((resolve) => (finishSweep = resolve)),
-    );
-    let started: Promise<boolean> | undefined;
+  it.each([
+    ["after the provider's effects", false],
     // A child's layout effect runs before any effect of the provider, as a click that comes
     // between the first render and the provider's effects does.
-    function StartAtOnce() {
+    ["before the provider's effects", true],
+  ])("starts a take issued %s only after the start-up discard and sweep", async (_, early) => {
+    const { bridge } = installRecordingBridge();
+    let finishSweep = (_count: number) => {};
+    bridge.handle(
+      "cleanup_orphaned_recording_files",
+      () => new Promise<number>((resolve) => (finishSweep = resolve)),
+    );
+    let start = () => Promise.resolve(false);
+    let started: Promise<boolean> | undefined;
+    function Starter() {
       const { startRecording } = useRecording();
+      start = startRecording;
       useLayoutEffect(() => {
-        started ??= startRecording();
+        if (early) started ??= startRecording();
       }, [startRecording]);
       return null;
     }
     render(
       <RecordingProvider>
-        <StartAtOnce />
+        <Starter />
       </RecordingProvider>,
     );
+    if (!early) act(() => void (started = start()));
     await flush();
     expect(bridge.argsOf("start_recording")).toEqual([]);
     finishSweep(0);
@@ -268,6 +250,9 @@ describe("RecordingProvider", () => {
     });
     const order = bridge.calls.map((call) => call.cmd);
     expect(order.lastIndexOf("discard_recording")).toBe(order.indexOf("start_recording") - 1);
+    expect(order.indexOf("start_recording")).toBeGreaterThan(
+      order.indexOf("cleanup_orphaned_recording_files"),
+    );
     expect(bridge.argsOf("cleanup_orphaned_recording_files")).toHaveLength(1);
   });
 
