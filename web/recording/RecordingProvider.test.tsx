@@ -3,7 +3,7 @@ import { act, render, renderHook } from "@testing-library/react";
 import { useLayoutEffect, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthContext, type AuthContextValue } from "../platform/auth/AuthProvider";
-import { removeFakeBridge } from "../platform/native/testing";
+import { removeFakeBridge, type FakeBridge } from "../platform/native/testing";
 import { serviceClient } from "../platform/service";
 import { SILENCE_POLL_MS } from "./auto-stop";
 import { clearSilenceTimeoutCache } from "./silence-timeout";
@@ -318,6 +318,20 @@ describe("RecordingProvider", () => {
 });
 
 describe("sign-out during a take", () => {
+  /** The take was stopped once, kept as Ada's pending row and the tray set back. */
+  function expectKeptForAda(bridge: FakeBridge, fields: Partial<PendingRecording> = {}) {
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+        ...fields,
+      }),
+    ]);
+    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+  }
+
   it("stops the take, keeps it as the user's pending row and sets the tray back", async () => {
     const { bridge } = installRecordingBridge();
     const { result, unmount } = renderRecording("ada");
@@ -335,18 +349,7 @@ describe("sign-out during a take", () => {
     stop.release();
     await flush();
 
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
-    expect(storedRows()).toEqual([
-      expect.objectContaining({
-        userId: "ada",
-        filePath: STOPPED_TAKE.filePath,
-        fileSize: STOPPED_TAKE.fileSize,
-        status: "pending",
-        linkedEventId: "evt-1",
-      }),
-    ]);
-    const tray = bridge.calls.filter((call) => call.cmd === "set_tray_recording");
-    expect(tray.at(-1)?.args).toEqual({ active: false });
+    expectKeptForAda(bridge, { fileSize: STOPPED_TAKE.fileSize, linkedEventId: "evt-1" });
     expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore + 1);
     expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
       keepPaths: [STOPPED_TAKE.filePath],
@@ -367,15 +370,7 @@ describe("sign-out during a take", () => {
     start.release();
     expect(await started).toBe(false);
     await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
-    expect(storedRows()).toEqual([
-      expect.objectContaining({
-        userId: "ada",
-        filePath: STOPPED_TAKE.filePath,
-        status: "pending",
-      }),
-    ]);
-    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+    expectKeptForAda(bridge);
   });
 });
 
