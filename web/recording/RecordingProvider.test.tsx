@@ -59,6 +59,15 @@ async function flush() {
   });
 }
 
+/** The running countdown stops the take once, 10 s after it began and not a moment before. */
+async function expectStopAtCountdownEnd(bridge: FakeBridge) {
+  await act(() => vi.advanceTimersByTimeAsync(9_999));
+  expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+  await act(() => vi.advanceTimersByTimeAsync(1));
+  await flush();
+  expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+}
+
 describe("RecordingProvider", () => {
   it("starts a take after discarding any leftover, with the system-audio preference", async () => {
     const { bridge } = installRecordingBridge();
@@ -419,11 +428,7 @@ describe("auto-stop", () => {
     expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
     await flush();
     expect(windows.has("auto-stop-toast")).toBe(true);
-    await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
-    await act(() => vi.advanceTimersByTimeAsync(1));
-    await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    await expectStopAtCountdownEnd(bridge);
     expect(result.current.pendingAutoStop).toBeNull();
     expect(result.current.phase).toBe("idle");
     expect(windows.has("auto-stop-toast")).toBe(false);
@@ -504,11 +509,7 @@ describe("silence auto-stop", () => {
     await poll();
     expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
     expect(windows.has("auto-stop-toast")).toBe(true);
-    await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
-    await act(() => vi.advanceTimersByTimeAsync(1));
-    await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    await expectStopAtCountdownEnd(bridge);
     expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
     expect(result.current.phase).toBe("idle");
     expect(result.current.uploads).toHaveLength(1);
