@@ -2,10 +2,13 @@
 // PulseAudio server of the test's own whose microphone hears a 440 Hz tone, and the hosted-service
 // stand-in. Page scripts sign a seeded user in, press "Quick note", and after three seconds press
 // Stop in the recording indicator window; the service then holds the take's Ogg Opus file, byte
-// for byte the copy the device keeps, with a note and its audio record for that user.
+// for byte the copy the device keeps, with a note and its audio record for that user. Then the
+// page imports a short MP3 made by the test (the open dialog answers its path): it becomes a second
+// note holding an Ogg Opus conversion, the user's file stays as it was and the converted copy goes.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +34,7 @@ constexpr char kPassword[] = "correct-horse";
 constexpr char kReportPrefix[] = "[velka-standin] report ";
 constexpr char kIndicator[] = "recording-indicator";
 constexpr int kToneHz = 440;
+constexpr int kImportToneHz = 660;
 constexpr int kPcmRate = 48000;
 
 // Shared by both page scripts: reports (through the upload harness) and waiting for the page.
@@ -54,7 +58,7 @@ const failure = (error) => ({ error: String((error && error.message) || error) }
 )js";
 
 // The main window: signs in through the e-mail form, presses "Quick note" and reports once the
-// take runs.
+// take runs; once the take is stopped, presses "Import" and reports once the import is queued.
 constexpr std::string_view kMainScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
   window.__velkaQuickNote = true;
@@ -74,7 +78,15 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
       await until(() => button("Recording"), "the running take");
       await report("recording", true);
     } catch (error) {
-      await report("recording", failure(error));
+      return await report("recording", failure(error));
+    }
+    try {
+      await until(() => button("Quick note"), "the stopped take");
+      (await until(() => button("Import audio"), "Import")).click();
+      await until(() => document.body.textContent.includes("Importing audio…"), "the import");
+      await report("imported", true);
+    } catch (error) {
+      await report("imported", failure(error));
     }
   })();
 }
@@ -169,6 +181,20 @@ double crossing_frequency(const std::string& pcm, int rate) {
   return count == 0 ? 0 : crossings / 2.0 * rate / static_cast<double>(count);
 }
 
+// ffprobe's description of an audio file: its format and its streams' codec and rate.
+json probe_audio(const fs::path& file) {
+  return json::parse(command_output(fmt::format(
+      "ffprobe -v error -show_entries format=format_name,duration:stream=codec_name,sample_rate "
+      "-of json '{}'",
+      file.string())));
+}
+
+// One second of `file` from `from_seconds` on, decoded to mono 16-bit PCM at kPcmRate.
+std::string decoded_second(const fs::path& file, double from_seconds) {
+  return command_output(fmt::format("ffmpeg -v error -ss {} -t 1 -i '{}' -f s16le -ac 1 -ar {} -",
+                                    from_seconds, file.string(), kPcmRate));
+}
+
 double rms(const std::string& pcm) {
   const auto* samples = reinterpret_cast<const std::int16_t*>(pcm.data());
   const std::size_t count = pcm.size() / 2;
@@ -177,7 +203,7 @@ double rms(const std::string& pcm) {
   return count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
 }
 
-TEST(RecordingFlow, AQuickNoteOfAToneBecomesANoteWithTheKeptCopyStoredAtTheService) {
+TEST(RecordingFlow, AQuickNoteOfAToneAndAnImportedMp3BecomeNotesStoredAtTheService) {
   const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
   ASSERT_TRUE(address) << address.error();
   auto standin =
@@ -193,45 +219,87 @@ TEST(RecordingFlow, AQuickNoteOfAToneBecomesANoteWithTheKeptCopyStoredAtTheServi
       home.path());
   ASSERT_TRUE(tone) << tone.error();
 
+  // The file to import: two seconds of a 660 Hz tone as MP3, in the user's music folder.
+  const fs::path music = home.path() / "Music";
+  fs::create_directories(music);
+  const fs::path mp3 = music / "interview.mp3";
+  command_output(fmt::format(
+      "ffmpeg -nostdin -v error -f lavfi -i sine=frequency={}:sample_rate=44100:duration=2 "
+      "-ac 1 -c:a libmp3lame -b:a 64k '{}'",
+      kImportToneHz, mp3.string()));
+  const std::string mp3_bytes = read_bytes(mp3);
+  ASSERT_GT(mp3_bytes.size(), 1000u) << "ffmpeg made no MP3";
+  const auto mp3_written = fs::last_write_time(mp3);
+
   const auto main_script = write_script(home.path(), "quick-note.js", kMainScript);
   const auto stop_script = write_script(home.path(), "stop.js", kIndicatorScript);
-  auto app = ChildProcess::start({VELKA_STANDIN_EXECUTABLE, "--page-script", main_script.string(),
-                                  "--window-script", kIndicator, stop_script.string()},
-                                 home.path());
+  auto app = ChildProcess::start(
+      {VELKA_STANDIN_EXECUTABLE, "--page-script", main_script.string(), "--window-script",
+       kIndicator, stop_script.string(), "--open-dialog-answer", mp3.string()},
+      home.path());
   ASSERT_TRUE(app) << app.error();
 
   std::map<std::string, json> reports;
-  while (reports.size() < 2) {
+  while (reports.size() < 3) {
     const auto report = next_report(*app);
     ASSERT_TRUE(report) << report.error();
     reports[report->at("key").get<std::string>()] = report->at("value");
   }
   ASSERT_EQ(reports["recording"], json(true)) << reports["recording"].dump();
   ASSERT_EQ(reports["stopped"], json("00:03")) << reports["stopped"].dump();
+  ASSERT_EQ(reports["imported"], json(true)) << reports["imported"].dump();
 
   const auto notes = wait_for_control(*standin, *app, "/rows/notes",
-                                      [](const json& rows) { return rows.size() == 1; });
-  ASSERT_EQ(notes.size(), 1u) << notes.dump() << "\nthe app wrote:\n" << app->transcript();
+                                      [](const json& rows) { return rows.size() == 2; });
+  ASSERT_EQ(notes.size(), 2u) << notes.dump() << "\nthe app wrote:\n" << app->transcript();
   const auto users = json::parse(standin->control_get("/rows/auth.users").value());
   ASSERT_EQ(users.size(), 1u);
   const std::string user_id = users[0].at("id");
   const auto audio_files = json::parse(standin->control_get("/rows/audio_files").value());
-  ASSERT_EQ(audio_files.size(), 1u) << audio_files.dump();
-  const auto& note = notes[0];
-  const auto& audio = audio_files[0];
-  EXPECT_EQ(note.at("user_id"), user_id);
-  EXPECT_EQ(note.at("audio_file_id"), audio.at("id"));
-  EXPECT_EQ(note.at("created_via"), "desktop");
-  EXPECT_EQ(audio.at("user_id"), user_id);
-  EXPECT_EQ(audio.at("source"), "mic");
-  EXPECT_EQ(audio.at("mime_type"), "audio/ogg");
-
+  ASSERT_EQ(audio_files.size(), 2u) << audio_files.dump();
   const auto objects = json::parse(standin->control_get("/objects?bucket=audio").value());
-  ASSERT_EQ(objects.size(), 1u) << objects.dump();
-  const std::string object_name = objects[0].at("name");
-  EXPECT_EQ(object_name, audio.at("storage_path"));
-  EXPECT_TRUE(object_name.starts_with(user_id + "/") && object_name.ends_with("/recording.ogg"))
-      << object_name;
+  ASSERT_EQ(objects.size(), 2u) << objects.dump();
+  for (const auto& note : notes) {
+    EXPECT_EQ(note.at("user_id"), user_id);
+    EXPECT_EQ(note.at("created_via"), "desktop");
+  }
+  for (const auto& audio : audio_files) {
+    EXPECT_EQ(audio.at("user_id"), user_id);
+    EXPECT_EQ(audio.at("mime_type"), "audio/ogg");
+    const std::string name = audio.at("storage_path");
+    EXPECT_TRUE(name.starts_with(user_id + "/") && name.ends_with("/recording.ogg")) << name;
+    EXPECT_EQ(std::ranges::count(notes, audio.at("id"),
+                                 [](const json& note) { return note.at("audio_file_id"); }),
+              1)
+        << "no note holds " << audio.dump();
+  }
+  const auto by_source = [&](std::string_view source) {
+    return *std::ranges::find(audio_files, json(source),
+                              [](const json& audio) { return audio.at("source"); });
+  };
+  const json take_audio = by_source("mic");
+  const json import_audio = by_source("upload");
+
+  // The import: the user's file is untouched, the service holds an Ogg Opus conversion of it, and
+  // the converted copy is gone from the application's folders.
+  EXPECT_TRUE(read_bytes(mp3) == mp3_bytes) << "the imported file changed";
+  EXPECT_EQ(fs::last_write_time(mp3), mp3_written);
+  const auto imported =
+      standin->control_get("/objects/audio/" + import_audio.at("storage_path").get<std::string>());
+  ASSERT_TRUE(imported) << imported.error();
+  const fs::path imported_copy = home.path() / "imported-object.ogg";
+  std::ofstream(imported_copy, std::ios::binary) << *imported;
+  const auto import_probe = probe_audio(imported_copy);
+  EXPECT_EQ(import_probe.at("format").at("format_name"), "ogg");
+  EXPECT_EQ(import_probe.at("streams").at(0).at("codec_name"), "opus");
+  EXPECT_NEAR(std::stod(import_probe.at("format").at("duration").get<std::string>()), 2.0, 0.2);
+  EXPECT_NEAR(crossing_frequency(decoded_second(imported_copy, 0.5), kPcmRate), kImportToneHz, 15);
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("velka_import_"))
+        << "the converted copy is left at " << entry.path();
+  }
+
+  const std::string object_name = take_audio.at("storage_path");
   const auto stored = standin->control_get("/objects/audio/" + object_name);
   ASSERT_TRUE(stored) << stored.error();
 
@@ -248,10 +316,7 @@ TEST(RecordingFlow, AQuickNoteOfAToneBecomesANoteWithTheKeptCopyStoredAtTheServi
   EXPECT_EQ(kept.extension(), ".ogg");
   EXPECT_TRUE(*stored == read_bytes(kept)) << "the stored object differs from the kept copy";
 
-  const auto probe = json::parse(command_output(fmt::format(
-      "ffprobe -v error -show_entries format=format_name,duration:stream=codec_name,sample_rate "
-      "-of json '{}'",
-      kept.string())));
+  const auto probe = probe_audio(kept);
   EXPECT_EQ(probe.at("format").at("format_name"), "ogg");
   EXPECT_EQ(probe.at("streams").at(0).at("codec_name"), "opus");
   const double duration = std::stod(probe.at("format").at("duration").get<std::string>());
@@ -259,8 +324,7 @@ TEST(RecordingFlow, AQuickNoteOfAToneBecomesANoteWithTheKeptCopyStoredAtTheServi
   EXPECT_LT(duration, 4.5);
 
   // What was recorded is the tone: one second from the middle of the take, decoded.
-  const std::string pcm = command_output(fmt::format(
-      "ffmpeg -v error -ss 1 -t 1 -i '{}' -f s16le -ac 1 -ar {} -", kept.string(), kPcmRate));
+  const std::string pcm = decoded_second(kept, 1);
   ASSERT_GE(pcm.size(), static_cast<std::size_t>(kPcmRate));
   EXPECT_GT(rms(pcm), 500) << "the take is silent";
   EXPECT_NEAR(crossing_frequency(pcm, kPcmRate), kToneHz, 15);

@@ -3,18 +3,22 @@
 // address on 127.0.0.1 (the shipped velka keeps the address compiled into its own pages), its
 // updater looking for packages there and checking them against the build tree's test key.
 //
-//   velka-standin [--page-script FILE] [--window-script LABEL FILE]... [velka's arguments...]
+//   velka-standin [--page-script FILE] [--window-script LABEL FILE]... [--open-dialog-answer PATH]
+//                 [velka's arguments...]
 //   velka-standin --service      prints the stand-in's address and public key, one a line
 //
 // With --page-script, FILE runs in the main window's page every half second until that window
 // reports for the first time; --window-script does the same in the window LABEL, once it exists.
 // A page reports by emitting "velka-standin:report" with a payload {window, key, value} ("window"
 // is the reporting window's label, "main" when left out); every report prints as
-// "[velka-standin] report " and the payload's JSON.
+// "[velka-standin] report " and the payload's JSON. With --open-dialog-answer, every open dialog
+// answers PATH at once, as if the user had picked it in GTK's file chooser; save dialogs are shown.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -31,6 +35,7 @@
 namespace {
 
 namespace gtk = velka::framework::gtk;
+namespace plugins = velka::framework::plugins;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kReportEvent = "velka-standin:report";
@@ -73,6 +78,32 @@ std::expected<std::vector<WindowScript>, std::string> take_window_scripts(
     it = args.erase(it, std::next(it, operands + 1));
   }
   return scripts;
+}
+
+// Removes "--open-dialog-answer PATH" from `args`; answers PATH (none without the option), or an
+// error.
+std::expected<std::optional<std::filesystem::path>, std::string> take_open_dialog_answer(
+    std::vector<std::string>& args) {
+  const auto it = std::ranges::find(args, "--open-dialog-answer");
+  if (it == args.end()) return std::nullopt;
+  if (std::next(it) == args.end()) return std::unexpected("--open-dialog-answer needs a path");
+  std::filesystem::path path = *std::next(it);
+  args.erase(it, std::next(it, 2));
+  return path;
+}
+
+// GTK's file dialogs, except that an open dialog answers `answer` without being shown.
+plugins::FileDialogs file_dialogs(std::optional<std::filesystem::path> answer) {
+  auto shown = gtk::gtk_file_dialogs();
+  if (!answer) return shown;
+  return [shown = std::move(shown), answer = std::move(*answer)](
+             const velka::framework::AppHandle& app, plugins::FileDialogRequest request,
+             std::function<void(plugins::DialogResult)> done) {
+    if (request.kind != plugins::DialogKind::kOpen) {
+      return shown(app, std::move(request), std::move(done));
+    }
+    done(std::vector<std::filesystem::path>{answer});
+  };
 }
 
 // The window a report came from: its payload's "window", "main" when it has none.
@@ -135,8 +166,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto scripts = take_window_scripts(args);
-  if (!scripts) {
-    fmt::print(stderr, "velka-standin: {}\n", scripts.error());
+  auto dialog_answer = take_open_dialog_answer(args);
+  if (!scripts || !dialog_answer) {
+    fmt::print(stderr, "velka-standin: {}\n", !scripts ? scripts.error() : dialog_answer.error());
     return kUsage;
   }
   auto backend = gtk::GtkBackend::create_without_display();
@@ -144,9 +176,9 @@ int main(int argc, char** argv) {
   const velka::lib::PluginSettings plugins{
       {"updater",
        {{"endpoints", {VELKA_STANDIN_UPDATE_URL}}, {"pubkey", VELKA_STANDIN_UPDATER_PUBKEY}}}};
-  auto app = velka::lib::build_application(std::move(backend), std::move(args),
-                                           velka::lib::Session::kDesktop, gtk::gtk_file_dialogs(),
-                                           &velka::standin::standin_pages(), plugins);
+  auto app = velka::lib::build_application(
+      std::move(backend), std::move(args), velka::lib::Session::kDesktop,
+      file_dialogs(std::move(*dialog_answer)), &velka::standin::standin_pages(), plugins);
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

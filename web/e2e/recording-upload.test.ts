@@ -21,6 +21,7 @@ const MIB = 1024 * 1024;
 const PENDING_KEY = "velka_pending_recordings";
 const KEPT_KEY = "velka_kept_recordings";
 const SETTLE = { timeout: 30_000, interval: 100 };
+const screenshots = join(__dirname, "screenshots");
 
 describe("a take becomes a note", () => {
   let session: PagesSession;
@@ -118,6 +119,44 @@ describe("a take becomes a note", () => {
     expect(failures).toEqual([]);
   });
 
+  it.each([
+    ["450 x 900", NARROW],
+    ["wide", WIDE],
+  ])("at %s Import turns the picked file into a note and keeps the file", async (_, viewport) => {
+    const { page, host, engine } = await signedInWindow(viewport);
+    const picked = join(folder, "Interview 2025.mp3");
+    writeFileSync(picked, "the user's own recording");
+    let choose = (_path: string) => {};
+    host.handle("plugin:dialog|open", () => new Promise((resolve) => (choose = resolve)));
+
+    const button = page.getByRole("button", { name: "Import audio" });
+    await button.click();
+    await vi.waitFor(async () => expect(await button.isDisabled()).toBe(true), SETTLE);
+    choose(picked);
+    await page.getByText("Importing audio…").waitFor();
+    await page.screenshot({ path: join(screenshots, `import-${viewport.width}.png`) });
+    await vi.waitFor(() => expect(standin.control.rows("notes")).toHaveLength(1), SETTLE);
+
+    expect(host.argsOf("transcode_import_to_opus")).toEqual([{ path: picked }]);
+    const [object] = standin.control.objects("audio");
+    expect(standin.control.rows("audio_files")).toEqual([
+      expect.objectContaining({
+        user_id: userId,
+        storage_path: object.name,
+        source: "upload",
+        mime_type: "audio/ogg",
+      }),
+    ]);
+    expect(
+      standin.control.objectBytes("audio", object.name).equals(readFileSync(TONE_TAKE.ogg)),
+    ).toBe(true);
+    await vi.waitFor(() => expect(engine.importFiles()).toEqual([]), SETTLE);
+    expect(readFileSync(picked, "utf8")).toBe("the user's own recording");
+    expect(await button.isDisabled()).toBe(false);
+    expect(await stored(page, PENDING_KEY)).toEqual([]);
+    expect(failures).toEqual([]);
+  });
+
   it("keeps one object and one note when the answer to the second PATCH is lost", async () => {
     const bigOgg = join(folder, "big-take.fixture");
     writeFileSync(bigOgg, randomBytes(13 * MIB));
@@ -142,6 +181,35 @@ describe("a take becomes a note", () => {
       .map((request) => request.method);
     // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back.
     expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
+    expect(failures).toEqual([]);
+  });
+
+  it("keeps a take whose upload a quit interrupts as a pending recording, its file unswept", async () => {
+    const { page, host, engine } = await signedInWindow();
+    // The compression never answers: the page goes while the take is on its way to a note.
+    host.handle("compress_recording_file_opus", () => new Promise(() => undefined));
+    const oggPath = await recordAndStop(page, host);
+    const wavPath = oggPath.replace(/\.ogg$/, ".wav");
+    expect(await stored(page, PENDING_KEY)).toEqual([
+      expect.objectContaining({ userId, filePath: wavPath, status: "uploading" }),
+    ]);
+    const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
+
+    await page.reload();
+    await page.locator('[data-page="NotesListPage"]').waitFor();
+    await vi.waitFor(
+      () => expect(host.argsOf("cleanup_orphaned_recording_files")).toHaveLength(sweepsBefore + 1),
+      SETTLE,
+    );
+
+    expect(host.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [wavPath],
+    });
+    expect(engine.takeFiles()).toEqual([wavPath.split("/").pop()]);
+    expect(await stored(page, PENDING_KEY)).toEqual([
+      expect.objectContaining({ userId, filePath: wavPath, status: "pending" }),
+    ]);
+    expect(standin.control.rows("notes")).toEqual([]);
     expect(failures).toEqual([]);
   });
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { DRAG_REGION_ATTRIBUTE, emit, getCurrentWindow, hasBridge } from "../platform/native";
 import { joinClassNames } from "../platform/ui/classes";
-import { formatIndicatorElapsed } from "./format-indicator-elapsed";
+import { formatElapsed } from "../platform/format-elapsed";
 import {
   INDICATOR_OPEN_EVENT,
   INDICATOR_STATE_EVENT,
@@ -118,7 +118,7 @@ export default function RecordingIndicator() {
           />
         </span>
         <span className="velka-ind-label velka-ind-time" {...dragRegion}>
-          {formatIndicatorElapsed(seconds)}
+          {formatElapsed(seconds)}
         </span>
         {paused && (
           <span className="velka-ind-label velka-ind-paused" {...dragRegion}>

@@ -3,7 +3,6 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { i18nInit } from "../platform/i18n";
 import { installDragRegions, WINDOW_MOVED_EVENT } from "../platform/native";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../platform/native/testing";
-import { formatIndicatorElapsed } from "./format-indicator-elapsed";
 import { INDICATOR_POSITION_KEY } from "../platform/windows/indicator-position";
 import type { IndicatorState } from "../platform/windows/overlay-events";
 import RecordingIndicator from "./RecordingIndicator";
@@ -59,23 +58,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   removeFakeBridge();
-});
-
-describe("formatIndicatorElapsed", () => {
-  it.each([
-    [0, "00:00"],
-    [7, "00:07"],
-    [59, "00:59"],
-    [60, "01:00"],
-    [754, "12:34"],
-    [3599, "59:59"],
-    [3600, "1:00:00"],
-    [3661, "1:01:01"],
-    [36000, "10:00:00"],
-    [360000, "100:00:00"],
-  ])("%d s shows %s", (seconds, text) => {
-    expect(formatIndicatorElapsed(seconds)).toBe(text);
-  });
 });
 
 describe("RecordingIndicator", () => {

@@ -1,15 +1,60 @@
 // The bar at the top of the main window's content: the drawer's menu button when the window is
-// narrow, and the quick-note button of the recording flow.
-import { Menu, Mic } from "lucide-react";
+// narrow, and the import and quick-note buttons of the recording flow.
+import { FileAudio, LoaderCircle, Menu, Mic } from "lucide-react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { DRAG_REGION_ATTRIBUTE } from "../platform/native";
 import { isMacUserAgent } from "../platform/flags";
+import { useToast } from "../platform/providers/ToastProvider";
 import { buttonClass, joinClassNames } from "../platform/ui/classes";
 import { isTakeRunning, useRecording } from "./RecordingProvider";
 
 export interface AppHeaderProps {
   showMenu: boolean;
   onMenuClick: () => void;
+}
+
+/** Imports an audio file; shows a spinner and refuses clicks while the import request runs. */
+function ImportButton() {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const { importAudio } = useRecording();
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+
+  const startImport = async () => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      if ((await importAudio()) === "queued") toast.success(t("Importing audio…"));
+    } catch (error) {
+      console.error("[import] failed:", error);
+      toast.error(t("Failed to import audio."));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <button
+      type="button"
+      title={t("Import audio")}
+      aria-label={t("Import audio")}
+      aria-busy={busy}
+      disabled={busy}
+      className={buttonClass({ variant: "ghost", size: "sm" })}
+      onClick={() => void startImport()}
+    >
+      {busy ? (
+        <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />
+      ) : (
+        <FileAudio size={16} aria-hidden="true" />
+      )}
+      {t("Import")}
+    </button>
+  );
 }
 
 export function AppHeader({ showMenu, onMenuClick }: AppHeaderProps) {
@@ -38,14 +83,17 @@ export function AppHeader({ showMenu, onMenuClick }: AppHeaderProps) {
       ) : (
         <span aria-hidden="true" />
       )}
-      <button
-        type="button"
-        className={buttonClass({ variant: running ? "inverse" : "surface", size: "sm" })}
-        onClick={() => (running ? openOverlay() : void startRecording())}
-      >
-        <Mic size={16} aria-hidden="true" className={running ? "animate-pulse" : undefined} />
-        {t(running ? "Recording" : "Quick note")}
-      </button>
+      <div className="flex items-center gap-2">
+        <ImportButton />
+        <button
+          type="button"
+          className={buttonClass({ variant: running ? "inverse" : "surface", size: "sm" })}
+          onClick={() => (running ? openOverlay() : void startRecording())}
+        >
+          <Mic size={16} aria-hidden="true" className={running ? "animate-pulse" : undefined} />
+          {t(running ? "Recording" : "Quick note")}
+        </button>
+      </div>
     </header>
   );
 }

@@ -1,12 +1,45 @@
-import { act, renderHook } from "@testing-library/react";
+import type { User } from "@supabase/supabase-js";
+import { act, render, renderHook } from "@testing-library/react";
+import { useLayoutEffect, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { removeFakeBridge } from "../platform/native/testing";
+import { AuthContext, type AuthContextValue } from "../platform/auth/AuthProvider";
+import { removeFakeBridge, type FakeBridge } from "../platform/native/testing";
+import { serviceClient } from "../platform/service";
+import { SILENCE_POLL_MS } from "./auto-stop";
+import { clearSilenceTimeoutCache } from "./silence-timeout";
 import { installRecordingBridge, STOPPED_TAKE } from "./recording-test-bridge";
-import { PENDING_RECORDINGS_KEY, UPLOAD_ERROR_TEXTS } from "./pending-recordings";
+import {
+  PENDING_RECORDINGS_KEY,
+  pendingRecordingsStore,
+  UPLOAD_ERROR_TEXTS,
+  type PendingRecording,
+} from "./pending-recordings";
 import { MICROPHONE_ERROR, RecordingProvider, useRecording } from "./RecordingProvider";
 
-function renderRecording() {
-  return renderHook(() => useRecording(), { wrapper: RecordingProvider });
+/** The recording context of a provider under a signed-in `userId` (signed out with null). */
+function renderRecording(userId: string | null = null) {
+  const auth: AuthContextValue = {
+    user: userId === null ? null : ({ id: userId } as User),
+    session: null,
+    loading: false,
+    signOut: async () => undefined,
+  };
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <AuthContext.Provider value={auth}>
+      <RecordingProvider>{children}</RecordingProvider>
+    </AuthContext.Provider>
+  );
+  return renderHook(() => useRecording(), { wrapper });
+}
+
+const storedRows = (): PendingRecording[] =>
+  JSON.parse(localStorage.getItem(PENDING_RECORDINGS_KEY) ?? "[]");
+
+/** A command answer that waits until `release` is called. */
+function heldAnswer<T>(value: T) {
+  let release = () => {};
+  const answer = new Promise<T>((resolve) => (release = () => resolve(value)));
+  return { answer: () => answer, release: () => release() };
 }
 
 beforeEach(() => {
@@ -26,6 +59,15 @@ async function flush() {
   });
 }
 
+/** The running countdown stops the take once, 10 s after it began and not a moment before. */
+async function expectStopAtCountdownEnd(bridge: FakeBridge) {
+  await act(() => vi.advanceTimersByTimeAsync(9_999));
+  expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+  await act(() => vi.advanceTimersByTimeAsync(1));
+  await flush();
+  expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+}
+
 describe("RecordingProvider", () => {
   it("starts a take after discarding any leftover, with the system-audio preference", async () => {
     const { bridge } = installRecordingBridge();
@@ -37,8 +79,8 @@ describe("RecordingProvider", () => {
     expect(
       bridge.calls.map((call) => call.cmd).filter((cmd) => cmd.endsWith("_recording")),
     ).toEqual([
-      "discard_recording",
       "set_tray_recording",
+      "discard_recording",
       "discard_recording",
       "start_recording",
       "set_tray_recording",
@@ -46,6 +88,22 @@ describe("RecordingProvider", () => {
     expect(bridge.argsOf("start_recording")).toEqual([{ captureSystemAudio: false }]);
     expect(bridge.argsOf("set_tray_recording")).toEqual([{ active: false }, { active: true }]);
   });
+
+  it.each([
+    [null, true],
+    ["0", false],
+    ["1", true],
+    ["off", true],
+  ])(
+    "with the system-audio preference %s a start captures system audio: %s",
+    async (stored, on) => {
+      const { bridge } = installRecordingBridge();
+      if (stored !== null) localStorage.setItem("velka_capture_system_audio", stored);
+      const { result } = renderRecording();
+      await act(() => result.current.startRecording());
+      expect(bridge.argsOf("start_recording")).toEqual([{ captureSystemAudio: on }]);
+    },
+  );
 
   it("counts elapsed seconds without the paused span", async () => {
     installRecordingBridge();
@@ -56,9 +114,80 @@ describe("RecordingProvider", () => {
     await act(() => result.current.pauseRecording());
     expect(result.current.phase).toBe("paused");
     await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(result.current.elapsed).toBe(12);
     await act(() => result.current.resumeRecording());
-    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    await act(() => vi.advanceTimersByTimeAsync(250));
+    expect(result.current.elapsed).toBe(12);
+    await act(() => vi.advanceTimersByTimeAsync(750));
     expect(result.current.elapsed).toBe(13);
+  });
+
+  it("queues a take stopped while paused like one stopped while recording", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await act(() => result.current.startRecording());
+    await act(() => result.current.pauseRecording());
+    await act(async () => {
+      expect(await result.current.handleStopAndUpload()).toBe(true);
+    });
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toEqual([
+      expect.objectContaining({ filePath: STOPPED_TAKE.filePath }),
+    ]);
+  });
+
+  it("tells the tray false on the first render and on every return to idle or error", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await flush();
+    await act(() => result.current.startRecording());
+    await act(() => result.current.handleStopAndUpload());
+    await act(() => result.current.startRecording());
+    await act(() => result.current.discardRecording());
+    bridge.handle("start_recording", () => {
+      throw "Audio thread not running";
+    });
+    await act(() => result.current.startRecording());
+    expect(result.current.phase).toBe("error");
+    expect(bridge.argsOf("set_tray_recording")).toEqual(
+      [false, true, false, true, false, false].map((active) => ({ active })),
+    );
+  });
+
+  it("makes one engine call for two starts at once, and one for two stops at once", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    await act(async () => {
+      expect(
+        await Promise.all([result.current.startRecording(), result.current.startRecording()]),
+      ).toEqual([true, false]);
+    });
+    expect(bridge.argsOf("start_recording")).toHaveLength(1);
+    expect(bridge.argsOf("discard_recording")).toHaveLength(2); // at mount and by the one start
+    await act(async () => {
+      expect(
+        await Promise.all([
+          result.current.handleStopAndUpload(),
+          result.current.handleStopAndUpload(),
+        ]),
+      ).toEqual([true, false]);
+    });
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.uploads).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.errorMessage).toBe("");
+  });
+
+  it("answers a stop without a running take with false and changes nothing", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording();
+    act(() => result.current.setNoteText("agenda"));
+    await act(async () => {
+      expect(await result.current.handleStopAndUpload()).toBe(false);
+    });
+    expect(bridge.argsOf("stop_recording")).toEqual([]);
+    expect(result.current).toMatchObject({ phase: "idle", errorMessage: "", noteText: "agenda" });
   });
 
   it.each([
@@ -94,18 +223,34 @@ describe("RecordingProvider", () => {
     ]);
   });
 
-  it("starts a take only after the start-up discard and sweep have finished", async () => {
+  it.each([
+    ["after the provider's effects", false],
+    // A child's layout effect runs before any effect of the provider, as a click that comes
+    // between the first render and the provider's effects does.
+    ["before the provider's effects", true],
+  ])("starts a take issued %s only after the start-up discard and sweep", async (_, early) => {
     const { bridge } = installRecordingBridge();
     let finishSweep = (_count: number) => {};
     bridge.handle(
       "cleanup_orphaned_recording_files",
       () => new Promise<number>((resolve) => (finishSweep = resolve)),
     );
-    const { result } = renderRecording();
+    let start = () => Promise.resolve(false);
     let started: Promise<boolean> | undefined;
-    act(() => {
-      started = result.current.startRecording();
-    });
+    function Starter() {
+      const { startRecording } = useRecording();
+      start = startRecording;
+      useLayoutEffect(() => {
+        if (early) started ??= startRecording();
+      }, [startRecording]);
+      return null;
+    }
+    render(
+      <RecordingProvider>
+        <Starter />
+      </RecordingProvider>,
+    );
+    if (!early) act(() => void (started = start()));
     await flush();
     expect(bridge.argsOf("start_recording")).toEqual([]);
     finishSweep(0);
@@ -113,9 +258,11 @@ describe("RecordingProvider", () => {
       expect(await started).toBe(true);
     });
     const order = bridge.calls.map((call) => call.cmd);
+    expect(order.lastIndexOf("discard_recording")).toBe(order.indexOf("start_recording") - 1);
     expect(order.indexOf("start_recording")).toBeGreaterThan(
       order.indexOf("cleanup_orphaned_recording_files"),
     );
+    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toHaveLength(1);
   });
 
   it("queues a stopped take with its meeting and returns to idle; a failure is kept", async () => {
@@ -179,6 +326,98 @@ describe("RecordingProvider", () => {
   });
 });
 
+describe("sign-out during a take", () => {
+  /** The take was stopped once, kept as Ada's pending row and the tray set back. */
+  function expectKeptForAda(bridge: FakeBridge, fields: Partial<PendingRecording> = {}) {
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+        ...fields,
+      }),
+    ]);
+    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+  }
+
+  it("stops the take, keeps it as the user's pending row and sets the tray back", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result, unmount } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    act(() => result.current.setSelectedEvent({ id: "evt-1", title: "Standup" } as never));
+    const stop = heldAnswer(STOPPED_TAKE);
+    bridge.handle("stop_recording", stop.answer);
+
+    unmount();
+    // The next sign-in's provider waits for the kept take before it discards or sweeps.
+    const discardsBefore = bridge.argsOf("discard_recording").length;
+    renderRecording("ada");
+    await flush();
+    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore);
+    stop.release();
+    await flush();
+
+    expectKeptForAda(bridge, { fileSize: STOPPED_TAKE.fileSize, linkedEventId: "evt-1" });
+    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore + 1);
+    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [STOPPED_TAKE.filePath],
+    });
+  });
+
+  it("stops a take whose start ends after the sign-out", async () => {
+    const { bridge } = installRecordingBridge();
+    const start = heldAnswer(null);
+    bridge.handle("start_recording", start.answer);
+    const { result, unmount } = renderRecording("ada");
+    let started: Promise<boolean> | undefined;
+    act(() => {
+      started = result.current.startRecording();
+    });
+    await flush();
+    unmount();
+    start.release();
+    expect(await started).toBe(false);
+    await flush();
+    expectKeptForAda(bridge);
+  });
+});
+
+describe("a take on its way to a note", () => {
+  it("is recorded as its user's row from the stop on, so that a restart keeps and offers it", async () => {
+    const { bridge } = installRecordingBridge();
+    bridge.handle("compress_recording_file_opus", () => new Promise(() => undefined));
+    const { result, unmount } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    await act(() => result.current.handleStopAndUpload());
+    expect(result.current.uploads).toEqual([expect.objectContaining({ status: "uploading" })]);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "uploading",
+      }),
+    ]);
+    // The upload card shows it; the list of pending recordings does not offer it meanwhile.
+    expect(pendingRecordingsStore.getAll("ada")).toEqual([]);
+
+    // The application quits while the upload runs and starts again with fresh modules.
+    unmount();
+    vi.resetModules();
+    const restarted = await import("./RecordingProvider");
+    const pending = await import("./pending-recordings");
+    render(<restarted.RecordingProvider>{null}</restarted.RecordingProvider>);
+    await flush();
+
+    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [STOPPED_TAKE.filePath],
+    });
+    expect(pending.pendingRecordingsStore.getAll("ada")).toEqual([
+      expect.objectContaining({ filePath: STOPPED_TAKE.filePath, status: "pending" }),
+    ]);
+  });
+});
+
 describe("auto-stop", () => {
   it("counts down 10 s in the auto-stop window, then stops the take once", async () => {
     const { bridge, windows } = installRecordingBridge();
@@ -189,11 +428,7 @@ describe("auto-stop", () => {
     expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
     await flush();
     expect(windows.has("auto-stop-toast")).toBe(true);
-    await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
-    await act(() => vi.advanceTimersByTimeAsync(1));
-    await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    await expectStopAtCountdownEnd(bridge);
     expect(result.current.pendingAutoStop).toBeNull();
     expect(result.current.phase).toBe("idle");
     expect(windows.has("auto-stop-toast")).toBe(false);
@@ -213,6 +448,144 @@ describe("auto-stop", () => {
     expect(windows.has("auto-stop-toast")).toBe(false);
     await act(() => vi.advanceTimersByTimeAsync(20_000));
     expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+  });
+});
+
+describe("silence auto-stop", () => {
+  /** The user's stored timeout, which the test may change, and the engine's silence count. */
+  const stored = { minutes: 0 as unknown, silence: 0 };
+
+  beforeEach(() => {
+    clearSilenceTimeoutCache();
+    vi.spyOn(serviceClient.auth, "getSession").mockResolvedValue({
+      data: { session: { user: { id: "ada" } } },
+      error: null,
+    } as never);
+    const query = {
+      select: () => query,
+      eq: () => query,
+      maybeSingle: async () => ({ data: { silence_timeout_min: stored.minutes }, error: null }),
+    };
+    vi.spyOn(serviceClient, "from").mockReturnValue(query as never);
+  });
+
+  /** A take running for the user whose timeout is `minutes`, with `silence` seconds of silence. */
+  async function silentTake(minutes: unknown, silence: number) {
+    Object.assign(stored, { minutes, silence });
+    const { bridge, windows } = installRecordingBridge();
+    bridge.handle("recording_silence_seconds", () => stored.silence);
+    const hook = renderRecording("ada");
+    await act(() => hook.result.current.startRecording());
+    const poll = () => act(() => vi.advanceTimersByTimeAsync(SILENCE_POLL_MS));
+    return { ...hook, bridge, windows, poll };
+  }
+
+  it.each([
+    ["off (0)", 0, 100_000, null],
+    ["5 min, silent exactly 300 s", 5, 300, null],
+    ["5 min, silent 301 s", 5, 301, "silence"],
+    ["15 min, silent 901 s", 15, 901, "silence"],
+    ["an unknown value counts as 10: silent 601 s", 7, 601, "silence"],
+    ["an unknown value counts as 10: silent 599 s", 7, 599, null],
+  ])("timeout %s: the first poll asks for a countdown: %s", async (_, minutes, silence, reason) => {
+    const { result, bridge } = await silentTake(minutes, silence);
+    await act(() => vi.advanceTimersByTimeAsync(SILENCE_POLL_MS - 1));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+    expect(result.current.pendingAutoStop?.reason ?? null).toBe(reason);
+  });
+
+  it("never stops a take when the timeout is off", async () => {
+    const { result, bridge } = await silentTake(0, 100_000);
+    await act(() => vi.advanceTimersByTimeAsync(10 * SILENCE_POLL_MS));
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(10);
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(result.current.phase).toBe("recording");
+  });
+
+  it("stops the take 10 s after the silence countdown starts, and polls no more meanwhile", async () => {
+    const { result, bridge, windows, poll } = await silentTake(10, 601);
+    await poll();
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+    expect(windows.has("auto-stop-toast")).toBe(true);
+    await expectStopAtCountdownEnd(bridge);
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toHaveLength(1);
+    expect(windows.has("auto-stop-toast")).toBe(false);
+  });
+
+  it("after Keep, starts a new countdown at the next poll when the silence goes on", async () => {
+    const { result, bridge, poll } = await silentTake(5, 400);
+    await poll();
+    const first = result.current.pendingAutoStop;
+    expect(first).toMatchObject({ reason: "silence" });
+    act(() => result.current.cancelAutoStop());
+    expect(result.current.pendingAutoStop).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(15_000));
+    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+    stored.silence = 430;
+    await act(() => vi.advanceTimersByTimeAsync(15_000));
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+    expect(result.current.pendingAutoStop?.fireAt).toBe(first!.fireAt + SILENCE_POLL_MS);
+  });
+
+  it("stops once when the user stops during the countdown", async () => {
+    const { result, bridge, windows, poll } = await silentTake(5, 400);
+    await poll();
+    await act(() => result.current.handleStopAndUpload());
+    await flush();
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(windows.has("auto-stop-toast")).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(3 * SILENCE_POLL_MS));
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.uploads).toHaveLength(1);
+  });
+
+  it("stops a take paused during the countdown, and polls no silence while paused", async () => {
+    const { result, bridge, poll } = await silentTake(5, 400);
+    await poll();
+    await act(() => result.current.pauseRecording());
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    await flush();
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(result.current.phase).toBe("idle");
+    expect(result.current.uploads).toHaveLength(1);
+    expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
+  });
+
+  it("counts a new timeout at the next poll once the cache is cleared", async () => {
+    const { result, poll } = await silentTake(15, 700);
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    // The user picks 10 minutes: the cached 15 still holds for a minute...
+    stored.minutes = 10;
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    // ...unless the settings page clears the cache, as it does when it saves.
+    clearSilenceTimeoutCache();
+    await poll();
+    expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
+  });
+
+  it("reads the timeout at most once a minute", async () => {
+    const { poll } = await silentTake(15, 0);
+    for (let i = 0; i < 4; i += 1) await poll();
+    // Polls at 30, 60, 90 and 120 s: read at 30 s, again at 90 s once 60 s have passed.
+    expect(serviceClient.from).toHaveBeenCalledTimes(2);
+    expect(serviceClient.from).toHaveBeenCalledWith("user_settings");
+  });
+
+  it("counts a silence the engine cannot tell as none", async () => {
+    const { result, bridge, poll } = await silentTake(5, 0);
+    bridge.handle("recording_silence_seconds", () => {
+      throw "Audio thread not running";
+    });
+    await poll();
+    await poll();
+    expect(result.current.pendingAutoStop).toBeNull();
+    expect(result.current.phase).toBe("recording");
   });
 });
 

@@ -1,6 +1,7 @@
-// The main window's recording controller: the phase of the current take, its elapsed time, the
-// linked meeting and the overlay's visibility; it drives the engine's commands, keeps the tray's
-// item in step and hands each finished take to the upload queue.
+// The main window's recording controller: the phase of the current take, its elapsed time, markers,
+// notepad and linked meeting, and the overlay's visibility; it drives the engine's commands, keeps
+// the tray's item in step, stops a take by itself on silence, and hands each finished take and
+// imported file to the upload queue.
 import {
   createContext,
   useCallback,
@@ -13,13 +14,14 @@ import {
 } from "react";
 import type { CalendarEvent } from "../account/calendar-event";
 import { useAuth } from "../platform/auth/AuthProvider";
-import {
-  AUTO_STOP_COUNTDOWN_MS,
-  hideAutoStopToast,
-  showAutoStopToast,
-  type AutoStopReason,
-  type PendingAutoStop,
-} from "./overlay-launchers";
+import { useToast } from "../platform/providers/ToastProvider";
+import { prepareImport } from "./audio-import";
+import { useAutoStop } from "./auto-stop";
+import { loadCaptureSystemAudio } from "./capture-permissions";
+import type { RecordingMarker } from "./marker-save";
+import { releasePreviews, useTakeMarkers, type SpokenContext } from "./markers";
+import type { AutoStopReason, PendingAutoStop } from "./overlay-launchers";
+import { cleanupOrphanedRecordings, describeUploadError } from "./pending-recordings";
 import {
   discardRecordingCommand,
   pauseRecordingCommand,
@@ -29,18 +31,32 @@ import {
   stopRecordingCommand,
   type RecordingResult,
 } from "./recording-commands";
-import { cleanupOrphanedRecordings, describeUploadError } from "./pending-recordings";
+import { isTakeRunning, type RecordingPhase } from "./recording-phase";
+import type { StreamState } from "./streaming/protocol";
 import type { UploadItem } from "./upload-item";
 import {
-  addUpload,
+  addPendingRow,
   discardUpload,
+  queueUpload,
+  releaseInterruptedUploads,
   retryUpload,
-  runUpload,
   saveUploadForLater,
   type UploadQueue,
 } from "./upload-pipeline";
 
-export type RecordingPhase = "idle" | "recording" | "paused" | "error";
+export { formatElapsed } from "../platform/format-elapsed";
+export { formatBytes } from "./format";
+export {
+  getCaptureSystemAudio,
+  getMicrophonePermissionStatus,
+  loadCaptureSystemAudio,
+  requestMicrophonePermission,
+  requestSystemAudioPermission,
+  runSystemAudioSelfTest,
+  setCaptureSystemAudio,
+  type SystemAudioSelfTest,
+} from "./capture-permissions";
+export { isTakeRunning, type RecordingPhase } from "./recording-phase";
 
 export const MICROPHONE_ERROR =
   "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
@@ -48,11 +64,31 @@ export const MICROPHONE_ERROR =
 const EMPTY_STOP_RESULT = "Recording is empty.";
 const TICK_MS = 250;
 
+export type LiveTranscriptState = StreamState;
+export type ImportAnswer = "queued" | "cancelled";
+
+/** The provider starts no live transcription: the overlay gets these fixed values. */
+const LIVE_TRANSCRIPT = {
+  liveTranscriptPartial: "",
+  liveTranscriptFinals: [] as { text: string }[],
+  liveTranscriptState: "idle" as LiveTranscriptState,
+  liveTranscriptError: null as string | null,
+  retryLiveTranscript: () => undefined,
+};
+const NO_SPOKEN_CONTEXT: SpokenContext = {
+  finals: LIVE_TRANSCRIPT.liveTranscriptFinals,
+  partial: LIVE_TRANSCRIPT.liveTranscriptPartial,
+};
+
 export interface RecordingContextValue {
   phase: RecordingPhase;
   /** Whole seconds recorded in the current take, pauses excluded. */
   elapsed: number;
   overlayVisible: boolean;
+  /** The take's markers, oldest first. */
+  localMarkers: RecordingMarker[];
+  /** The overlay's notepad; it lives only for the take and is not uploaded. */
+  noteText: string;
   errorMessage: string;
   selectedEvent: CalendarEvent | null;
   uploads: UploadItem[];
@@ -61,6 +97,7 @@ export interface RecordingContextValue {
   openOverlay: () => void;
   openOverlayWithEvent: (event: CalendarEvent) => void;
   closeOverlay: () => void;
+  setNoteText: (text: string) => void;
   setSelectedEvent: (event: CalendarEvent | null) => void;
   startRecording: () => Promise<boolean>;
   pauseRecording: () => Promise<void>;
@@ -68,60 +105,166 @@ export interface RecordingContextValue {
   handleStopAndUpload: () => Promise<boolean>;
   discardRecording: () => Promise<void>;
   resetToIdle: () => void;
+  importAudio: () => Promise<ImportAnswer>;
   /** Starts the countdown to a stop, unless one runs or no take runs. */
   requestAutoStop: (reason: AutoStopReason) => void;
   cancelAutoStop: () => void;
   retryUpload: (id: string) => Promise<void>;
   discardUpload: (id: string) => void;
   saveUploadForLater: (id: string) => void;
+  addTag: () => void;
+  addImageMarker: (image: Blob) => void;
+  removeMarker: (id: string) => void;
+  liveTranscriptPartial: string;
+  liveTranscriptFinals: { text: string }[];
+  liveTranscriptState: LiveTranscriptState;
+  liveTranscriptError: string | null;
+  retryLiveTranscript: () => void;
 }
 
 const RecordingContext = createContext<RecordingContextValue | null>(null);
 
-export function isTakeRunning(phase: RecordingPhase): boolean {
-  return phase === "recording" || phase === "paused";
+interface Take {
+  startedAt: number;
+  pausedTotal: number;
+  /** When the current pause began; 0 when not paused. */
+  pauseStartedAt: number;
+  /** The user the take belongs to. */
+  userId: string | null;
+}
+
+type GuardedAction = "start" | "pause" | "resume" | "stop";
+
+/** Runs `action` unless its previous run still goes on; then answers `busy` at once. */
+async function exclusive<T>(
+  running: Record<GuardedAction, boolean>,
+  action: GuardedAction,
+  busy: T,
+  run: () => Promise<T>,
+): Promise<T> {
+  if (running[action]) return busy;
+  running[action] = true;
+  try {
+    return await run();
+  } finally {
+    running[action] = false;
+  }
 }
 
 function usableResult(result: RecordingResult | null | undefined): result is RecordingResult {
   return !!result && !!result.filePath && result.fileSize !== 0;
 }
 
+/** The upload item of a stopped take. */
+function takeItem(
+  result: RecordingResult,
+  take: Take,
+  markers: RecordingMarker[],
+  linkedEvent: CalendarEvent | null,
+): UploadItem {
+  return {
+    id: crypto.randomUUID(),
+    filePath: result.filePath,
+    durationSec: result.durationSec,
+    fileSize: result.fileSize,
+    sampleRate: result.sampleRate,
+    recordingStartedAt: take.startedAt || Date.now() - Math.round(result.durationSec * 1000),
+    userId: take.userId,
+    status: "uploading",
+    progressLabel: "Compressing audio…",
+    progressFraction: 0,
+    markers,
+    markersSaved: false,
+    ...(linkedEvent ? { linkedEventId: linkedEvent.id } : {}),
+  };
+}
+
+/** Takes stopped because their provider went (sign-out); the next provider waits for them before
+ *  it discards the engine's take or sweeps leftover files. */
+let takesKeptAtUnmount: Promise<void> = Promise.resolve();
+
+/** Stops a take whose window no longer shows it, keeps it as its user's pending recording (its
+ *  markers are not kept) and sets the tray back. */
+function keepTakeWithoutWindow(
+  take: Take,
+  markers: RecordingMarker[],
+  linkedEvent: CalendarEvent | null,
+): void {
+  takesKeptAtUnmount = takesKeptAtUnmount.then(async () => {
+    try {
+      const result = await stopRecordingCommand();
+      if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
+      addPendingRow(takeItem(result, take, [], linkedEvent), {});
+    } catch (error) {
+      console.error("[recording] could not keep the take at sign-out:", error);
+    } finally {
+      releasePreviews(markers);
+      await setTrayRecording(false).catch(() => undefined);
+    }
+  });
+}
+
+/** The start-up work of a provider: rows of uploads a quit interrupted wait again, the engine's
+ *  leftover take is discarded and leftover files are swept. */
+async function startUp(): Promise<void> {
+  await takesKeptAtUnmount;
+  try {
+    releaseInterruptedUploads();
+  } catch (error) {
+    console.error("[recording] interrupted uploads not released:", error);
+  }
+  await Promise.all([
+    discardRecordingCommand().catch(() => undefined),
+    cleanupOrphanedRecordings().catch((error: unknown) =>
+      console.error("[recording] orphan scan failed:", error),
+    ),
+  ]);
+}
+
 export function RecordingProvider({ children }: { children: ReactNode }) {
   const [phase, setPhaseState] = useState<RecordingPhase>("idle");
-  const [elapsed, setElapsed] = useState(0);
+  const [elapsed, setElapsedState] = useState(0);
   const [overlayVisible, setOverlayVisible] = useState(false);
+  const [noteText, setNoteText] = useState("");
   const [errorMessage, setErrorMessage] = useState("");
   const [selectedEvent, setSelectedEventState] = useState<CalendarEvent | null>(null);
   const [uploads, setUploads] = useState<UploadItem[]>([]);
-  const [pendingAutoStop, setPendingAutoStop] = useState<PendingAutoStop | null>(null);
 
   const userId = useAuth().user?.id ?? null;
+  const toast = useToast();
 
+  /** False once the provider has gone. */
+  const mounted = useRef(true);
   const phaseRef = useRef(phase);
+  const elapsedRef = useRef(0);
   const selectedEventRef = useRef(selectedEvent);
   const uploadsRef = useRef(uploads);
-  const take = useRef({ startedAt: 0, pausedTotal: 0, pauseStartedAt: 0 });
+  const spokenContext = useRef(NO_SPOKEN_CONTEXT);
+  const take = useRef<Take>({ startedAt: 0, pausedTotal: 0, pauseStartedAt: 0, userId: null });
+  const inFlight = useRef<Record<GuardedAction, boolean>>({
+    start: false,
+    pause: false,
+    resume: false,
+    stop: false,
+  });
   const ticker = useRef<ReturnType<typeof setInterval>>(undefined);
-  const autoStopTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  /** The start-up discard and sweep, which a start waits for. */
-  const startup = useRef<Promise<unknown>>(Promise.resolve());
+  /** The start-up work, begun by the first of the mount and a start (a start can come before the
+   *  provider's effects run), which a start waits for. */
+  const startup = useRef<Promise<void>>(null);
+  const startedUp = useCallback(() => (startup.current ??= startUp()), []);
 
-  const cancelAutoStop = useCallback(() => {
-    clearTimeout(autoStopTimer.current);
-    autoStopTimer.current = undefined;
-    setPendingAutoStop(null);
-    void hideAutoStopToast();
+  const markers = useTakeMarkers(elapsedRef, spokenContext);
+  const { current: currentMarkers, clear: clearMarkers } = markers;
+
+  const setPhase = useCallback((next: RecordingPhase) => {
+    phaseRef.current = next;
+    setPhaseState(next);
   }, []);
 
-  const setPhase = useCallback(
-    (next: RecordingPhase) => {
-      phaseRef.current = next;
-      setPhaseState(next);
-      // A countdown ends with the take it was counting down.
-      if (!isTakeRunning(next) && autoStopTimer.current !== undefined) cancelAutoStop();
-    },
-    [cancelAutoStop],
-  );
+  const setElapsed = useCallback((seconds: number) => {
+    elapsedRef.current = seconds;
+    setElapsedState(seconds);
+  }, []);
 
   const setSelectedEvent = useCallback((event: CalendarEvent | null) => {
     selectedEventRef.current = event;
@@ -141,114 +284,127 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       const { startedAt, pausedTotal } = take.current;
       setElapsed(Math.floor((Date.now() - startedAt - pausedTotal) / 1000));
     }, TICK_MS);
-  }, [stopTicker]);
+  }, [setElapsed, stopTicker]);
 
+  /** Ends the take's state: markers, time, notepad, meeting, phase and overlay. */
   const clearTake = useCallback(() => {
+    clearMarkers();
     setElapsed(0);
+    setNoteText("");
     setSelectedEvent(null);
     setPhase("idle");
     setOverlayVisible(false);
-  }, [setPhase, setSelectedEvent]);
+  }, [clearMarkers, setElapsed, setPhase, setSelectedEvent]);
 
   useEffect(() => {
-    startup.current = Promise.all([
-      discardRecordingCommand().catch(() => undefined),
-      cleanupOrphanedRecordings().catch((error: unknown) =>
-        console.error("[recording] orphan scan failed:", error),
-      ),
-    ]);
+    const running = inFlight.current;
+    mounted.current = true;
+    void startedUp();
     return () => {
+      mounted.current = false;
       stopTicker();
-      clearTimeout(autoStopTimer.current);
+      // A stop under way queues the take itself.
+      if (isTakeRunning(phaseRef.current) && !running.stop) {
+        keepTakeWithoutWindow(take.current, currentMarkers(), selectedEventRef.current);
+      }
     };
-  }, [stopTicker]);
+  }, [currentMarkers, startedUp, stopTicker]);
 
   useEffect(() => {
     setTrayRecording(isTakeRunning(phase)).catch(() => undefined);
   }, [phase]);
 
-  const startRecording = useCallback(async () => {
-    setErrorMessage("");
-    // A take started at once must not meet the start-up discard or sweep, which would delete it.
-    await startup.current;
-    await discardRecordingCommand().catch(() => undefined);
-    try {
-      await startRecordingCommand();
-    } catch (error) {
-      console.error("Failed to start recording:", error);
-      setErrorMessage(typeof error === "string" ? error : MICROPHONE_ERROR);
-      setPhase("error");
-      setOverlayVisible(true);
-      return false;
-    }
-    take.current = { startedAt: Date.now(), pausedTotal: 0, pauseStartedAt: 0 };
-    setElapsed(0);
-    startTicker();
-    setPhase("recording");
-    setOverlayVisible(true);
-    return true;
-  }, [setPhase, startTicker]);
+  const startRecording = useCallback(
+    () =>
+      exclusive(inFlight.current, "start", false, async () => {
+        setErrorMessage("");
+        // A take started at once must not meet the start-up discard or sweep.
+        await startedUp();
+        await discardRecordingCommand().catch(() => undefined);
+        try {
+          await startRecordingCommand(await loadCaptureSystemAudio());
+        } catch (error) {
+          console.error("Failed to start recording:", error);
+          setErrorMessage(typeof error === "string" ? error : MICROPHONE_ERROR);
+          setPhase("error");
+          setOverlayVisible(true);
+          return false;
+        }
+        const started: Take = { startedAt: Date.now(), pausedTotal: 0, pauseStartedAt: 0, userId };
+        if (!mounted.current) {
+          // Signed out while the engine started: no window would show the take.
+          keepTakeWithoutWindow(started, [], null);
+          return false;
+        }
+        take.current = started;
+        clearMarkers();
+        setElapsed(0);
+        setNoteText("");
+        startTicker();
+        setPhase("recording");
+        setOverlayVisible(true);
+        return true;
+      }),
+    [clearMarkers, setElapsed, setPhase, startTicker, startedUp, userId],
+  );
 
-  const pauseRecording = useCallback(async () => {
-    try {
-      await pauseRecordingCommand();
-    } catch (error) {
-      console.error("Pause failed:", error);
-      return;
-    }
-    stopTicker();
-    take.current.pauseStartedAt = Date.now();
-    setPhase("paused");
-  }, [setPhase, stopTicker]);
+  const pauseRecording = useCallback(
+    () =>
+      exclusive(inFlight.current, "pause", undefined, async () => {
+        try {
+          await pauseRecordingCommand();
+        } catch (error) {
+          console.error("Pause failed:", error);
+          return;
+        }
+        stopTicker();
+        take.current.pauseStartedAt = Date.now();
+        setPhase("paused");
+      }),
+    [setPhase, stopTicker],
+  );
 
-  const resumeRecording = useCallback(async () => {
-    try {
-      await resumeRecordingCommand();
-    } catch (error) {
-      console.error("Resume failed:", error);
-      return;
-    }
-    if (take.current.pauseStartedAt) {
-      take.current.pausedTotal += Date.now() - take.current.pauseStartedAt;
-      take.current.pauseStartedAt = 0;
-    }
-    startTicker();
-    setPhase("recording");
-  }, [setPhase, startTicker]);
+  const resumeRecording = useCallback(
+    () =>
+      exclusive(inFlight.current, "resume", undefined, async () => {
+        try {
+          await resumeRecordingCommand();
+        } catch (error) {
+          console.error("Resume failed:", error);
+          return;
+        }
+        if (take.current.pauseStartedAt) {
+          take.current.pausedTotal += Date.now() - take.current.pauseStartedAt;
+          take.current.pauseStartedAt = 0;
+        }
+        startTicker();
+        setPhase("recording");
+      }),
+    [setPhase, startTicker],
+  );
 
-  const handleStopAndUpload = useCallback(async () => {
-    stopTicker();
-    const linkedEvent = selectedEventRef.current;
-    let result: RecordingResult;
-    try {
-      result = await stopRecordingCommand();
-      if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
-    } catch (error) {
-      setErrorMessage(describeUploadError(error, "stop-upload"));
-      setPhase("error");
-      return false;
-    }
-    const startedAt = take.current.startedAt || Date.now() - Math.round(result.durationSec * 1000);
-    const item: UploadItem = {
-      id: crypto.randomUUID(),
-      filePath: result.filePath,
-      durationSec: result.durationSec,
-      fileSize: result.fileSize,
-      sampleRate: result.sampleRate,
-      recordingStartedAt: startedAt,
-      userId,
-      status: "uploading",
-      progressLabel: "Compressing audio…",
-      progressFraction: 0,
-      markers: [],
-      markersSaved: false,
-      ...(linkedEvent ? { linkedEventId: linkedEvent.id } : {}),
-    };
-    addUpload(queue, item);
-    clearTake();
-    void runUpload(queue, item.id);
-    return true;
-  }, [clearTake, queue, setPhase, stopTicker, userId]);
+  const handleStopAndUpload = useCallback(
+    () =>
+      exclusive(inFlight.current, "stop", false, async () => {
+        if (!isTakeRunning(phaseRef.current)) return false;
+        stopTicker();
+        const takenMarkers = currentMarkers();
+        const linkedEvent = selectedEventRef.current;
+        let result: RecordingResult;
+        try {
+          result = await stopRecordingCommand();
+          if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
+        } catch (error) {
+          setErrorMessage(describeUploadError(error, "stop-upload"));
+          setPhase("error");
+          return false;
+        }
+        queueUpload(queue, takeItem(result, take.current, takenMarkers, linkedEvent));
+        clearTake();
+        return true;
+      }),
+    [clearTake, currentMarkers, queue, setPhase, stopTicker],
+  );
 
   const discardRecording = useCallback(async () => {
     stopTicker();
@@ -260,29 +416,34 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
     setPhase("idle");
     setElapsed(0);
     setErrorMessage("");
-  }, [setPhase]);
+  }, [setElapsed, setPhase]);
 
-  const requestAutoStop = useCallback(
-    (reason: AutoStopReason) => {
-      if (!isTakeRunning(phaseRef.current) || autoStopTimer.current !== undefined) return;
-      const pending: PendingAutoStop = { reason, fireAt: Date.now() + AUTO_STOP_COUNTDOWN_MS };
-      setPendingAutoStop(pending);
-      void showAutoStopToast(pending);
-      autoStopTimer.current = setTimeout(() => {
-        autoStopTimer.current = undefined;
-        setPendingAutoStop(null);
-        void hideAutoStopToast();
-        void handleStopAndUpload();
-      }, AUTO_STOP_COUNTDOWN_MS);
-    },
-    [handleStopAndUpload],
+  const importAudio = useCallback(async (): Promise<ImportAnswer> => {
+    const outcome = await prepareImport(userId);
+    if (outcome.kind === "cancelled") return "cancelled";
+    if (outcome.kind === "failed") {
+      setErrorMessage(outcome.message);
+      toast.error(outcome.message);
+      return "cancelled";
+    }
+    queueUpload(queue, outcome.item);
+    return "queued";
+  }, [queue, toast, userId]);
+
+  const { pendingAutoStop, requestAutoStop, cancelAutoStop } = useAutoStop(
+    phase,
+    phaseRef,
+    handleStopAndUpload,
   );
 
+  const { localMarkers, addTag, addImageMarker, removeMarker } = markers;
   const value = useMemo<RecordingContextValue>(
     () => ({
       phase,
       elapsed,
       overlayVisible,
+      localMarkers,
+      noteText,
       errorMessage,
       selectedEvent,
       uploads,
@@ -293,6 +454,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
         setOverlayVisible(true);
       },
       closeOverlay: () => setOverlayVisible(false),
+      setNoteText,
       setSelectedEvent,
       startRecording,
       pauseRecording,
@@ -300,17 +462,24 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       handleStopAndUpload,
       discardRecording,
       resetToIdle,
+      importAudio,
       requestAutoStop,
       cancelAutoStop,
       retryUpload: (id) => retryUpload(queue, id),
       discardUpload: (id) => discardUpload(queue, id),
       saveUploadForLater: (id) => saveUploadForLater(queue, id),
+      addTag,
+      addImageMarker,
+      removeMarker,
+      ...LIVE_TRANSCRIPT,
     }),
     [
       queue,
       phase,
       elapsed,
       overlayVisible,
+      localMarkers,
+      noteText,
       errorMessage,
       selectedEvent,
       uploads,
@@ -322,8 +491,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       handleStopAndUpload,
       discardRecording,
       resetToIdle,
+      importAudio,
       requestAutoStop,
       cancelAutoStop,
+      addTag,
+      addImageMarker,
+      removeMarker,
     ],
   );
   return <RecordingContext.Provider value={value}>{children}</RecordingContext.Provider>;

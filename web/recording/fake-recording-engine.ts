@@ -1,7 +1,7 @@
 // Test support, for Node only: the recording engine's file commands acted out on a real folder.
 // Each take is a copy of a fixture WAV; its compression is a copy of the fixture's Ogg file (the
-// WAV is then deleted, as the engine does). The page tests (jsdom) and the Chromium desktop host
-// answer the bridge's commands from `commands`.
+// WAV is then deleted, as the engine does); an import's copy is the fixture's Ogg file too. The
+// page tests (jsdom) and the Chromium desktop host answer the bridge's commands from `commands`.
 import {
   closeSync,
   copyFileSync,
@@ -33,6 +33,9 @@ export const TONE_TAKE: TakeFixture = {
 
 const NATIVE_READ_LIMIT = 16 * 1024 * 1024;
 const TAKE_FILE = /^velka_recording_.*\.(ogg|wav)$/;
+const IMPORT_FILE = /^velka_import_.*\.ogg$/;
+const CONVERSION_FAILED =
+  "Couldn't convert this audio file. It may be corrupt or use an unsupported codec.";
 
 export type EngineCommand = (args: Record<string, unknown>) => unknown;
 
@@ -86,6 +89,24 @@ export class FakeRecordingEngine {
     return readdirSync(this.folder)
       .filter((name) => TAKE_FILE.test(name))
       .sort();
+  }
+
+  /** The imported copies in the folder, by name. */
+  importFiles(): string[] {
+    return readdirSync(this.folder)
+      .filter((name) => IMPORT_FILE.test(name))
+      .sort();
+  }
+
+  /** An import's Ogg Opus copy, "velka_import_" + the cleaned-up name + "_" + a count: the next
+   *  take's Ogg fixture. The source is only checked to exist. */
+  private transcodeImport(source: string) {
+    if (!existsSync(source)) throw `${CONVERSION_FAILED}\n\n${source}: No such file or directory`;
+    const safeStem = [...stem(source).matchAll(/[\p{L}\p{N}_-]/gu)].slice(0, 48).join("");
+    this.count += 1;
+    const copy = join(this.folder, `velka_import_${safeStem}_${Date.now()}${this.count}.ogg`);
+    copyFileSync(this.nextTake.ogg, copy);
+    return { filePath: copy, fileSize: sizeOf(copy), mime: "audio/ogg", extension: "ogg" };
   }
 
   private requireTake() {
@@ -147,6 +168,7 @@ export class FakeRecordingEngine {
     recording_silence_seconds: () => 0,
     set_tray_recording: () => null,
     compress_recording_file_opus: ({ path }) => this.compress(String(path)),
+    transcode_import_to_opus: ({ path }) => this.transcodeImport(String(path)),
     recording_file_size: ({ path }) => sizeOf(String(path)),
     read_recording_file_chunk: ({ path, offset, length }) =>
       readFileChunk(String(path), Number(offset), Number(length)),

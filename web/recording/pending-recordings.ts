@@ -16,7 +16,9 @@ export interface PendingRecording {
   fileSize: number;
   sampleRate: number;
   createdAt: string;
-  status: "pending" | "failed";
+  /** "uploading" while the upload queue carries the recording; "pending" waits for the user;
+   *  "failed" holds the last failure. */
+  status: "uploading" | "pending" | "failed";
   error?: string;
   rawError?: string;
   noteId?: string;
@@ -136,9 +138,9 @@ export const pendingRecordingsStore = {
     return readRows();
   },
 
-  /** The rows of `userId`. */
+  /** The rows of `userId` that wait for the user: those the upload queue carries are left out. */
   getAll(userId: string): PendingRecording[] {
-    return readRows().filter((row) => row.userId === userId);
+    return readRows().filter((row) => row.userId === userId && row.status !== "uploading");
   },
 
   getCount(userId: string): number {

@@ -21,7 +21,7 @@ export interface UploadItem {
   markersSaved: boolean;
   storagePath?: string;
   noteId?: string;
-  /** The pending recording that mirrors the item since its first failure. */
+  /** The pending recording that mirrors the item from the moment it was queued. */
   pendingId?: string;
   errorMessage?: string;
   /** Set for imports; a take is sent as "mic". */

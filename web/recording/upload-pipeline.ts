@@ -1,7 +1,8 @@
 // The upload queue: every finished take and imported file becomes a note through `runUpload`,
 // which compresses a take, uploads the file resumably, creates the note, saves the markers, links
-// the meeting and removes or keeps the device's copy. A failed item is mirrored into the pending
-// recordings, and a retry starts again from the first step not yet done.
+// the meeting and removes or keeps the device's copy. Every item is mirrored into the pending
+// recordings from the moment it is queued until it leaves the queue, so that neither a failure nor
+// a quit loses it, and a retry starts again from the first step not yet done.
 import { calendarService } from "../account/integrations/calendar-service";
 import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
 import { invoke } from "../platform/native";
@@ -17,6 +18,7 @@ import {
 } from "./pending-recordings";
 import { MAX_UPLOAD_BYTES, uploadFileResumable } from "./upload";
 import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
+import { recordingFileSize } from "./recording-commands";
 import { compressForUpload, mimeForPath } from "./upload-formats";
 import type { UploadItem } from "./upload-item";
 
@@ -39,9 +41,23 @@ function setList(queue: UploadQueue, list: UploadItem[]): void {
 const findItem = (queue: UploadQueue, id: string) =>
   queue.latest.current.find((item) => item.id === id);
 
-/** Appends `item` to the queue (the list keeps arrival order). */
-export function addUpload(queue: UploadQueue, item: UploadItem): void {
-  setList(queue, [...queue.latest.current, item]);
+/** Appends `item` to the queue (the list keeps arrival order), recorded at once as its user's
+ *  pending recording in status "uploading", so that a quit before its note exists loses nothing.
+ *  Answers the item as queued. */
+export function addUpload(queue: UploadQueue, item: UploadItem): UploadItem {
+  let queued = item;
+  try {
+    queued = { ...item, pendingId: addPendingRow(item, { status: "uploading" }) };
+  } catch (error) {
+    console.error("[recording] could not record the upload as pending:", error);
+  }
+  setList(queue, [...queue.latest.current, queued]);
+  return queued;
+}
+
+/** Queues `item` and starts its pipeline without waiting for it. */
+export function queueUpload(queue: UploadQueue, item: UploadItem): void {
+  void runUpload(queue, addUpload(queue, item).id);
 }
 
 export function updateUpload(queue: UploadQueue, id: string, patch: Partial<UploadItem>): void {
@@ -118,7 +134,7 @@ async function createNote(item: UploadItem, work: WorkingFile, storagePath: stri
 }
 
 async function measuredSize(path: string): Promise<number> {
-  const size = Number(await invoke<number>("recording_file_size", { path }).catch(() => 0));
+  const size = await recordingFileSize(path);
   if (!size) throw new Error(FILE_NOT_FOUND);
   if (size > MAX_UPLOAD_BYTES) {
     throw new Error(
@@ -227,7 +243,7 @@ async function runSteps(queue: UploadQueue, id: string): Promise<void> {
 
 /** A pending recording for the item, with its progress marks; answers the row's id. The store
  *  answers an existing row of the same recording instead of a new one. */
-function addPendingRow(item: UploadItem, patch: Partial<PendingRecording>): string {
+export function addPendingRow(item: UploadItem, patch: Partial<PendingRecording>): string {
   const row = pendingRecordingsStore.add({
     userId: item.userId,
     filePath: item.filePath,
@@ -269,19 +285,42 @@ function recordFailure(queue: UploadQueue, id: string, error: unknown): void {
   });
 }
 
+/** The pending recordings whose item's pipeline runs in this page. */
+const rowsInFlight = new Set<string>();
+
 /** Runs the pipeline of one item to its end: success, a recorded failure, or the item gone.
  *  Never rejects. */
 export async function runUpload(queue: UploadQueue, id: string): Promise<void> {
+  const rowId = findItem(queue, id)?.pendingId;
+  if (rowId) rowsInFlight.add(rowId);
   try {
     await runSteps(queue, id);
   } catch (error) {
     if (error instanceof ItemGone) return;
     recordFailure(queue, id, error);
+  } finally {
+    if (rowId) rowsInFlight.delete(rowId);
+  }
+}
+
+/** Rows left "uploading" by a page that ended before their note existed wait for the user again
+ *  as "pending". */
+export function releaseInterruptedUploads(): void {
+  for (const row of pendingRecordingsStore.getEveryUsersRows()) {
+    if (row.status === "uploading" && !rowsInFlight.has(row.id)) {
+      pendingRecordingsStore.update(row.id, { status: "pending" });
+    }
   }
 }
 
 export async function retryUpload(queue: UploadQueue, id: string): Promise<void> {
-  if (!findItem(queue, id)) return;
+  const item = findItem(queue, id);
+  if (!item) return;
+  try {
+    updateRow(item, { status: "uploading" });
+  } catch (error) {
+    console.error("[recording] could not mark the pending recording as uploading:", error);
+  }
   updateUpload(queue, id, {
     status: "uploading",
     errorMessage: undefined,

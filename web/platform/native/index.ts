@@ -26,3 +26,4 @@ export {
   type WebviewWindowOptions,
 } from "./windows";
 export { DRAG_REGION_ATTRIBUTE, installDragRegions } from "./drag-region";
+export { openFileDialog, type DialogFilter, type OpenDialogOptions } from "./dialog";
