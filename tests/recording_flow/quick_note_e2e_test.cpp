@@ -16,10 +16,10 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "shell/shell_test_support.h"
+#include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 
 namespace velka::test {
@@ -127,13 +127,6 @@ fs::path write_script(const fs::path& folder, const std::string& name, std::stri
   return path;
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The standard output of a shell command (its arguments are paths of this test's own).
 std::string command_output(const std::string& command) {
   std::string output;
@@ -204,10 +197,8 @@ double rms(const std::string& pcm) {
 }
 
 TEST(RecordingFlow, AQuickNoteOfAToneAndAnImportedMp3BecomeNotesStoredAtTheService) {
-  const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
-  ASSERT_TRUE(address) << address.error();
-  auto standin =
-      StandinService::start(VELKA_SOURCE_DIR, *address, {fmt::format("{}:{}", kEmail, kPassword)});
+  auto standin = StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR,
+                                           {fmt::format("{}:{}", kEmail, kPassword)});
   ASSERT_TRUE(standin) << standin.error();
   TempHome home;
 

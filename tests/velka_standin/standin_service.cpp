@@ -62,6 +62,14 @@ std::expected<StandinService, std::string> StandinService::start(
   return StandinService(lock, std::move(*child), address.url, *storage);
 }
 
+std::expected<StandinService, std::string> StandinService::start_for(
+    const std::filesystem::path& program, const std::filesystem::path& root,
+    const std::vector<std::string>& users) {
+  const auto address = standin_address(program);
+  if (!address) return std::unexpected(address.error());
+  return start(root, *address, users);
+}
+
 StandinService::StandinService(StandinService&& other) noexcept
     : lock_(std::exchange(other.lock_, -1)),
       process_(std::move(other.process_)),

@@ -22,6 +22,9 @@ struct StandinAddress {
 // What `velka-standin --service` prints.
 std::expected<StandinAddress, std::string> standin_address(const std::filesystem::path& program);
 
+// The user ("email:password") the stand-in runs seed and their page scripts sign in as.
+inline constexpr char kSeededUser[] = "ada@example.com:correct-horse";
+
 class StandinService {
  public:
   // Takes the port's lock and starts the stand-in from the source tree `root` with `users`
@@ -29,10 +32,17 @@ class StandinService {
   static std::expected<StandinService, std::string> start(const std::filesystem::path& root,
                                                           const StandinAddress& address,
                                                           const std::vector<std::string>& users);
+  // The stand-in at the address the pages of the stand-in build `program` use, started from the
+  // source tree `root` with `users` seeded.
+  static std::expected<StandinService, std::string> start_for(
+      const std::filesystem::path& program, const std::filesystem::path& root,
+      const std::vector<std::string>& users);
   StandinService(StandinService&& other) noexcept;
   StandinService& operator=(StandinService&&) = delete;
   ~StandinService();
 
+  // http://127.0.0.1:PORT
+  const std::string& url() const { return url_; }
   // The folder of the stored objects' bytes.
   const std::filesystem::path& storage() const { return storage_; }
   // GET of a control path (like "/objects/audio/NAME"): the answer's body, or the failure.

@@ -32,11 +32,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaStreamCheck) {
     const harness = await import("/gui-harness/streaming-harness.js");
     await harness.report("started", true);
     try {
-      const signIn = await harness.serviceClient.auth.signInWithPassword({
-        email: "ada@example.com",
-        password: "correct-horse",
-      });
-      if (signIn.error) throw signIn.error;
+      await harness.signIn("ada@example.com", "correct-horse");
       // The signed-in shell mounts with the session and discards any leftover take as it does;
       // the take starts after that.
       for (const end = Date.now() + 30000; !document.querySelector('[data-page="NotesListPage"]'); ) {
@@ -79,10 +75,8 @@ std::vector<float> samples_of(const json& frames) {
 }
 
 TEST(StandinBuildStreaming, StreamsTheMicrophonesToneFromTheNativeFeed) {
-  const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
-  ASSERT_TRUE(address) << address.error();
   auto standin =
-      StandinService::start(VELKA_SOURCE_DIR, *address, {"ada@example.com:correct-horse"});
+      StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR, {kSeededUser});
   ASSERT_TRUE(standin) << standin.error();
 
   TempHome home;

@@ -44,11 +44,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUpdateCheck) {
     const harness = await import("/gui-harness/upload-harness.js");
     try {
       if (!sessionStorage.getItem("velka-update-check")) {
-        const signIn = await harness.serviceClient.auth.signInWithPassword({
-          email: "ada@example.com",
-          password: "correct-horse",
-        });
-        if (signIn.error) throw signIn.error;
+        await harness.signIn("ada@example.com", "correct-horse");
         sessionStorage.setItem("velka-update-check", "signed in");
         location.href = "/";
         return;
@@ -85,10 +81,8 @@ ino_t inode_of(const fs::path& path) {
 }
 
 TEST(StandinBuildUpdater, InstallsASignedCopyOfItselfAndRestartsAsIt) {
-  const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
-  ASSERT_TRUE(address) << address.error();
   auto standin =
-      StandinService::start(VELKA_SOURCE_DIR, *address, {"ada@example.com:correct-horse"});
+      StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR, {kSeededUser});
   ASSERT_TRUE(standin) << standin.error();
 
   // The manifest's place is the build's update address: a public object of the stand-in.
@@ -108,7 +102,7 @@ TEST(StandinBuildUpdater, InstallsASignedCopyOfItselfAndRestartsAsIt) {
                          {"pub_date", "2026-01-02T00:00:00Z"},
                          {"platforms",
                           {{"linux-x86_64",
-                            {{"url", address->url + kPublicObjects + package_object},
+                            {{"url", standin->url() + kPublicObjects + package_object},
                              {"signature", signature->substr(0, signature->find('\n'))}}}}}};
   const std::string package = read_bytes(VELKA_STANDIN_EXECUTABLE);
   for (const auto& [method, path, body, type] :

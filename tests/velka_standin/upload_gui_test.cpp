@@ -31,15 +31,11 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaUploadCheck) {
     const harness = await import("/gui-harness/upload-harness.js");
     await harness.report("started", true);
     try {
-      const signIn = await harness.serviceClient.auth.signInWithPassword({
-        email: "ada@example.com",
-        password: "correct-horse",
-      });
-      if (signIn.error) throw signIn.error;
+      const { user } = await harness.signIn("ada@example.com", "correct-horse");
       const compressed = await harness.compressForUpload(WAV_PATH);
       const path = FILE_PATH;
       const size = await __VELKA_BRIDGE__.invoke("recording_file_size", { path });
-      const objectPath = signIn.data.user.id + "/gui-check/recording.ogg";
+      const objectPath = user.id + "/gui-check/recording.ogg";
       const progress = [];
       const { mime } = harness.mimeForPath(path);
       await harness.uploadFileResumable(path, size, objectPath, mime, (f) => progress.push(f));
@@ -86,10 +82,8 @@ std::string tone_wav() {
 }
 
 TEST(StandinBuild, UploadsAFileFromTheRecordingsFolderThroughTheRealBridge) {
-  const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
-  ASSERT_TRUE(address) << address.error();
   auto standin =
-      StandinService::start(VELKA_SOURCE_DIR, *address, {"ada@example.com:correct-horse"});
+      StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR, {kSeededUser});
   ASSERT_TRUE(standin) << standin.error();
 
   TempHome home;

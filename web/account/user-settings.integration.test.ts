@@ -1,6 +1,11 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../platform/service/page-standin";
+import {
+  resetWithUser,
+  signInPageClient,
+  startPageStandin,
+  stopPageStandin,
+} from "../platform/service/page-standin";
 
 let standin: Standin;
 let userId: string;
@@ -11,15 +16,11 @@ beforeAll(async () => {
 afterAll(() => stopPageStandin(standin));
 
 beforeEach(() => {
-  standin.control.reset();
-  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  vi.resetModules();
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  userId = resetWithUser(standin);
 });
 
 async function signedIn() {
-  const { serviceClient } = await import("../platform/service/client");
-  await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
+  await signInPageClient();
   return import("./user-settings");
 }
 

@@ -7,16 +7,13 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startStandin, type Standin } from "../../tools/service-standin";
-import { launchChromium, type Chromium } from "../build/chromium";
+import type { Standin } from "../../tools/service-standin";
 import { sidewaysOverflow } from "./layout";
-import { buildPagesFor, type StandinBuild } from "./standin-pages";
-import { serveDirectory, type StaticServer } from "./static-server";
+import { startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { signInNewUser } from "./sign-in";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
-type Viewport = typeof NARROW;
 const screenshots = join(__dirname, "screenshots");
 /** A 1 x 1 PNG. */
 const PNG = Buffer.from(
@@ -26,65 +23,41 @@ const PNG = Buffer.from(
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
 
 describe("account pages against the service", () => {
+  let session: PagesSession;
   let standin: Standin;
-  let pages: StandinBuild;
-  let server: StaticServer;
-  let chromium: Chromium;
   let failures: string[];
-  let users = 0;
 
   beforeAll(async () => {
-    standin = await startStandin();
-    pages = await buildPagesFor(standin);
-    server = await serveDirectory(pages.directory);
-    chromium = await launchChromium(WIDE);
-    await chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-      origin: server.origin,
+    session = await startPagesSession(WIDE);
+    ({ standin, failures } = session);
+    await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
+      origin: session.server.origin,
     });
     mkdirSync(screenshots, { recursive: true });
   }, 120_000);
 
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    pages?.remove();
-    await standin?.close();
-  });
+  afterAll(() => session?.close());
 
   beforeEach(async () => {
     standin.control.reset();
-    failures = [];
-    // Every test starts signed out, with nothing remembered.
-    for (const page of chromium.context.pages()) await page.close();
-    const blank = await chromium.context.newPage();
-    await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-    await blank.evaluate(() => localStorage.clear());
-    await blank.close();
+    await session.startSignedOut();
   });
 
   /** A new user signed in through the e-mail form, on the notes list. */
   async function signIn(viewport: Viewport): Promise<{ page: Page; userId: string }> {
-    const email = `user-${++users}@example.com`;
-    const { id } = standin.control.addUser({ email, password: PASSWORD });
-    const page = await chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    await page.addInitScript(() => {
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2");
+    const page = await session.open("/login", {
+      viewport,
       // No share sheet, as in the desktop web view.
-      Object.defineProperty(Navigator.prototype, "share", { value: undefined });
+      prepare: (page) =>
+        page.addInitScript(() =>
+          Object.defineProperty(Navigator.prototype, "share", { value: undefined }),
+        ),
     });
-    await page.goto(`${server.origin}/login`);
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill(email);
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.locator('[data-page="NotesListPage"]').waitFor();
-    return { page, userId: id };
+    return { page, userId: await signInNewUser(page, standin) };
   }
 
   async function visit(page: Page, path: string, name: string): Promise<void> {
-    await page.goto(`${server.origin}${path}`);
+    await page.goto(`${session.server.origin}${path}`);
     await page.locator(`[data-page="${name}"]`).waitFor();
   }
 

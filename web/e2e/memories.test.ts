@@ -5,69 +5,42 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startStandin, type Standin } from "../../tools/service-standin";
+import type { Standin } from "../../tools/service-standin";
 import type { SeededMemoryLibrary } from "../../tools/service-standin/memory-seed";
-import { launchChromium, type Chromium } from "../build/chromium";
-import { buildPagesFor, type StandinBuild } from "./standin-pages";
-import { serveDirectory, type StaticServer } from "./static-server";
+import { startPagesSession, type PagesSession } from "./pages-session";
+import { signInNewUser } from "./sign-in";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const screenshots = join(__dirname, "screenshots");
 
 describe("memory library against the service", () => {
+  let session: PagesSession;
   let standin: Standin;
-  let pages: StandinBuild;
-  let server: StaticServer;
-  let chromium: Chromium;
   let failures: string[];
   let library: SeededMemoryLibrary;
 
   beforeAll(async () => {
     mkdirSync(screenshots, { recursive: true });
-    standin = await startStandin();
-    pages = await buildPagesFor(standin);
-    server = await serveDirectory(pages.directory);
-    chromium = await launchChromium(WIDE);
+    session = await startPagesSession(WIDE);
+    ({ standin, failures } = session);
   }, 120_000);
 
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    pages?.remove();
-    await standin?.close();
-  });
+  afterAll(() => session?.close());
 
   beforeEach(async () => {
     standin.control.reset();
-    failures = [];
-    // Every test starts signed out.
-    for (const page of chromium.context.pages()) await page.close();
-    const blank = await chromium.context.newPage();
-    await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-    await blank.evaluate(() => localStorage.clear());
-    await blank.close();
+    await session.startSignedOut();
   });
 
   /** Signs a user with the seeded library in through the form and opens "/memories". */
   async function openMemories(viewport = WIDE): Promise<Page> {
-    const email = `memory-${Date.now()}@example.com`;
-    const { id } = standin.control.addUser({ email, password: PASSWORD, canUseMemory: true });
-    library = standin.control.seedMemoryLibrary(id);
-    const page = await chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${server.origin}/login`);
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill(email);
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.locator('[data-page="NotesListPage"]').waitFor();
-    await page.goto(`${server.origin}/memories`);
+    const page = await session.open("/login", { viewport });
+    await signInNewUser(page, standin, {
+      canUseMemory: true,
+      setUp: (userId) => (library = standin.control.seedMemoryLibrary(userId)),
+    });
+    await page.goto(`${session.server.origin}/memories`);
     await page.getByRole("heading", { name: "Project Atlas" }).waitFor();
     return page;
   }

@@ -4,48 +4,13 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { launchChromium, type Chromium } from "../build/chromium";
+import { DesktopHost, type HostCall } from "./desktop-host";
 import { serveDirectory, type StaticServer } from "./static-server";
 
 const webRoot = join(__dirname, "..");
 const screenshots = join(webRoot, "e2e", "screenshots", "overlays");
-
-interface HostSetup {
-  label: string;
-  storage: Record<string, string>;
-}
-
-/** Runs before the page's scripts: a bridge that records calls, knows the windows "main" and
- *  this one, and lets the test deliver events; and the choices the main window stored. */
-function installHost({ label, storage }: HostSetup) {
-  for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
-  const calls: Array<{ cmd: string; args: unknown }> = [];
-  const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
-  Object.assign(window, {
-    __VELKA_CALLS__: calls,
-    __VELKA_DELIVER__: (event: string, payload: unknown) => {
-      for (const handler of listeners.get(event) ?? []) handler({ event, payload });
-    },
-    __VELKA_BRIDGE__: {
-      label,
-      invoke: async (cmd: string, args: unknown) => {
-        calls.push({ cmd, args });
-        if (cmd === "plugin:window|get_all_windows") return ["main", label];
-        return null;
-      },
-      listen: async (
-        event: string,
-        handler: (event: { event: string; payload: unknown }) => void,
-      ) => {
-        const set = listeners.get(event) ?? new Set();
-        set.add(handler);
-        listeners.set(event, set);
-        return () => set.delete(handler);
-      },
-    },
-  });
-}
 
 interface Box {
   left: number;
@@ -83,28 +48,25 @@ describe("overlay pages in Chromium", () => {
       if (message.type() === "error") failures.push(`console: ${message.text()}`);
     });
     await page.setViewportSize(size);
-    await page.addInitScript(installHost, { label, storage: { velka_theme_mode: theme } });
+    // The choice the main window stored.
+    await page.addInitScript((mode) => localStorage.setItem("velka_theme_mode", mode), theme);
+    const host = await DesktopHost.attach(page, { label });
+    host.windows.add("main");
+    hosts.set(page, host);
     await page.goto(`${server.origin}/index.html?${new URLSearchParams(query)}`);
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
     return page;
   }
 
-  async function deliver(page: Page, event: string, payload?: unknown): Promise<void> {
-    await page.evaluate(
-      ([name, body]) =>
-        (
-          window as unknown as { __VELKA_DELIVER__: (e: string, p: unknown) => void }
-        ).__VELKA_DELIVER__(name as string, body),
-      [event, payload] as const,
-    );
+  /** The desktop host of each page `open` opened. */
+  const hosts = new WeakMap<Page, DesktopHost>();
+
+  function deliver(page: Page, event: string, payload: unknown): Promise<void> {
+    return hosts.get(page)!.emit(event, payload);
   }
 
-  function calls(page: Page): Promise<Array<{ cmd: string; args: unknown }>> {
-    return page.evaluate(
-      () =>
-        (window as unknown as { __VELKA_CALLS__: Array<{ cmd: string; args: unknown }> })
-          .__VELKA_CALLS__,
-    );
+  function calls(page: Page): HostCall[] {
+    return hosts.get(page)!.calls;
   }
 
   /** Stops every animation, so that boxes are measured where the layout puts them. */
@@ -172,12 +134,14 @@ describe("overlay pages in Chromium", () => {
       });
 
       await page.getByRole("button", { name: "Start note-taking" }).click();
-      await page.waitForFunction(() =>
-        (window as unknown as { __VELKA_CALLS__: Array<{ cmd: string }> }).__VELKA_CALLS__.some(
-          (call) => call.cmd === "plugin:window|close",
-        ),
+      await vi.waitFor(() =>
+        expect(calls(page).some((call) => call.cmd === "plugin:window|close")).toBe(true),
       );
-      expect((await calls(page)).map((call) => call.cmd).slice(-5)).toEqual([
+      expect(
+        calls(page)
+          .map((call) => call.cmd)
+          .slice(-5),
+      ).toEqual([
         "plugin:window|show",
         "plugin:window|unminimize",
         "plugin:window|set_focus",
@@ -278,7 +242,7 @@ describe("overlay pages in Chromium", () => {
     expect(titleBox.right - titleBox.left).toBeLessThanOrEqual(150);
     await shoot(page, "recording-indicator-paused");
 
-    expect((await calls(page)).filter((call) => call.cmd === "plugin:window|set_size")).toEqual([
+    expect(calls(page).filter((call) => call.cmd === "plugin:window|set_size")).toEqual([
       {
         cmd: "plugin:window|set_size",
         args: { label: "recording-indicator", value: { width: 200, height: 44 } },
@@ -318,7 +282,7 @@ describe("overlay pages in Chromium", () => {
     await page.setViewportSize({ width: 640, height: 360 });
     await page.getByText("keep asking, or tell it what to write").waitFor();
     await shoot(page, "brimwatch-chat");
-    const commands = (await calls(page)).map((call) => call.cmd);
+    const commands = calls(page).map((call) => call.cmd);
     expect(commands).toContain("activity_trigger_tick");
     expect(commands).toContain("plugin:event|emit");
     expect(failures).toEqual([]);

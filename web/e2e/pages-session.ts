@@ -1,37 +1,74 @@
 // One run of page tests against a stand-in: its own stand-in, the pages built against it and
-// served on 127.0.0.1, and a Chromium; `startSignedOut` puts the browser back to a fresh state.
+// served on 127.0.0.1, and a Chromium; `startSignedOut` puts the browser back to a fresh state and
+// `open` opens a page whose errors are collected.
+import type { Page } from "playwright-core";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
+import { DesktopHost, type DesktopHostOptions } from "./desktop-host";
 import { buildPagesFor } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
+
+export interface Viewport {
+  width: number;
+  height: number;
+}
+
+export interface OpenOptions {
+  /** The page's size; the session's own unless told. */
+  viewport?: Viewport;
+  /** Leaves What's New unseen, so that it opens by itself once signed in. */
+  whatsNewUnseen?: boolean;
+  /** Runs before the first navigation: a bridge double, further init scripts. */
+  prepare?: (page: Page) => Promise<unknown>;
+}
 
 export interface PagesSession {
   standin: Standin;
   server: StaticServer;
   chromium: Chromium;
+  /** What the pages opened by `open` threw since `startSignedOut`. */
+  readonly failures: string[];
   /** Closes every page and forgets what the pages stored: every test starts signed out. */
   startSignedOut(): Promise<void>;
+  /** Opens `path` (like "/login") in a new page. */
+  open(path: string, options?: OpenOptions): Promise<Page>;
   close(): Promise<void>;
 }
 
-export async function startPagesSession(viewport: {
-  width: number;
-  height: number;
-}): Promise<PagesSession> {
+export async function startPagesSession(viewport: Viewport): Promise<PagesSession> {
   const standin = await startStandin();
   const pages = await buildPagesFor(standin);
   const server = await serveDirectory(pages.directory);
   const chromium = await launchChromium(viewport);
+  const failures: string[] = [];
   return {
     standin,
     server,
     chromium,
+    failures,
     async startSignedOut() {
+      failures.length = 0;
       for (const page of chromium.context.pages()) await page.close();
       const blank = await chromium.context.newPage();
       await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-      await blank.evaluate(() => localStorage.clear());
+      await blank.evaluate(() => {
+        localStorage.clear();
+        sessionStorage.clear();
+      });
       await blank.close();
+    },
+    async open(path, { viewport: size = viewport, whatsNewUnseen = false, prepare } = {}) {
+      const page = await chromium.context.newPage();
+      await page.setViewportSize(size);
+      page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+      await prepare?.(page);
+      if (!whatsNewUnseen) {
+        await page.addInitScript(() =>
+          localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
+        );
+      }
+      await page.goto(`${server.origin}${path}`);
+      return page;
     },
     async close() {
       await chromium.close();
@@ -40,4 +77,22 @@ export async function startPagesSession(viewport: {
       await standin.close();
     },
   };
+}
+
+/** Opens `path` in a new page of `session` with a desktop host attached before its scripts (after
+ *  the options' own `prepare`). */
+export async function openWithHost(
+  session: PagesSession,
+  path: string,
+  { host: hostOptions, prepare, ...options }: OpenOptions & { host?: DesktopHostOptions } = {},
+): Promise<{ page: Page; host: DesktopHost }> {
+  let host: DesktopHost | undefined;
+  const page = await session.open(path, {
+    ...options,
+    prepare: async (page) => {
+      await prepare?.(page);
+      host = await DesktopHost.attach(page, hostOptions);
+    },
+  });
+  return { page, host: host! };
 }

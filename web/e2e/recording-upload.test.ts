@@ -10,11 +10,10 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../tools/service-standin";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
-import { DesktopHost } from "./desktop-host";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { signInByForm } from "./sign-in";
+import type { DesktopHost } from "./desktop-host";
+import { openWithHost, startPagesSession, type PagesSession } from "./pages-session";
+import { PASSWORD, signInByForm } from "./sign-in";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const MIB = 1024 * 1024;
@@ -32,7 +31,7 @@ describe("a take becomes a note", () => {
 
   beforeAll(async () => {
     session = await startPagesSession(WIDE);
-    standin = session.standin;
+    ({ standin, failures } = session);
   }, 120_000);
 
   afterAll(() => session?.close());
@@ -42,21 +41,13 @@ describe("a take becomes a note", () => {
     standin.control.reset();
     userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
     folder = mkdtempSync(join(tmpdir(), "velka-e2e-takes-"));
-    failures = [];
   });
 
   afterEach(() => rmSync(folder, { recursive: true, force: true }));
 
   /** A fresh window at `viewport` with the desktop host, signed in on the notes list. */
   async function signedInWindow(viewport = WIDE, engine = new FakeRecordingEngine(folder)) {
-    const page = await session.chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    const host = await DesktopHost.attach(page, { engine });
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${session.server.origin}/login`);
+    const { page, host } = await openWithHost(session, "/login", { viewport, host: { engine } });
     await signInByForm(page, "ada@example.com", PASSWORD);
     return { page, host, engine };
   }

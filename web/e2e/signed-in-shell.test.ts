@@ -4,80 +4,51 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startStandin, type Standin } from "../../tools/service-standin";
-import { launchChromium, type Chromium } from "../build/chromium";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Standin } from "../../tools/service-standin";
 import { fr } from "../platform/i18n/locales/fr";
+import type { HostCommand } from "./desktop-host";
 import { sidewaysOverflow } from "./layout";
-import { buildPagesFor, type StandinBuild } from "./standin-pages";
-import { serveDirectory, type StaticServer } from "./static-server";
+import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { PASSWORD, signInByForm, signInNewUser } from "./sign-in";
 
-const PASSWORD = "correct-horse";
 /** The main window's size at start-up, and a window wide enough for the sidebar column. */
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
-type Viewport = typeof NARROW;
 const screenshots = join(__dirname, "screenshots");
 
-/** Runs before the page's scripts: the desktop host's bridge, recording calls and keeping the
- *  listeners so that the test can send events. */
-function desktopBridge() {
-  const listeners: Record<string, Array<(event: { event: string; payload: unknown }) => void>> = {};
-  const calls: Array<{ cmd: string; args: unknown }> = [];
-  Object.assign(window, {
-    __VELKA_CALLS__: calls,
-    __VELKA_SEND__: (event: string, payload: unknown) =>
-      (listeners[event] ?? []).forEach((handler) => handler({ event, payload })),
-    __VELKA_BRIDGE__: {
-      label: "main",
-      invoke: async (cmd: string, args: unknown) => {
-        calls.push({ cmd, args });
-        if (cmd === "plugin:window|get_all_windows") return ["main"];
-        if (cmd === "plugin:app|version") return "0.1.28";
-        return null;
-      },
-      listen: async (
-        event: string,
-        handler: (event: { event: string; payload: unknown }) => void,
-      ) => {
-        (listeners[event] ??= []).push(handler);
-        return () => {
-          listeners[event] = listeners[event].filter((candidate) => candidate !== handler);
-        };
-      },
-    },
-  });
-}
-
-/** Runs before the page's scripts: a macOS user agent, and the desktop host answering the
- *  activity commands as it does there. */
-function macActivityHost() {
+/** Runs before the page's scripts: a macOS user agent. */
+function macUserAgent() {
   Object.defineProperty(Navigator.prototype, "userAgent", {
     get: () =>
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_2) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15",
   });
-  const binding = (kind: string, keyCode: number, mods: string[], label: string) => ({
-    kind,
-    keyCode,
-    mods,
-    label,
-  });
-  const answers: Record<string, unknown> = {
-    "plugin:window|get_all_windows": ["main"],
-    "activity_status": {
-      axAuthorized: false,
-      brimwatchEnabled: true,
-      captureText: false,
-      dictationEnabled: true,
-      enabled: true,
-    },
-    "activity_hotkey_status": {
-      hud: [binding("chord", 49, ["command"], "⌘ Space")],
-      dictation: [binding("hold", 63, [], "Hold Fn")],
-      field: [binding("double-tap", 58, [], "Double-tap Left Option")],
-      running: false,
-    },
-    "activity_list_candidates": [
+}
+
+const binding = (kind: string, keyCode: number, mods: string[], label: string) => ({
+  kind,
+  keyCode,
+  mods,
+  label,
+});
+
+/** The desktop host's answers to the activity commands, as on macOS. */
+const MAC_ACTIVITY_COMMANDS: Record<string, HostCommand> = {
+  activity_status: () => ({
+    axAuthorized: false,
+    brimwatchEnabled: true,
+    captureText: false,
+    dictationEnabled: true,
+    enabled: true,
+  }),
+  activity_hotkey_status: () => ({
+    hud: [binding("chord", 49, ["command"], "⌘ Space")],
+    dictation: [binding("hold", 63, [], "Hold Fn")],
+    field: [binding("double-tap", 58, [], "Double-tap Left Option")],
+    running: false,
+  }),
+  activity_list_candidates: () =>
+    [
       ["The user writes software (uses Visual Studio Code).", "pending"],
       ["The user does design work (uses Figma).", "pending"],
       ["The user uses email heavily for work.", "synced"],
@@ -89,75 +60,27 @@ function macActivityHost() {
       status,
       dedupeKey: `app:${index}`,
     })),
-  };
-  Object.assign(window, {
-    __VELKA_BRIDGE__: {
-      label: "main",
-      invoke: async (cmd: string) => answers[cmd] ?? null,
-      listen: async () => () => undefined,
-    },
-  });
-}
+};
 
 describe("main window against the service", () => {
+  let session: PagesSession;
   let standin: Standin;
-  let pages: StandinBuild;
-  let server: StaticServer;
-  let chromium: Chromium;
   let failures: string[];
 
   beforeAll(async () => {
-    standin = await startStandin();
-    pages = await buildPagesFor(standin);
-    server = await serveDirectory(pages.directory);
-    chromium = await launchChromium({ width: 1024, height: 720 });
+    session = await startPagesSession(WIDE);
+    ({ standin, failures } = session);
   }, 120_000);
 
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    pages?.remove();
-    await standin?.close();
-  });
+  afterAll(() => session?.close());
 
   beforeEach(async () => {
     standin.control.reset();
-    failures = [];
-    // Every test starts signed out, with nothing remembered.
-    for (const page of chromium.context.pages()) await page.close();
-    const blank = await chromium.context.newPage();
-    await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-    await blank.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
-    await blank.close();
+    await session.startSignedOut();
   });
 
-  /** Opens `path` in a new page; `host` sets up the desktop host's bridge before its scripts. */
-  async function open(
-    path: string,
-    {
-      host,
-      seen = true,
-      viewport = WIDE,
-    }: { host?: () => void; seen?: boolean; viewport?: Viewport } = {},
-  ): Promise<Page> {
-    const page = await chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    if (host) await page.addInitScript(host);
-    if (seen) {
-      await page.addInitScript(() =>
-        localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-      );
-    }
-    await page.goto(`${server.origin}${path}`);
-    return page;
-  }
-
   it("sends a signed-out window to the sign-in page", async () => {
-    const page = await open("/notes/1");
+    const page = await session.open("/notes/1");
     await page.getByRole("button", { name: "Continue with Google" }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/login");
     expect(failures).toEqual([]);
@@ -168,7 +91,7 @@ describe("main window against the service", () => {
     standin.control.insertRows("user_settings", [
       { user_id: user.id, theme_mode: "dark", system_language: "fr" },
     ]);
-    const page = await open("/login");
+    const page = await session.open("/login");
     await page.evaluate(() => {
       localStorage.setItem("velka_theme_mode", "light");
       localStorage.setItem("velka_system_language", "en");
@@ -179,12 +102,7 @@ describe("main window against the service", () => {
       await page.evaluate(() => document.documentElement.getAttribute("data-velka-theme")),
     ).toBe("light");
 
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill("ada@example.com");
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-
-    await page.locator('[data-page="NotesListPage"]').waitFor();
+    await signInByForm(page, "ada@example.com", PASSWORD);
     expect(new URL(page.url()).pathname).toBe("/");
     await page.getByRole("link", { name: fr["Home"] }).waitFor();
     const look = await page.evaluate(() => ({
@@ -212,29 +130,21 @@ describe("main window against the service", () => {
   it("completes a Google sign-in that comes back through a deep link", async () => {
     standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
     standin.control.setProviderAccount("google", "bob@example.com");
-    const page = await open("/", { host: desktopBridge });
+    const { page, host } = await openWithHost(session, "/");
     await page.getByRole("button", { name: "Continue with Google" }).click();
 
-    const opened = await page.waitForFunction(() => {
-      const calls = (
-        window as unknown as { __VELKA_CALLS__: Array<{ cmd: string; args: { url?: string } }> }
-      ).__VELKA_CALLS__;
-      return calls.find((call) => call.cmd === "plugin:opener|open_url")?.args.url ?? null;
+    const authorizeUrl = await vi.waitFor(() => {
+      const [call] = host.argsOf("plugin:opener|open_url") as Array<{ url: string }>;
+      expect(call).toBeDefined();
+      return call.url;
     });
-    const authorizeUrl = (await opened.jsonValue()) as string;
     expect(authorizeUrl.startsWith(`${standin.url}/auth/v1/authorize?`)).toBe(true);
 
     // The system browser: the provider signs in and sends it to the web application's page,
     // which hands the code to the desktop app as a deep link.
     const answer = await fetch(authorizeUrl, { redirect: "manual" });
     const code = new URL(answer.headers.get("location")!).searchParams.get("code");
-    await page.evaluate(
-      (link) =>
-        (
-          window as unknown as { __VELKA_SEND__: (event: string, payload: unknown) => void }
-        ).__VELKA_SEND__("deep-link://new-url", [link]),
-      `velka://auth/callback?code=${code}`,
-    );
+    await host.emit("deep-link://new-url", [`velka://auth/callback?code=${code}`]);
 
     await page.locator('[data-page="NotesListPage"]').waitFor();
     expect(await page.getByText("bob@example.com").isVisible()).toBe(true);
@@ -242,18 +152,6 @@ describe("main window against the service", () => {
     expect(stored).not.toContain(code);
     expect(failures).toEqual([]);
   });
-  /** Signs a new user in through the e-mail form and waits for the notes list; `setUp` seeds the
-   *  user's rows first. */
-  async function signInByForm(page: Page, setUp: (userId: string) => void = () => {}) {
-    const email = `user-${Date.now()}@example.com`;
-    setUp(standin.control.addUser({ email, password: PASSWORD }).id);
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill(email);
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.locator('[data-page="NotesListPage"]').waitFor();
-  }
-
   const assistantOn = (userId: string) =>
     standin.control.insertRows("user_settings", [{ user_id: userId, brimwatch_enabled: true }]);
 
@@ -263,21 +161,17 @@ describe("main window against the service", () => {
   ])(
     "at %s a Linux window keeps the assistant off although the user's row switches it on",
     async (_, viewport) => {
-      const page = await open("/login", { host: desktopBridge, viewport });
+      const { page, host } = await openWithHost(session, "/login", { viewport });
       expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
-      await signInByForm(page, assistantOn);
+      await signInNewUser(page, standin, { setUp: assistantOn });
 
-      await page.goto(`${server.origin}/activity`);
+      await page.goto(`${session.server.origin}/activity`);
       await page.locator('[data-page="NotesListPage"]').waitFor();
       expect(new URL(page.url()).pathname).toBe("/");
       if (viewport === NARROW) await page.getByRole("button", { name: "Open menu" }).click();
       await page.getByRole("link", { name: "Home" }).first().waitFor();
       expect(await page.getByRole("link", { name: /Brimwatch/ }).count()).toBe(0);
-      const commands = await page.evaluate(() =>
-        (window as unknown as { __VELKA_CALLS__: Array<{ cmd: string }> }).__VELKA_CALLS__.map(
-          ({ cmd }) => cmd,
-        ),
-      );
+      const commands = host.calls.map(({ cmd }) => cmd);
       expect(commands.filter((cmd) => cmd.startsWith("activity_"))).toEqual([]);
       expect(failures).toEqual([]);
     },
@@ -287,10 +181,14 @@ describe("main window against the service", () => {
     ["450 x 900", NARROW],
     ["1024 x 720", WIDE],
   ])("at %s with a macOS user agent the activity page fits the window", async (_, viewport) => {
-    const page = await open("/login", { host: macActivityHost, viewport });
-    await signInByForm(page, assistantOn);
+    const { page } = await openWithHost(session, "/login", {
+      viewport,
+      prepare: (page) => page.addInitScript(macUserAgent),
+      host: { commands: MAC_ACTIVITY_COMMANDS },
+    });
+    await signInNewUser(page, standin, { setUp: assistantOn });
 
-    await page.goto(`${server.origin}/activity`);
+    await page.goto(`${session.server.origin}/activity`);
     await page.getByRole("switch", { name: "Use Brimwatch" }).waitFor();
     expect(await page.getByRole("button", { name: "Add" }).count()).toBe(2);
     expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
@@ -344,8 +242,8 @@ describe("main window against the service", () => {
   ])(
     "at %s What's New opens by itself, centred and usable; Escape marks it seen",
     async (_, viewport) => {
-      const page = await open("/login", { seen: false, viewport });
-      await signInByForm(page);
+      const page = await session.open("/login", { whatsNewUnseen: true, viewport });
+      await signInNewUser(page, standin);
       if (viewport === NARROW) {
         expect(await page.getByTestId("drawer").getAttribute("data-open")).toBe("false");
       }
@@ -362,8 +260,8 @@ describe("main window against the service", () => {
   );
 
   it("at 450 x 900 What's New opens by itself over the open drawer, centred and usable", async () => {
-    const page = await open("/login", { seen: false, viewport: NARROW });
-    await signInByForm(page);
+    const page = await session.open("/login", { whatsNewUnseen: true, viewport: NARROW });
+    await signInNewUser(page, standin);
     // Opened at once, before or after the dialog shows: a click in the page, not a user's.
     await page
       .getByRole("button", { name: "Open menu" })
@@ -379,8 +277,8 @@ describe("main window against the service", () => {
   });
 
   it("at 450 x 900 the drawer's What's New entry opens the dialog, centred and usable", async () => {
-    const page = await open("/login", { viewport: NARROW });
-    await signInByForm(page);
+    const page = await session.open("/login", { viewport: NARROW });
+    await signInNewUser(page, standin);
     await page.getByRole("button", { name: "Open menu" }).click();
     const drawer = page.getByTestId("drawer");
     expect(await drawer.getAttribute("data-open")).toBe("true");

@@ -6,106 +6,47 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startStandin, type Standin } from "../../tools/service-standin";
-import { launchChromium, type Chromium } from "../build/chromium";
-import { buildPagesFor, type StandinBuild } from "./standin-pages";
-import { serveDirectory, type StaticServer } from "./static-server";
+import type { DesktopHost } from "./desktop-host";
+import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { signInNewUser } from "./sign-in";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
-type Viewport = typeof NARROW;
 const screenshots = join(__dirname, "screenshots", "update-banner");
-
-/** Runs before the page's scripts: the desktop host's bridge, whose updater finds 0.2.0 and
- *  downloads 420 of 1000 bytes, then waits for `__VELKA_FINISH_DOWNLOAD__`. */
-function desktopBridge() {
-  const listeners: Record<string, Array<(event: { event: string; payload: unknown }) => void>> = {};
-  const calls: string[] = [];
-  const send = (event: string, payload: unknown) =>
-    (listeners[event] ?? []).forEach((handler) => handler({ event, payload }));
-  let finish: () => void = () => undefined;
-  Object.assign(window, {
-    __VELKA_CALLS__: calls,
-    __VELKA_FINISH_DOWNLOAD__: () => finish(),
-    __VELKA_BRIDGE__: {
-      label: "main",
-      invoke: async (cmd: string) => {
-        calls.push(cmd);
-        if (cmd === "plugin:window|get_all_windows") return ["main"];
-        if (cmd === "plugin:app|version") return "0.1.28";
-        if (cmd === "plugin:updater|check") {
-          return { version: "0.2.0", currentVersion: "0.1.28", notes: null, date: null };
-        }
-        if (cmd === "plugin:updater|download_and_install") {
-          const progress = "updater://download-progress";
-          send(progress, { event: "Started", data: { contentLength: 1000 } });
-          send(progress, { event: "Progress", data: { chunkLength: 420 } });
-          await new Promise<void>((resolve) => (finish = resolve));
-          send(progress, { event: "Finished" });
-        }
-        return null;
-      },
-      listen: async (
-        event: string,
-        handler: (event: { event: string; payload: unknown }) => void,
-      ) => {
-        (listeners[event] ??= []).push(handler);
-        return () => {
-          listeners[event] = listeners[event].filter((candidate) => candidate !== handler);
-        };
-      },
-    },
-  });
-}
+const DOWNLOAD_PROGRESS = "updater://download-progress";
 
 describe("the update banner", () => {
-  let standin: Standin;
-  let pages: StandinBuild;
-  let server: StaticServer;
-  let chromium: Chromium;
+  let session: PagesSession;
 
   beforeAll(async () => {
-    standin = await startStandin();
-    pages = await buildPagesFor(standin);
-    server = await serveDirectory(pages.directory);
-    chromium = await launchChromium(WIDE);
+    session = await startPagesSession(WIDE);
     mkdirSync(screenshots, { recursive: true });
   }, 120_000);
 
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    pages?.remove();
-    await standin?.close();
-  });
+  afterAll(() => session?.close());
 
-  beforeEach(async () => {
-    // Every test starts signed out, with nothing remembered.
-    const blank = await chromium.context.newPage();
-    await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
-    await blank.evaluate(() => localStorage.clear());
-    await blank.close();
-  });
+  beforeEach(() => session.startSignedOut());
 
-  async function signedIn(viewport: Viewport): Promise<{ page: Page; failures: string[] }> {
-    const page = await chromium.context.newPage();
-    const failures: string[] = [];
-    page.on("pageerror", (error) => failures.push(error.message));
-    await page.setViewportSize(viewport);
-    await page.addInitScript(desktopBridge);
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${server.origin}/login`);
-    const email = `user-${Date.now()}@example.com`;
-    standin.control.addUser({ email, password: PASSWORD });
-    await page.getByRole("button", { name: "Continue with Email" }).click();
-    await page.getByRole("textbox", { name: "Email address" }).fill(email);
-    await page.getByLabel("Password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.locator('[data-page="NotesListPage"]').waitFor();
-    return { page, failures };
+  /** A signed-in main window whose desktop host's updater finds 0.2.0 and downloads 420 of 1000
+   *  bytes, then waits for `finishDownload`. */
+  async function signedIn(
+    viewport: Viewport,
+  ): Promise<{ page: Page; host: DesktopHost; finishDownload: () => void }> {
+    const found = { version: "0.2.0", currentVersion: "0.1.28", notes: null, date: null };
+    const { page, host } = await openWithHost(session, "/login", {
+      viewport,
+      host: { commands: { "plugin:updater|check": () => found } },
+    });
+    let finishDownload: () => void = () => undefined;
+    host.handle("plugin:updater|download_and_install", async () => {
+      await host.emit(DOWNLOAD_PROGRESS, { event: "Started", data: { contentLength: 1000 } });
+      await host.emit(DOWNLOAD_PROGRESS, { event: "Progress", data: { chunkLength: 420 } });
+      await new Promise<void>((resolve) => (finishDownload = resolve));
+      await host.emit(DOWNLOAD_PROGRESS, { event: "Finished" });
+      return null;
+    });
+    await signInNewUser(page, session.standin);
+    return { page, host, finishDownload: () => finishDownload() };
   }
 
   /** The banner once its entrance has settled, checked to sit centred at the window's foot. */
@@ -131,7 +72,7 @@ describe("the update banner", () => {
     { name: "narrow", viewport: NARROW },
     { name: "wide", viewport: WIDE },
   ])("offers, downloads and restarts ($name)", async ({ name, viewport }) => {
-    const { page, failures } = await signedIn(viewport);
+    const { page, host, finishDownload } = await signedIn(viewport);
     const offer = await settledBanner(page, viewport, "available");
     expect(await offer.innerText()).toContain("Update available");
     expect(await offer.innerText()).toContain("Version 0.2.0 is ready to install.");
@@ -152,29 +93,23 @@ describe("the update banner", () => {
       .toBeCloseTo(0.42, 2);
     await page.screenshot({ path: join(screenshots, `downloading-${name}.png`) });
 
-    await page.evaluate(() =>
-      (window as unknown as { __VELKA_FINISH_DOWNLOAD__: () => void }).__VELKA_FINISH_DOWNLOAD__(),
-    );
+    finishDownload();
     const ready = await settledBanner(page, viewport, "ready");
     expect(await ready.innerText()).toContain("Update ready");
     expect(await ready.innerText()).toContain("Restart Velka to finish updating.");
     await page.screenshot({ path: join(screenshots, `ready-${name}.png`) });
     await ready.getByRole("button", { name: "Restart now" }).click();
-    await expect
-      .poll(() =>
-        page.evaluate(() => (window as unknown as { __VELKA_CALLS__: string[] }).__VELKA_CALLS__),
-      )
-      .toContain("plugin:process|restart");
-    expect(failures).toEqual([]);
+    await expect.poll(() => host.calls.map(({ cmd }) => cmd)).toContain("plugin:process|restart");
+    expect(session.failures).toEqual([]);
     await page.close();
   });
 
   it("Later hides the offer; the notes list stays usable beneath it", async () => {
-    const { page, failures } = await signedIn(NARROW);
+    const { page } = await signedIn(NARROW);
     const offer = await settledBanner(page, NARROW, "available");
     await offer.getByRole("button", { name: "Later" }).click();
     await expect.poll(() => offer.count()).toBe(0);
-    expect(failures).toEqual([]);
+    expect(session.failures).toEqual([]);
     await page.close();
   });
 });

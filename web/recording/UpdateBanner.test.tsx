@@ -1,11 +1,15 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../platform/i18n";
-import { removeFakeBridge } from "../platform/native/testing";
 import { UpdateBanner } from "./UpdateBanner";
 import { UpdaterProvider, useUpdater, type UpdaterState } from "./UpdaterProvider";
-import { FOUND, installUpdaterBridge, type UpdaterBridge } from "./updater-test-bridge";
+import {
+  FOUND,
+  installUpdaterBridgeEachTest,
+  step,
+  type UpdaterBridge,
+} from "./updater-test-bridge";
 
 let harness: UpdaterBridge;
 /** The provider's latest state, as the banner sees it. */
@@ -32,27 +36,13 @@ function renderBanner() {
   );
 }
 
-async function step(ms = 0) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-}
-
 const banner = () => screen.queryByTestId("update-banner");
 
 beforeAll(() => {
   i18nInit();
 });
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  harness = installUpdaterBridge();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  removeFakeBridge();
-});
+installUpdaterBridgeEachTest((installed) => (harness = installed));
 
 describe("UpdateBanner", () => {
   it("shows nothing after a silent check that finds nothing, nor after one by hand", async () => {

@@ -1,30 +1,21 @@
 import { act, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { removeFakeBridge } from "../platform/native/testing";
 import { UpdaterProvider, useUpdater } from "./UpdaterProvider";
-import { FOUND, installUpdaterBridge, type UpdaterBridge } from "./updater-test-bridge";
+import {
+  FOUND,
+  installUpdaterBridgeEachTest,
+  step,
+  type UpdaterBridge,
+} from "./updater-test-bridge";
 
 function renderUpdater() {
   return renderHook(() => useUpdater(), { wrapper: UpdaterProvider });
 }
 
-async function step(ms: number) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-}
-
 let harness: UpdaterBridge;
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  harness = installUpdaterBridge();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  removeFakeBridge();
-});
+installUpdaterBridgeEachTest((installed) => (harness = installed));
 
 describe("UpdaterProvider", () => {
   it("reads the version and looks for an update silently 4 s after mounting", async () => {

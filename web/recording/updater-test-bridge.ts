@@ -1,6 +1,8 @@
 // Test support: a bridge double whose updater answers checks in turn and plays a scripted download,
 // step by step, with the events the native updater sends.
-import { installFakeBridge, type FakeBridge } from "../platform/native/testing";
+import { act } from "@testing-library/react";
+import { afterEach, beforeEach, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../platform/native/testing";
 import { DOWNLOAD_PROGRESS_EVENT } from "./updater";
 
 export const FOUND = {
@@ -57,4 +59,24 @@ export function installUpdaterBridge(): UpdaterBridge {
     return null;
   });
   return harness;
+}
+
+/** Registers, for every test of the file, fake timers and a fresh bridge before it (handed to
+ *  `use`), and real timers and no bridge after it. */
+export function installUpdaterBridgeEachTest(use: (harness: UpdaterBridge) => void): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    use(installUpdaterBridge());
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    removeFakeBridge();
+  });
+}
+
+/** Lets `ms` of fake time pass inside React's act. */
+export async function step(ms = 0): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 }

@@ -2,7 +2,12 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
 import { removeFakeBridge } from "../../platform/native/testing";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import {
+  PASSWORD,
+  signInPageClient,
+  startPageStandin,
+  stopPageStandin,
+} from "../../platform/service/page-standin";
 import { candidate, installActivityDouble, type ActivityDouble } from "./activity-test-support";
 
 let standin: Standin;
@@ -19,8 +24,7 @@ beforeEach(async () => {
   vi.resetModules();
   native = installActivityDouble();
   ({ id: userId } = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }));
-  const { serviceClient } = await import("../../platform/service/client");
-  await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
+  await signInPageClient();
 });
 afterEach(removeFakeBridge);
 

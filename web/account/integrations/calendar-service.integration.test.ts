@@ -1,6 +1,11 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import {
+  resetWithUser,
+  signInPageClient,
+  startPageStandin,
+  stopPageStandin,
+} from "../../platform/service/page-standin";
 
 type CalendarModule = typeof import("./calendar-service");
 
@@ -17,17 +22,13 @@ beforeAll(async () => {
 afterAll(() => stopPageStandin(standin));
 
 beforeEach(() => {
-  standin.control.reset();
-  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  vi.resetModules();
   vi.restoreAllMocks();
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  userId = resetWithUser(standin);
   vi.spyOn(Date, "now").mockReturnValue(NOW);
 });
 
 async function signedIn(): Promise<CalendarModule["calendarService"]> {
-  const { serviceClient } = await import("../../platform/service/client");
-  await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
+  await signInPageClient();
   return (await import("./calendar-service")).calendarService;
 }
 

@@ -1,7 +1,12 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import {
+  PASSWORD,
+  signInPageClient,
+  startPageStandin,
+  stopPageStandin,
+} from "../../platform/service/page-standin";
 
 let standin: Standin;
 
@@ -17,8 +22,7 @@ beforeEach(() => {
 
 async function signIn(email: string, canUseMemory = false) {
   const { id } = standin.control.addUser({ email, password: PASSWORD, canUseMemory });
-  const { serviceClient } = await import("../../platform/service/client");
-  await serviceClient.auth.signInWithPassword({ email, password: PASSWORD });
+  await signInPageClient(email);
   return id;
 }
 

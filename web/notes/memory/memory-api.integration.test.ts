@@ -1,6 +1,11 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import {
+  PASSWORD,
+  signInPageClient,
+  startPageStandin,
+  stopPageStandin,
+} from "../../platform/service/page-standin";
 
 let standin: Standin;
 
@@ -18,8 +23,7 @@ beforeEach(() => {
 async function signedIn(email: string) {
   const { id } = standin.control.addUser({ email, password: PASSWORD, canUseMemory: true });
   const library = standin.control.seedMemoryLibrary(id);
-  const { serviceClient } = await import("../../platform/service/client");
-  await serviceClient.auth.signInWithPassword({ email, password: PASSWORD });
+  await signInPageClient(email);
   const { memoryApi } = await import("./memory-api");
   return { memoryApi, library };
 }

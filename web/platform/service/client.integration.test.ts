@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
-import { PASSWORD, startPageStandin, stopPageStandin } from "./page-standin";
+import { PASSWORD, resetWithUser, startPageStandin, stopPageStandin } from "./page-standin";
 
 let standin: Standin;
 
@@ -10,11 +10,7 @@ beforeAll(async () => {
 afterAll(() => stopPageStandin(standin));
 
 beforeEach(() => {
-  standin.control.reset();
-  standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
-  vi.resetModules();
-  // The client warns when the page's module is evaluated again, as these tests do on purpose.
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  resetWithUser(standin);
 });
 
 afterEach(() => {
