@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
-# tests, the audio tests against a private PulseAudio server, the GUI tests under Xvfb, and the web
-# tests (which check the web formatting).
+# tests, the audio tests (each program starts a private PulseAudio server), the GUI tests under
+# Xvfb, and the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,11 +25,8 @@ run_ctest() {
 echo "== unit tests"
 run_ctest -L unit
 
-echo "== audio tests (private PulseAudio server)"
-source scripts/pulse-test-server.sh
-pulse_test_server_start
+echo "== audio tests (each program on a PulseAudio server of its own)"
 run_ctest -L audio
-pulse_test_server_stop
 
 echo "== gui tests (Xvfb)"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
