@@ -11,6 +11,7 @@
 #include "assistant/hotkey_registry.h"
 #include "assistant/setup.h"
 #include "assistant/text_insertion.h"
+#include "base/manual_clock.h"
 #include "framework/headless/runner.h"
 #include "lib/commands/dispatcher.h"
 
@@ -40,12 +41,6 @@ constexpr std::string_view kDefaultStatus =
     R"("field":[{"kind":"double-tap","keyCode":58,"mods":[],"label":"Double-tap Left Option"}],)"
     R"("running":false})";
 
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 class CommandsTest : public ::testing::Test {
  protected:
   // Starts the application with its data folder in a private directory (or, without a store, in
@@ -62,6 +57,7 @@ class CommandsTest : public ::testing::Test {
     context.config.identifier = "com.quillmoor.velka";
     framework::Builder builder;
     builder.invoke_handler(lib::commands::invoke_handler);
+    builder.manage(std::shared_ptr<base::Clock>(clock_));
     builder.setup([](const framework::AppHandle& app) { open_and_manage(app); });
     auto app = builder.build(std::move(context), std::move(backend));
     ASSERT_TRUE(app.has_value()) << app.error();
@@ -138,8 +134,14 @@ class CommandsTest : public ::testing::Test {
   framework::headless::WindowRecord bar() { return backend_->window("brimwatch").value(); }
   PhysicalPosition bar_position_now() { return backend_->outer_position("brimwatch").value(); }
 
+  // The commands' time: still, so that windows measured from "now" hold exactly.
+  std::int64_t now_ms() const {
+    return static_cast<std::int64_t>(base::unix_millis(clock_->wall_now()));
+  }
+
   testing::TempDir dir_;
   std::optional<testing::ScopedEnv> env_;
+  std::shared_ptr<base::ManualClock> clock_ = std::make_shared<base::ManualClock>();
   HeadlessBackend* backend_ = nullptr;
   std::optional<Runner> runner_;
   std::string setup_log_;
@@ -457,7 +459,7 @@ TEST_F(CommandsTest, Candidates) {
   EXPECT_EQ(listed[0]["durable"], false);
   EXPECT_EQ(listed[0]["status"], "pending");
   const std::int64_t created = listed[0]["createdAt"];
-  EXPECT_LE(std::abs(now_ms() - created), 60'000);
+  EXPECT_EQ(created, now_ms());
 
   EXPECT_EQ(call("activity_list_candidates", {{"status", "Pending"}}), "ok []");
   EXPECT_EQ(call("activity_set_candidate_status", {{"id", 42}, {"status", "approved"}}), "ok null");

@@ -1,12 +1,12 @@
 // The assistant's switches, hotkeys, activity queries, bar window and text insertion.
 #include <algorithm>
-#include <chrono>
 
 #include "activity_store/queries.h"
 #include "assistant/brimwatch_window.h"
 #include "assistant/hotkey_registry.h"
 #include "assistant/switches.h"
 #include "assistant/text_insertion.h"
+#include "base/clock.h"
 #include "base/try.h"
 #include "lib/commands/args.h"
 #include "lib/commands/bodies.h"
@@ -20,11 +20,12 @@ namespace store = activity_store;
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kHourMs = 3'600'000;
 
-// Milliseconds since the Unix epoch, the sub-millisecond part cut.
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+// Milliseconds since the Unix epoch on the application's managed clock (the real one unless a
+// test manages another), the sub-millisecond part cut.
+std::int64_t now_ms(const AppHandle& app) {
+  const auto managed = app.try_state<base::Clock>();
+  const auto clock = managed ? managed : base::real_clock();
+  return static_cast<std::int64_t>(base::unix_millis(clock->wall_now()));
 }
 
 // `value` clamped to [low, high], or `fallback` when absent.
@@ -112,7 +113,7 @@ Reply activity_recent(const AppHandle& app, const CommandCall& call) {
   const std::int64_t limit = clamped_or(VELKA_TRY(args.optional_i64("limit")), 1, 200, 40);
   const auto activity = VELKA_TRY(activity_store(app));
   const std::int64_t window = clamped_or(minutes, 1, 1440, 180) * kMinuteMs;
-  return rows_reply(store::recent_snapshots(*activity, now_ms() - window, limit));
+  return rows_reply(store::recent_snapshots(*activity, now_ms(app) - window, limit));
 }
 
 Reply activity_get_snapshots(const AppHandle& app, const CommandCall& call) {
@@ -125,7 +126,7 @@ Reply activity_app_usage(const AppHandle& app, const CommandCall& call) {
   const auto hours = VELKA_TRY(Args(call).optional_i64("hours"));
   const auto activity = VELKA_TRY(activity_store(app));
   const std::int64_t window = clamped_or(hours, 1, 720, 24) * kHourMs;
-  return rows_reply(store::app_usage_since(*activity, now_ms() - window));
+  return rows_reply(store::app_usage_since(*activity, now_ms(app) - window));
 }
 
 Reply activity_list_candidates(const AppHandle& app, const CommandCall& call) {
@@ -141,7 +142,7 @@ Reply activity_add_candidate(const AppHandle& app, const CommandCall& call) {
   const std::string dedupe_key = VELKA_TRY(args.text("dedupeKey"));
   const auto activity = VELKA_TRY(activity_store(app));
   return bool_reply(
-      VELKA_TRY(store::insert_candidate(*activity, now_ms(), text, durable, dedupe_key)));
+      VELKA_TRY(store::insert_candidate(*activity, now_ms(app), text, durable, dedupe_key)));
 }
 
 Reply activity_set_candidate_status(const AppHandle& app, const CommandCall& call) {
