@@ -16,6 +16,8 @@ import {
 } from "./http";
 import type { MemoryFault } from "./memory-faults";
 import { seedMemoryLibrarySync, type MemorySeed, type SeededMemoryLibrary } from "./memory-seed";
+import { finishProcessing, type ProcessingOutcome } from "./process-note";
+import type { RealtimeChannelInfo } from "./realtime/service";
 import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
 import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
@@ -284,6 +286,22 @@ export class StandinControl {
     return this.state.tusWrites.map((write) => ({ ...write }));
   }
 
+  /** Ends the processing that "process-note" started: the note's status becomes the outcome
+   *  (a change its owner's realtime subscriptions receive). */
+  finishProcessing(noteId: string, outcome: ProcessingOutcome): void {
+    finishProcessing(this.state, noteId, outcome);
+  }
+
+  /** The realtime channels that clients have joined, with their subscriptions. */
+  realtimeChannels(): RealtimeChannelInfo[] {
+    return this.state.realtime.channels();
+  }
+
+  /** Resolves once every change committed so far has gone out to its realtime subscribers. */
+  realtimeSettled(): Promise<void> {
+    return this.state.realtime.settled();
+  }
+
   /** The next streaming connection plays `script`; scripts serve connections in order, then
    *  the default (Begin, and Termination after the client's Terminate). */
   scriptStream(script: StreamStep[]): void {
@@ -367,7 +385,10 @@ function namedRoute(
   return undefined;
 }
 
-function route(control: StandinControl, request: StandinRequest): StandinResponse {
+function route(
+  control: StandinControl,
+  request: StandinRequest,
+): StandinResponse | Promise<StandinResponse> {
   const path = request.url.pathname.slice(CONTROL_PREFIX.length);
   const method = request.method;
   const named = namedRoute(control, request, path);
@@ -436,6 +457,15 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       return json(200, control.tusUploads());
     case "GET /tus-writes":
       return json(200, control.tusWrites());
+    case "POST /process-note/finish": {
+      const body = bodyRecord(request);
+      control.finishProcessing(String(body.noteId), body.status as ProcessingOutcome);
+      return empty(204);
+    }
+    case "GET /realtime/channels":
+      return json(200, control.realtimeChannels());
+    case "POST /realtime/settle":
+      return control.realtimeSettled().then(() => empty(204));
     case "GET /requests":
       return json(200, control.requests());
     case "POST /stream-scripts": {
@@ -454,7 +484,10 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
   }
 }
 
-export function handleControl(control: StandinControl, request: StandinRequest): StandinResponse {
+export function handleControl(
+  control: StandinControl,
+  request: StandinRequest,
+): StandinResponse | Promise<StandinResponse> {
   try {
     return route(control, request);
   } catch (error) {

@@ -6,6 +6,7 @@ import { HttpError, json, readJson, type StandinRequest, type StandinResponse } 
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 
@@ -21,15 +22,20 @@ type HostedFunction = (
 const FUNCTIONS: Record<string, HostedFunction> = {
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
+  "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
+export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
+
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */
 export interface ScriptedAnswer {
   status?: number;
   body?: unknown;
+  /** A body sent as it is (text/plain unless `headers` say otherwise), instead of `body`. */
+  text?: string;
   headers?: Record<string, string>;
   /** Keep the call waiting until the test releases held requests. */
   hold?: boolean;
@@ -72,7 +78,13 @@ export class FunctionScripts {
     const scripted = this.take(name);
     if (!scripted) return undefined;
     if (scripted.hold) await held.hold(`POST ${path}`);
-    return json(scripted.status ?? 200, scripted.body ?? null, scripted.headers);
+    const status = scripted.status ?? 200;
+    if (scripted.text === undefined) return json(status, scripted.body ?? null, scripted.headers);
+    return {
+      status,
+      headers: { "Content-Type": "text/plain", ...scripted.headers },
+      body: scripted.text,
+    };
   }
 }
 
@@ -81,7 +93,7 @@ export async function handleFunctions(
   request: StandinRequest,
 ): Promise<StandinResponse> {
   const name = request.url.pathname.slice(FUNCTIONS_PREFIX.length + 1);
-  const builtIn = Object.hasOwn(FUNCTIONS, name) ? FUNCTIONS[name] : undefined;
+  const builtIn = isBuiltInFunction(name) ? FUNCTIONS[name] : undefined;
   const notFound = () =>
     new HttpError(404, { code: "NOT_FOUND", message: "Requested function was not found" });
   if (!builtIn && !state.functionScripts.has(name)) throw notFound();

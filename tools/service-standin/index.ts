@@ -11,5 +11,7 @@ export type {
 export type { Row } from "./db/protocol";
 export type { FaultSpec } from "./faults";
 export type { ScriptedAnswer } from "./functions";
+export type { ProcessingOutcome } from "./process-note";
+export type { RealtimeChannelInfo } from "./realtime/service";
 export type { LoggedRequest, TusWrite } from "./state";
 export type { StreamConnection, StreamStep } from "./streaming";

@@ -19,6 +19,7 @@ import { FUNCTIONS_PREFIX, handleFunctions } from "./functions";
 import { HttpError, json, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, requireApiKey } from "./identity";
 import { STANDIN_MARKER } from "./marker";
+import { REALTIME_PATH } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import { handleRest, REST_PREFIX } from "./rest/handler";
 import { StandinState, type LoggedRequest } from "./state";
@@ -244,6 +245,7 @@ class StandinServer {
     this.state.requests.push(entry);
     const fault = this.state.faults.take(entry.method, `${entry.path}${entry.query}`);
     const answer = await this.faultedAnswer(message, url, entry, fault);
+    await this.state.realtime.beforeAnswer(entry.method);
     if (!answer) {
       message.socket.destroy();
       return;
@@ -284,9 +286,11 @@ export async function startStandin({
   });
   server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
     const url = new URL(message.url ?? "/", state.baseUrl);
-    if (url.pathname === STREAM_PATH) state.streaming.upgrade(message, socket, head, url);
+    if (url.pathname === REALTIME_PATH) state.realtime.upgrade(message, socket, head, url);
+    else if (url.pathname === STREAM_PATH) state.streaming.upgrade(message, socket, head, url);
     else socket.destroy();
   });
+  await state.realtime.start();
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve());
@@ -302,6 +306,7 @@ export async function startStandin({
     close: async () => {
       state.held.releaseAll();
       state.streaming.closeAll();
+      await state.realtime.stop();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>
         server.close((error) => (error ? reject(error) : resolve())),

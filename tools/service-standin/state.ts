@@ -7,6 +7,7 @@ import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
 import { MemoryFaults } from "./memory-faults";
+import { RealtimeService } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
 import { StreamingService } from "./streaming";
@@ -37,6 +38,7 @@ export class StandinState {
   readonly faults = new Faults();
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
+  readonly realtime: RealtimeService = new RealtimeService(this);
   readonly streaming = new StreamingService();
   readonly memoryFaults = new MemoryFaults();
   /** Scripted answers of single actions of the "memory" function, by action. */
@@ -74,6 +76,7 @@ export class StandinState {
     this.faults.clear();
     this.held.releaseAll();
     this.functionScripts.clear();
+    this.realtime.reset();
     this.streaming.reset();
     this.memoryFaults.clear();
     this.memoryScripts.clear();

@@ -3,6 +3,7 @@
 import { randomBytes } from "node:crypto";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import pg from "pg";
 import {
   MessageChannel,
   receiveMessageOnPort,
@@ -122,6 +123,22 @@ export class Database {
 
   adminSync(text: string, values?: unknown[]): Row[] {
     return this.runSync({ role: "admin", statements: [{ text, values }] }).rows[0];
+  }
+
+  /** A connection of its own that listens on a notification channel; `stop` ends it. */
+  async listen(
+    channel: string,
+    onNotification: (payload: string) => void,
+  ): Promise<{ stop: () => Promise<void> }> {
+    const client = new pg.Client(connectionConfig(this.cluster.socketDir, this.name));
+    // A listener cut off by the database's removal has nothing left to do.
+    client.on("error", () => undefined);
+    client.on("notification", (message) => {
+      if (message.channel === channel) onNotification(message.payload ?? "");
+    });
+    await client.connect();
+    await client.query(`LISTEN ${channel}`);
+    return { stop: () => client.end().catch(() => undefined) };
   }
 
   async close(): Promise<void> {

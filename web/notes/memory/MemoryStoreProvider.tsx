@@ -11,6 +11,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
+import { NOTE_DELETED_EVENT } from "../services/note-deletion";
 import { failureMessage, memoryApi, type MemoryApi } from "./memory-api";
 import { fetchMemoryAccess } from "./memory-access";
 import {
@@ -31,7 +32,6 @@ import type {
 
 export const MEMORY_ACCESS_MAX_AGE_MS = 300_000;
 export const MEMORY_CACHE_MS = 90_000;
-export const NOTE_DELETED_EVENT = "velka:note-deleted";
 export const BOARDS_FAILED = "Failed to load memories";
 export const GRAPH_FAILED = "Failed to load graph";
 export const DETAIL_NOT_FOUND = "not_found";
