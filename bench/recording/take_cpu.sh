@@ -28,8 +28,8 @@ export XDG_DATA_HOME=$work/data
 length=$((seconds * runs * 3 + 60))
 sox -n -r 48000 -c 1 -b 16 "$work/mic.wav" synth "$length" sine 440 vol 0.3
 sox -n -r 48000 -c 2 -b 16 "$work/spk.wav" synth "$length" sine 1000 vol 0.3
-paplay --device=mic "$work/mic.wav" &
-paplay --device=spk "$work/spk.wav" &
+paplay --device=mic "$work/mic.wav" 2>/dev/null &
+paplay --device=spk "$work/spk.wav" 2>/dev/null &
 sleep 0.5
 
 # thread_times PID: one line per thread, "id name context-switches cpu-milliseconds".
