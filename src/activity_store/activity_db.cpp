@@ -69,6 +69,10 @@ END;)",
 };
 
 constexpr std::string_view kKeyCheckFailed = "sqlcipher key check failed";
+// The connection's page cache, in KiB: 64 MiB instead of SQLCipher's 2 MB, so a search over a
+// common word finds the full-text index's pages decrypted in memory instead of decrypting them
+// again on every search. Pages are cached as they are read; an idle store holds none.
+constexpr std::string_view kPageCachePragma = "PRAGMA cache_size = -65536;";
 
 OpenError open_error(std::string_view prefix, std::string_view cause) {
   return OpenError{fmt::format("{}: {}", prefix, cause)};
@@ -104,6 +108,9 @@ std::expected<Database, OpenError> key_and_configure(Database db,
   }
   if (auto synchronous = db.exec("PRAGMA synchronous = NORMAL;"); !synchronous) {
     return std::unexpected(open_error("set synchronous", synchronous.error()));
+  }
+  if (auto cache = db.exec(kPageCachePragma); !cache) {
+    return std::unexpected(open_error("set page cache", cache.error()));
   }
   return db;
 }

@@ -2,6 +2,7 @@
 // default device and opens clients on it; a client hands out captured packets one at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -40,6 +41,9 @@ class LoopbackClient {
   virtual ~LoopbackClient() = default;
   virtual const std::string& device_id() const = 0;
   virtual const LoopbackFormat& format() const = 0;
+  // Waits until a packet is waiting or `timeout` has passed; true when one waits. A backend
+  // without a way to wait answers at once.
+  virtual bool wait_for_packet(std::chrono::milliseconds timeout) = 0;
   // The next packet; a kData packet stays valid until release_packet().
   virtual LoopbackPacket next_packet() = 0;
   virtual std::expected<void, std::string> release_packet() = 0;

@@ -19,6 +19,9 @@ using platform::LoopbackClient;
 using platform::LoopbackPacket;
 using platform::LoopbackSource;
 
+// The capture thread waits for the next packet at most this long before it looks at the stop
+// flag and the default device again, and pauses this long when none came.
+constexpr auto kPacketWait = 100ms;
 constexpr auto kPumpPause = 10ms;
 constexpr auto kReopenPause = 250ms;
 constexpr auto kRetryPause = 400ms;
@@ -106,7 +109,7 @@ class CaptureThread {
         reopen(*reason);
         continue;
       }
-      clock().sleep_for(kPumpPause);
+      if (!client_->wait_for_packet(kPacketWait)) clock().sleep_for(kPumpPause);
     }
   }
 

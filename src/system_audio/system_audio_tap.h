@@ -1,7 +1,8 @@
 // Loopback capture of the system's audio: a tap runs its own capture thread ("velka-loopback")
-// that opens the default playback device, pumps packets every 10 ms, down-mixes them to mono f32
-// into a buffer of the newest 96,000 samples, follows changes of the default device and reopens
-// after the device went away.
+// that opens the default playback device, pumps packets as they come (it waits for the next one,
+// or pauses 10 ms where the device cannot be waited on), down-mixes them to mono f32 into a buffer
+// of the newest 96,000 samples, follows changes of the default device and reopens after the
+// device went away.
 #pragma once
 
 #include <atomic>

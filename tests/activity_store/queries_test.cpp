@@ -125,6 +125,21 @@ TEST_F(QueriesTest, SearchMatchesEveryTermAsPrefixBestFirst) {
   EXPECT_THAT(search("reviews"), UnorderedElementsAre(once, url_only));
 }
 
+// The limit keeps the best matches, in rank order: documents of one length rank by how often the
+// word occurs.
+TEST_F(QueriesTest, SearchLimitKeepsTheBestMatchesInRankOrder) {
+  std::vector<std::int64_t> by_count;
+  for (const std::string content :
+       {"alpha x x x x", "alpha alpha alpha alpha x", "alpha alpha x x x",
+        "alpha alpha alpha alpha alpha", "alpha alpha alpha x x"}) {
+    by_count.push_back(add({.content = content}));
+  }
+  add({.content = "x x x x x"});
+  EXPECT_THAT(search("alpha", 3), ElementsAre(by_count[3], by_count[1], by_count[4]));
+  EXPECT_THAT(search("alpha"),
+              ElementsAre(by_count[3], by_count[1], by_count[4], by_count[2], by_count[0]));
+}
+
 TEST_F(QueriesTest, SearchTakesFtsSyntaxAsPlainWords) {
   const auto tricky = add({.content = R"(say "near" or not: col:value (x) ^start end*)"});
   add({.content = "plain text"});

@@ -2,6 +2,8 @@
 // default sink "spk" is what loopback captures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "recording/recording_manager.h"
@@ -15,6 +17,7 @@ using namespace std::chrono_literals;
 using velka::testing::make_tone;
 using velka::testing::Player;
 using velka::testing::run_program;
+using velka::testing::tone_breaks;
 using velka::testing::tone_share;
 
 std::vector<float> as_float(std::span<const std::int16_t> samples) {
@@ -97,6 +100,51 @@ TEST_F(RecordingAudioTest, DefaultSinkChangeMidTakeKeepsTheSystemAudio) {
   const auto tail = last_second(*result);
   EXPECT_GT(tone_share(tail, 660, 48000), 0.5);
   EXPECT_LT(tone_share(tail, 1000, 48000), 0.1);
+}
+
+// From the first sample of `frequency` on: the positions where the tone breaks.
+std::vector<std::size_t> breaks_after_onset(const std::vector<float>& samples, double frequency) {
+  const auto onset = std::ranges::find_if(samples, [](float x) { return std::fabs(x) > 0.01f; });
+  const auto from = static_cast<std::size_t>(onset - samples.begin());
+  std::vector<std::size_t> breaks = tone_breaks(std::span(samples).subspan(from), frequency, 48000);
+  for (auto& at : breaks) at += from;
+  return breaks;
+}
+
+// At the capture streams' fragment sizes every sample of the microphone's tone reaches the file
+// once and in order: no hole, nothing dropped or repeated.
+TEST_F(RecordingAudioTest, TheMicrophoneToneRunsWithoutGaps) {
+  Player player(make_tone(dir.path(), 440, 10.0), "mic");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(start(false));
+  std::this_thread::sleep_for(3s);
+  const auto result = manager->stop();
+  ASSERT_TRUE(result) << result.error();
+  const auto samples = as_float(testing::read_wav(result->file_path).samples);
+  ASSERT_GE(samples.size(), 2 * 48000u);
+  EXPECT_EQ(breaks_after_onset(samples, 440), std::vector<std::size_t>{});
+}
+
+// `samples` without the silence the mix pads in when the system audio arrives after the
+// microphone's buffer: every zero sample, as the tone played never holds one.
+std::vector<float> without_padding(std::vector<float> samples) {
+  std::erase(samples, 0.0f);
+  return samples;
+}
+
+// With the microphone silent, the mix holds the loopback's samples and the mix's padding only:
+// once the padding is cut out, every sample of the system audio's tone is there once and in order.
+// The tone is shifted by half a sample so that none of its samples falls on a zero crossing.
+TEST_F(RecordingAudioTest, TheSystemAudioToneRunsWithoutGaps) {
+  constexpr double kHalfSample = 50.0 * 1000 / 48000;
+  Player player(make_tone(dir.path(), 1000, 10.0, 48000, 1, kHalfSample), "spk");
+  ASSERT_TRUE(start(true));
+  std::this_thread::sleep_for(4s);
+  const auto result = manager->stop();
+  ASSERT_TRUE(result) << result.error();
+  const auto samples = without_padding(as_float(testing::read_wav(result->file_path).samples));
+  ASSERT_GE(samples.size(), 3 * 48000u);
+  EXPECT_EQ(breaks_after_onset(samples, 1000), std::vector<std::size_t>{});
 }
 
 }  // namespace

@@ -35,14 +35,15 @@ inline std::optional<std::string> run_program(std::vector<std::string> args) {
   return out;
 }
 
-// A sine tone written as a WAV file by sox.
+// A sine tone written as a WAV file by sox, its phase shifted by `phase_percent` of a period.
 inline std::filesystem::path make_tone(const std::filesystem::path& dir, int frequency,
-                                       double seconds, int rate = 48000, int channels = 1) {
+                                       double seconds, int rate = 48000, int channels = 1,
+                                       double phase_percent = 0) {
   const auto path = dir / ("tone-" + std::to_string(frequency) + ".wav");
   const auto made =
       run_program({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
                    "16", path.string(), "synth", std::to_string(seconds), "sine",
-                   std::to_string(frequency), "vol", "0.5"});
+                   std::to_string(frequency), "0", std::to_string(phase_percent), "vol", "0.5"});
   EXPECT_TRUE(made) << "sox failed";
   return path;
 }
@@ -85,6 +86,20 @@ inline double tone_share(std::span<const float> samples, double frequency, doubl
   const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
   if (energy == 0.0) return 0.0;
   return 2.0 * power / (static_cast<double>(samples.size()) * energy);
+}
+
+// Where a steady sine of `frequency` breaks: the indexes i at which x[i-1] + x[i+1] differs from
+// 2cos(w)x[i] by more than `tolerance` (full scale 1.0), as a dropped, repeated or silenced
+// stretch makes it do; a clean tone keeps within a few steps of 16-bit rounding.
+inline std::vector<std::size_t> tone_breaks(std::span<const float> samples, double frequency,
+                                            double rate, double tolerance = 0.01) {
+  std::vector<std::size_t> breaks;
+  const double twice_cos = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
+  for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+    const double residual = samples[i - 1] + samples[i + 1] - twice_cos * samples[i];
+    if (std::fabs(residual) > tolerance) breaks.push_back(i);
+  }
+  return breaks;
 }
 
 }  // namespace velka::testing

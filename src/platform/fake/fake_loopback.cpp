@@ -56,6 +56,11 @@ class FakeLoopbackClient final : public LoopbackClient {
 
   const std::string& device_id() const override { return queue_->device; }
   const LoopbackFormat& format() const override { return format_; }
+  // Answers at once: the tests' clock, not this client, paces the capture thread.
+  bool wait_for_packet(std::chrono::milliseconds) override {
+    std::lock_guard lock(state_->mutex);
+    return !queue_->packets.empty();
+  }
 
   LoopbackPacket next_packet() override {
     std::lock_guard lock(state_->mutex);

@@ -86,17 +86,13 @@ class PulseInputStream final : public InputStream {
   // Runs on the connection's thread with its lock held.
   static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseInputStream*>(userdata);
-    while (pa_stream_readable_size(stream) > 0) {
-      const void* data = nullptr;
-      std::size_t bytes = 0;
-      if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    drain_readable(stream, [self](const void* data, std::size_t bytes) {
       if (data != nullptr) self->deliver(data, bytes);
-      pa_stream_drop(stream);
-    }
-    if (!self->delivered_) {
-      self->delivered_ = true;
-      Connection::signal(self->connection_->mainloop());
-    }
+      if (!self->delivered_) {
+        self->delivered_ = true;
+        Connection::signal(self->connection_->mainloop());
+      }
+    });
   }
 
   void deliver(const void* data, std::size_t bytes) const {

@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 #include <pulse/stream.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/try.h"
 #include "platform/pulse/pulse_connection.h"
@@ -15,7 +19,18 @@ namespace velka::platform::pulse {
 namespace {
 
 constexpr std::chrono::milliseconds kFirstPacketWait{2500};
+// Packets waiting for the capture thread are bounded like the tap's own buffer: two seconds.
+constexpr std::chrono::seconds kMaxQueued{2};
 
+// A copy of one chunk of the stream; no bytes for a hole.
+struct Chunk {
+  std::vector<std::byte> bytes;
+  std::size_t frames = 0;
+};
+
+// The stream's chunks are copied off on the connection's thread as they arrive, so the server's
+// memory goes back in the same wake-up, and the capture thread waiting for them wakes once per
+// chunk.
 class PulseLoopbackClient final : public LoopbackClient {
  public:
   PulseLoopbackClient(std::shared_ptr<Connection> connection, pa_stream* stream,
@@ -23,56 +38,96 @@ class PulseLoopbackClient final : public LoopbackClient {
       : connection_(std::move(connection)),
         stream_(stream),
         device_id_(std::move(device_id)),
-        format_(format) {}
+        format_(format),
+        max_queued_frames_(format.sample_rate * kMaxQueued.count()) {}
 
   ~PulseLoopbackClient() override {
     Connection::Lock lock(*connection_);
     close_record_stream(stream_);
   }
 
+  // With the connection's lock held: starts copying the stream's chunks.
+  void attach() { pa_stream_set_read_callback(stream_, on_readable, this); }
+  std::size_t queued_frames() {
+    std::lock_guard lock(queue_mutex_);
+    return queued_frames_;
+  }
+
   const std::string& device_id() const override { return device_id_; }
   const LoopbackFormat& format() const override { return format_; }
 
+  bool wait_for_packet(std::chrono::milliseconds timeout) override {
+    std::unique_lock lock(queue_mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return !queued_.empty(); });
+  }
+
   LoopbackPacket next_packet() override {
-    Connection::Lock lock(*connection_);
     LoopbackPacket packet;
-    if (connection_failed(*connection_) || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      packet.kind = LoopbackPacket::Kind::kInvalidated;
-      return packet;
+    {
+      Connection::Lock lock(*connection_);
+      if (connection_failed(*connection_) || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        packet.kind = LoopbackPacket::Kind::kInvalidated;
+        return packet;
+      }
     }
-    const void* data = nullptr;
-    std::size_t bytes = 0;
-    if (pa_stream_peek(stream_, &data, &bytes) < 0) {
-      packet.kind = LoopbackPacket::Kind::kFailed;
-      packet.error = connection_->last_error();
-      return packet;
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (queued_.empty()) return packet;
+      current_ = std::move(queued_.front());
+      queued_.pop_front();
+      queued_frames_ -= current_.frames;
     }
-    if (bytes == 0) return packet;
-    peeked_ = true;
     packet.kind = LoopbackPacket::Kind::kData;
-    packet.frames = bytes / format_.block_align;
+    packet.frames = current_.frames;
     // A hole in the stream: the device delivered nothing for that stretch.
-    packet.silent = data == nullptr;
-    if (data != nullptr) packet.bytes = std::span(static_cast<const std::byte*>(data), bytes);
+    packet.silent = current_.bytes.empty();
+    packet.bytes = current_.bytes;
     return packet;
   }
 
   std::expected<void, std::string> release_packet() override {
-    Connection::Lock lock(*connection_);
-    if (!peeked_) return {};
-    peeked_ = false;
-    if (pa_stream_drop(stream_) < 0) {
-      return std::unexpected(fmt::format("pa_stream_drop: {}", connection_->last_error()));
-    }
+    current_ = {};
     return {};
   }
 
  private:
+  // On the connection's thread with its lock held; also wakes the connection's waiters, so the
+  // opening can wait for the first chunk.
+  static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
+    auto* self = static_cast<PulseLoopbackClient*>(userdata);
+    drain_readable(stream,
+                   [self](const void* data, std::size_t bytes) { self->keep(data, bytes); });
+    self->arrived_.notify_one();
+    Connection::signal(self->connection_->mainloop());
+  }
+
+  void keep(const void* data, std::size_t bytes) {
+    Chunk chunk;
+    chunk.frames = bytes / format_.block_align;
+    if (chunk.frames == 0) return;
+    if (data != nullptr) {
+      const auto* first = static_cast<const std::byte*>(data);
+      chunk.bytes.assign(first, first + chunk.frames * format_.block_align);
+    }
+    std::lock_guard lock(queue_mutex_);
+    queued_frames_ += chunk.frames;
+    queued_.push_back(std::move(chunk));
+    while (queued_frames_ > max_queued_frames_ && queued_.size() > 1) {
+      queued_frames_ -= queued_.front().frames;
+      queued_.pop_front();
+    }
+  }
+
   std::shared_ptr<Connection> connection_;
   pa_stream* stream_;
   std::string device_id_;
   LoopbackFormat format_;
-  bool peeked_ = false;
+  std::size_t max_queued_frames_;
+  std::mutex queue_mutex_;
+  std::condition_variable arrived_;
+  std::deque<Chunk> queued_;  // guarded by queue_mutex_
+  std::size_t queued_frames_ = 0;
+  Chunk current_;  // the capture thread's, between next_packet and release_packet
 };
 
 class PulseLoopbackSource final : public LoopbackSource {
@@ -113,24 +168,23 @@ class PulseLoopbackSource final : public LoopbackSource {
     request.stream_name = "velka loopback";
     // A monitor stream that the server moved elsewhere could end up recording a microphone.
     request.flags = PA_STREAM_DONT_MOVE;
-    request.fragment = std::chrono::milliseconds(10);
     Connection::Lock lock(*connection);
     auto stream = open_record_stream(*connection, request);
     if (!stream) {
       return std::unexpected(
           fmt::format("record stream on {}: {}", request.device, stream.error()));
     }
+    auto client = std::make_unique<PulseLoopbackClient>(connection, *stream, sink, format);
+    client->attach();
     // A monitor of an idle sink can take seconds to deliver its first packet; wait for it so a
-    // capture that reports itself started is running.
-    pa_stream_set_read_callback(
-        *stream,
-        [](pa_stream*, std::size_t, void* userdata) {
-          Connection::signal(static_cast<pa_threaded_mainloop*>(userdata));
-        },
-        connection->mainloop());
+    // capture that reports itself started is running. The first chunk is often a short one: wait
+    // for a whole fragment, so whoever drains the capture at the fragment's pace from now on finds
+    // it ahead of them instead of running dry at once.
+    const std::size_t fragment_frames =
+        fragment_bytes(request.fragment, request.spec) / format.block_align;
     wait_until(
-        *connection, [&] { return pa_stream_readable_size(*stream) > 0; }, kFirstPacketWait);
-    return std::make_unique<PulseLoopbackClient>(connection, *stream, sink, format);
+        *connection, [&] { return client->queued_frames() >= fragment_frames; }, kFirstPacketWait);
+    return client;
   }
 
  private:

@@ -3,7 +3,17 @@
 #include <pulse/error.h>
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+
 namespace velka::platform::pulse {
+
+std::uint32_t fragment_bytes(std::chrono::milliseconds fragment, const pa_sample_spec& spec) {
+  const std::size_t wanted =
+      pa_usec_to_bytes(static_cast<pa_usec_t>(
+                           std::chrono::duration_cast<std::chrono::microseconds>(fragment).count()),
+                       &spec);
+  return static_cast<std::uint32_t>(std::min(wanted, kMaxFragmentFrames * pa_frame_size(&spec)));
+}
 
 std::expected<pa_stream*, std::string> open_record_stream(const Connection& connection,
                                                           const RecordStreamRequest& request) {
@@ -21,10 +31,7 @@ std::expected<pa_stream*, std::string> open_record_stream(const Connection& conn
   attr.tlength = static_cast<std::uint32_t>(-1);
   attr.prebuf = static_cast<std::uint32_t>(-1);
   attr.minreq = static_cast<std::uint32_t>(-1);
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
-      static_cast<pa_usec_t>(
-          std::chrono::duration_cast<std::chrono::microseconds>(request.fragment).count()),
-      &request.spec));
+  attr.fragsize = fragment_bytes(request.fragment, request.spec);
   if (pa_stream_connect_record(
           stream, request.device.c_str(), &attr,
           static_cast<pa_stream_flags_t>(request.flags | PA_STREAM_ADJUST_LATENCY)) < 0) {
@@ -74,6 +81,19 @@ void close_record_stream(pa_stream* stream) {
   const pa_stream_state_t state = pa_stream_get_state(stream);
   if (state == PA_STREAM_CREATING || state == PA_STREAM_READY) pa_stream_disconnect(stream);
   pa_stream_unref(stream);
+}
+
+bool drain_readable(pa_stream* stream,
+                    const std::function<void(const void* data, std::size_t bytes)>& take) {
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0) return false;
+    if (bytes == 0) return true;
+    take(data, bytes);
+    pa_stream_drop(stream);
+  }
+  return true;
 }
 
 }  // namespace velka::platform::pulse

@@ -4,6 +4,7 @@
 #include <pulse/stream.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
@@ -12,14 +13,25 @@
 
 namespace velka::platform::pulse {
 
+// How much audio a capture stream asks the server to gather before handing it over. The source
+// runs at this latency and the stream's thread wakes about once per fragment: 50 ms keeps the
+// wake-ups few (the server's minimum would wake it every few milliseconds) while staying well
+// inside what the engine buffers (the live PCM feed sends 100 ms batches, the loopback buffer holds
+// two seconds). A take's last partial fragment is not delivered when it stops.
+inline constexpr std::chrono::milliseconds kCaptureFragment{50};
+// The engine's scratch buffers hold this many frames; a fragment never carries more.
+inline constexpr std::uint32_t kMaxFragmentFrames = 4096;
+
 struct RecordStreamRequest {
   std::string device;  // source name
   pa_sample_spec spec{};
   const char* stream_name = "velka";
   pa_stream_flags_t flags = PA_STREAM_NOFLAGS;
-  // How much audio the server gathers before handing it over.
-  std::chrono::milliseconds fragment{20};
+  std::chrono::milliseconds fragment = kCaptureFragment;
 };
+
+// The fragment's size in bytes for `spec`: `fragment` of audio, at most kMaxFragmentFrames frames.
+std::uint32_t fragment_bytes(std::chrono::milliseconds fragment, const pa_sample_spec& spec);
 
 // With the connection's lock held: a record stream that has reached the ready state, or the
 // server's error text. The stream's state callback wakes the connection's waiters.
@@ -33,5 +45,11 @@ bool wait_until(const Connection& connection, const std::function<bool()>& ready
 
 // With the lock held: disconnects and releases `stream` after clearing its callbacks.
 void close_record_stream(pa_stream* stream);
+
+// On the connection's thread, in a read callback: hands every readable chunk to `take` (data null
+// for a hole of `bytes` bytes) and drops it, so the server's memory goes back in the same wake-up.
+// False when peeking failed.
+bool drain_readable(pa_stream* stream,
+                    const std::function<void(const void* data, std::size_t bytes)>& take);
 
 }  // namespace velka::platform::pulse
