@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.h"
+#include "base/log_text.h"
 #include "base/utf8.h"
 #include "framework/plugins/spawn.h"
 #include "recording/wav.h"
@@ -52,14 +54,24 @@ std::expected<recording::RecordingResult, std::string> compress_to_m4a(const fs:
   const double duration =
       rate == 0 ? 0.0 : static_cast<double>(header->sample_count) / static_cast<double>(rate);
 
-  fs::path m4a = path;
-  m4a.replace_extension("m4a");
-  auto converted = convert(converter, path, m4a);
+  // The M4A file is a new one, never the WAV or another existing file.
+  fs::path wanted = path;
+  wanted.replace_extension("m4a");
+  auto reserved = base::create_new_file(wanted, 0666);
+  auto converted =
+      reserved ? convert(converter, path, reserved->path)
+               : std::unexpected(fmt::format("create {}: {}", wanted.string(), reserved.error()));
   if (converted) {
     unlink(path.c_str());
-    return recording::RecordingResult{base::path_text(m4a), duration, *converted, rate};
+    return recording::RecordingResult{base::path_text(reserved->path), duration, *converted, rate};
   }
-  fmt::print(stderr, "[Recording] M4A compression failed, using WAV: {}\n", converted.error());
+  // What the converter left behind stays; the empty file reserved for it does not.
+  struct stat left {};
+  if (reserved && stat(reserved->path.c_str(), &left) == 0 && left.st_size == 0) {
+    unlink(reserved->path.c_str());
+  }
+  fmt::print(stderr, "[Recording] M4A compression failed, using WAV: {}\n",
+             base::escape_controls(converted.error()));
   return recording::RecordingResult{base::path_text(path), duration, wav_size, rate};
 }
 
