@@ -94,6 +94,7 @@ for n in 1 2 3; do
     "playlist $n imported"
 done
 if ls "$temp" | grep -q .; then fail "playlists: an import left $(ls "$temp")"; fi
+rm -f "$temp"/*
 
 # 3. A FIFO where a recording should be: every file command answers at once.
 fifo="$recordings/velka_recording_1.wav"
@@ -153,11 +154,12 @@ printf 'recording_file_size {"path":%s}\nrecordings_dir_path {}\n' "$deep" | run
 expect 1 "^err the call's JSON is nested deeper than 64 levels$" "deep call"
 expect 2 '^ok "' "after the deep call"
 
-# 12. A WebM cut before its first audio is no success; a chunk at the end of the offsets' range
-#     answers nothing without a complaint; a line break in a name stays inside its log line.
+# 12. A WebM cut inside its first audio block is no success (ffmpeg answers success with an Ogg
+#     file of headers alone); a chunk at the end of the offsets' range answers nothing without a
+#     complaint; a line break in a name stays inside its log line.
 ffmpeg -v error -nostdin -f lavfi -i sine=frequency=440:duration=3 -c:a libopus "$work/whole.webm"
 cluster=$(LC_ALL=C grep -obUaP '\x1f\x43\xb6\x75' "$work/whole.webm" | head -1 | cut -d: -f1)
-head -c "$cluster" "$work/whole.webm" >"$recordings/cut.webm"
+head -c $((cluster + 60)) "$work/whole.webm" >"$recordings/cut.webm"
 printf 'newline' >"$recordings/a
 b.ogg"
 run "smaller" <<EOF

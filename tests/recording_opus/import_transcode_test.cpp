@@ -327,12 +327,13 @@ TEST_F(TranscodeTest, AnOutputThatDoesNotDecodeIsRefusedAndRemoved) {
   const fs::path webm = root_ / "whole.webm";
   make_fixture(webm, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
                       "-c:a", "libopus"});
-  // Cut where its first cluster starts: the headers are whole, no audio follows.
+  // Cut inside its first audio block: the headers are whole, ffmpeg answers success, and its Ogg
+  // file holds headers and no audio.
   auto bytes = test::read_file(webm);
   const std::array<std::uint8_t, 4> cluster_id = {0x1F, 0x43, 0xB6, 0x75};
   const auto cluster = std::ranges::search(bytes, cluster_id);
   ASSERT_FALSE(cluster.empty());
-  bytes.erase(cluster.begin(), bytes.end());
+  bytes.erase(cluster.begin() + 60, bytes.end());
   const fs::path cut = recordings() / "cut.webm";
   write_file(cut, bytes);
   auto result = transcode_import_to_opus(guard(), temp(), cut.string());
