@@ -12,7 +12,7 @@ const repoRoot = fileURLToPath(new URL(".", import.meta.url));
 // platform. Every folder of web/ that is neither a layer nor tooling is a feature; features may
 // import one another, never in a circle.
 const WEB_LAYERS = ["app", "overlays", "platform"];
-const WEB_TOOLING = ["brand", "build", "dist", "e2e", "node_modules", "public", "test"];
+const WEB_TOOLING = ["bench", "brand", "build", "dist", "e2e", "node_modules", "public", "test"];
 const WEB_FEATURES = readdirSync(new URL("web", import.meta.url), { withFileTypes: true })
   .filter((entry) => entry.isDirectory() && !entry.name.startsWith("."))
   .filter((entry) => ![...WEB_LAYERS, ...WEB_TOOLING].includes(entry.name))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
 # tests, once more under AddressSanitizer and UndefinedBehaviorSanitizer with a longer fuzz pass,
-# the audio tests against a private PulseAudio server, the GUI tests under Xvfb, and the web tests
-# (which check the web formatting).
+# the audio tests against a private PulseAudio server, the GUI tests under Xvfb, the end-to-end runs
+# of the stand-in build (Xvfb and PulseAudio), the upload benchmark, and the web tests (which check
+# the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -51,6 +52,15 @@ pulse_test_server_stop
 echo "== gui tests (Xvfb)"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --timeout 300 -L gui || status=1
+
+echo "== e2e tests (the stand-in build under Xvfb, private PulseAudio server)"
+pulse_test_server_start
+NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e || status=1
+pulse_test_server_stop
+
+echo "== upload benchmark (prints its figures; fails only when the upload does)"
+bench/recording_upload/run.sh "$build" || status=1
 
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"

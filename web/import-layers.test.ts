@@ -23,7 +23,8 @@ async function rulesBrokenByImport(path: string, target: string): Promise<string
   return layerRulesBroken(await eslint.lintText(source, { filePath: join(repoRoot, path) }));
 }
 
-describe("web import layers", () => {
+// Each lint walks the import graph of the whole interface: seconds on a busy machine.
+describe("web import layers", { timeout: 30_000 }, () => {
   it.each([
     ["web/platform/flags.test.ts", "../app/App"],
     ["web/platform/flags.test.ts", "../recording/updater"],
@@ -32,7 +33,7 @@ describe("web import layers", () => {
     ["web/overlays/toast-params.test.ts", "../recording/overlay-launchers"],
     ["web/overlays/toast-params.test.ts", "../app/window-switch"],
     ["web/recording/RecordingProvider.test.tsx", "../app/layout/Sidebar"],
-    ["web/notes/MemoryStoreProvider.test.tsx", "../overlays/toast-params"],
+    ["web/notes/memory/MemoryStoreProvider.test.tsx", "../../overlays/toast-params"],
     ["web/app/window-switch.test.tsx", "../e2e/static-server"],
   ])("%s may not import %s", async (path, target) => {
     expect(await rulesBrokenByImport(path, target)).toEqual(["import/no-restricted-paths"]);

@@ -42,11 +42,12 @@ void* run_context_thread(void* arg) {
   return nullptr;
 }
 
-// Builds the context on a thread with an 8 MiB stack and joins it.
-std::expected<framework::Context, std::string> build_context_on_big_stack() {
+// Builds the context serving `pages` on a thread with an 8 MiB stack and joins it.
+std::expected<framework::Context, std::string> build_context_on_big_stack(
+    const framework::EmbeddedAssetTable& pages) {
   ContextThread job;
   job.assets = std::shared_ptr<const framework::EmbeddedAssetTable>(
-      &embedded_asset_table(), [](const framework::EmbeddedAssetTable*) {});
+      &pages, [](const framework::EmbeddedAssetTable*) {});
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextThreadStack);
@@ -80,7 +81,8 @@ void allow_picked_path(const framework::AppHandle& app, const std::filesystem::p
 
 std::expected<framework::App, std::string> build_application(
     std::unique_ptr<framework::Backend> backend, std::vector<std::string> args, Session session,
-    framework::plugins::FileDialogs file_dialogs) {
+    framework::plugins::FileDialogs file_dialogs, const framework::EmbeddedAssetTable* pages,
+    const PluginSettings& plugin_settings) {
   namespace plugins = framework::plugins;
   auto recording_manager = recording::RecordingManager::create();
   auto recording_active = recording_manager->recording_active();
@@ -107,8 +109,9 @@ std::expected<framework::App, std::string> build_application(
                     const framework::AppHandle& app) { setup_app(app, steps, recording_active); });
   builder.on_exit(assistant::close_store);
 
-  auto context = build_context_on_big_stack();
+  auto context = build_context_on_big_stack(pages ? *pages : embedded_asset_table());
   if (!context) return std::unexpected(context.error());
+  for (const auto& [plugin, settings] : plugin_settings) context->config.plugins[plugin] = settings;
 
   auto app = builder.build(std::move(*context), std::move(backend));
   if (!app)

@@ -90,6 +90,18 @@ TEST_F(PageBridge, CommandsAnswerJsonAndRawBytes) {
       })())",
                                        "big");
     EXPECT_EQ(big, json({{"length", 300000}, {"same", true}}));
+
+    // A bytes answer waits under a name only the bridge learns, and is handed over once: a page
+    // that asks for a parcel by another name gets nothing.
+    const auto guessed = app.eval_and_take("main", R"(
+      (async () => {
+        await __VELKA_BRIDGE__.invoke("reverse_bytes", new Uint8Array([1, 2, 3]).buffer);
+        const outcome = await fetch("/__velka/parcel/00000000000000000000000000000000").then(
+          (response) => response.status, () => "refused");
+        fixture.report("guessed", outcome);
+      })())",
+                                           "guessed");
+    EXPECT_EQ(guessed, json("refused"));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <set>
 
+#include "config/app_config_json.h"
 #include "framework/headless/runner.h"
 #include "lib/commands/args.h"
 #include "lib/run.h"
@@ -241,6 +242,34 @@ TEST(DispatcherState, AMissingRecordingManagerIsTheStateNotManagedError) {
             std::string::npos)
       << answer;
   EXPECT_NE(answer.find("velka::recording::RecordingManager"), std::string::npos) << answer;
+}
+
+TEST(PluginSettings, ReplaceTheBuiltInSettingsOfThePluginsTheyName) {
+  const auto data_home = std::filesystem::temp_directory_path() /
+                         ("velka-plugin-settings-test-" + std::to_string(::getpid()));
+  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  const json built_in = json::parse(config::kAppConfigJson)["plugins"]["updater"];
+
+  const PluginSettings broken_key{{"updater", {{"endpoints", json::array()}, {"pubkey", "%"}}}};
+  auto refused = build_application(
+      std::make_unique<framework::headless::HeadlessBackend>(), {"velka"}, Session::kPrivate,
+      framework::plugins::displayless_file_dialogs(), nullptr, broken_key);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("the updater's public key is not base64"), std::string::npos)
+      << refused.error();
+
+  const PluginSettings no_endpoint{
+      {"updater", {{"endpoints", json::array()}, {"pubkey", built_in["pubkey"]}}}};
+  auto backend = std::make_unique<framework::headless::HeadlessBackend>();
+  auto* raw = backend.get();
+  auto app =
+      build_application(std::move(backend), {"velka"}, Session::kPrivate,
+                        framework::plugins::displayless_file_dialogs(), nullptr, no_endpoint);
+  ASSERT_TRUE(app) << app.error();
+  framework::headless::Runner runner(std::move(*app), *raw);
+  EXPECT_EQ(answer_line(runner.invoke("plugin:updater|check", json::object())),
+            "err no update endpoint is configured");
+  std::filesystem::remove_all(data_home);
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ import {
   type StandinRequest,
   type StandinResponse,
 } from "./http";
+import type { MemoryFault } from "./memory-faults";
+import { seedMemoryLibrarySync, type MemorySeed, type SeededMemoryLibrary } from "./memory-seed";
 import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
-import type { LoggedRequest, StandinState, TusLocationForm } from "./state";
+import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
 import { objectMetadata } from "./storage/objects";
+import { connectionJson, type StreamConnection, type StreamStep } from "./streaming";
 
 export const CONTROL_PREFIX = "/__control";
 
@@ -39,6 +42,13 @@ export interface BucketSpec {
   public?: boolean;
   /** Largest object in bytes; null or absent for no limit. */
   fileSizeLimit?: number | null;
+}
+
+/** The "referral-code" function's answer for one user. */
+export interface ReferralSeed {
+  link: string | null;
+  pendingCents?: number;
+  availableCents?: number;
 }
 
 export interface StoredObject {
@@ -88,6 +98,17 @@ export class StandinControl {
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
   setProviderAccount(provider: string, email: string | null): void {
     this.state.accounts.setProviderAccountSync(provider, email);
+  }
+
+  /** What "referral-code" answers the user: the invite link and the credit in cents. */
+  setReferral(userId: string, seed: ReferralSeed): void {
+    this.state.db.adminSync(
+      `INSERT INTO standin.referral_codes (user_id, link, pending_cents, available_cents)
+       VALUES ($1, $2, $3, $4)
+       ON CONFLICT (user_id) DO UPDATE SET link = EXCLUDED.link,
+         pending_cents = EXCLUDED.pending_cents, available_cents = EXCLUDED.available_cents`,
+      [userId, seed.link, seed.pendingCents ?? 0, seed.availableCents ?? 0],
+    );
   }
 
   /** Inserts rows into a table of the exposed schema as the database's superuser: no policy
@@ -145,6 +166,22 @@ export class StandinControl {
   /** Every later call of the hosted function `name` gets this answer (see `times`). */
   scriptFunction(name: string, answer: ScriptedAnswer): void {
     this.state.functionScripts.add(name, answer);
+  }
+
+  /** Replaces the user's memory library by `seed` (a library with every shape the memory pages
+   *  meet by default); answers the ids of its memories and entities by their seed keys. */
+  seedMemoryLibrary(userId: string, seed?: MemorySeed): SeededMemoryLibrary {
+    return seedMemoryLibrarySync(this.state.db, userId, seed);
+  }
+
+  /** The next call(s) of a "memory" action fail, or answer with an `error` besides. */
+  failMemoryAction(fault: MemoryFault): void {
+    this.state.memoryFaults.add(fault);
+  }
+
+  /** Later calls of one "memory" action get this answer (see `times`); the others still run. */
+  scriptMemoryAction(action: string, answer: ScriptedAnswer): void {
+    this.state.memoryScripts.add(action, answer);
   }
 
   /** Moves the service's clock `seconds` away from the real time. */
@@ -242,6 +279,31 @@ export class StandinControl {
     }));
   }
 
+  /** The byte ranges that PATCH requests added to resumable uploads, in order. */
+  tusWrites(): TusWrite[] {
+    return this.state.tusWrites.map((write) => ({ ...write }));
+  }
+
+  /** The next streaming connection plays `script`; scripts serve connections in order, then
+   *  the default (Begin, and Termination after the client's Terminate). */
+  scriptStream(script: StreamStep[]): void {
+    this.state.streaming.addScript(script);
+  }
+
+  /** The streaming connections so far, oldest first, with every frame and control message. */
+  streamConnections(): StreamConnection[] {
+    return this.state.streaming.connections.map((connection) => ({
+      ...connection,
+      frames: [...connection.frames],
+      controls: [...connection.controls],
+    }));
+  }
+
+  /** The token that "assemblyai-token" hands out. */
+  streamingToken(): string {
+    return this.state.streaming.token;
+  }
+
   requests(): LoggedRequest[] {
     return this.state.requests.map((request) => ({ ...request }));
   }
@@ -324,6 +386,24 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       );
       return empty(204);
     }
+    case "POST /referrals": {
+      const body = bodyRecord(request);
+      control.setReferral(String(body.userId), body as unknown as ReferralSeed);
+      return empty(204);
+    }
+    case "POST /memory-library": {
+      const body = bodyRecord(request);
+      const seed = body.seed === undefined ? undefined : (body.seed as MemorySeed);
+      return json(201, control.seedMemoryLibrary(String(body.userId), seed));
+    }
+    case "POST /memory-scripts": {
+      const { action, ...answer } = bodyRecord(request);
+      control.scriptMemoryAction(String(action), answer as ScriptedAnswer);
+      return empty(204);
+    }
+    case "POST /memory-faults":
+      control.failMemoryAction(bodyRecord(request) as unknown as MemoryFault);
+      return empty(204);
     case "POST /faults":
       control.injectFault(bodyRecord(request) as unknown as FaultSpec);
       return empty(204);
@@ -354,8 +434,18 @@ function route(control: StandinControl, request: StandinRequest): StandinRespons
       return json(200, control.objects(request.url.searchParams.get("bucket") ?? undefined));
     case "GET /tus-uploads":
       return json(200, control.tusUploads());
+    case "GET /tus-writes":
+      return json(200, control.tusWrites());
     case "GET /requests":
       return json(200, control.requests());
+    case "POST /stream-scripts": {
+      const script = readJson(request);
+      if (!Array.isArray(script)) throw new HttpError(400, { error: "Expected a list of steps" });
+      control.scriptStream(script as StreamStep[]);
+      return empty(204);
+    }
+    case "GET /stream-connections":
+      return json(200, control.streamConnections().map(connectionJson));
     case "DELETE /requests":
       control.clearRequests();
       return empty(204);

@@ -1,7 +1,8 @@
 // Faults injected by tests. A rule matches a request by method and by text its path and query
 // contain, may let the first matches through, and then acts on a number of them: answers a
 // canned status, drops the connection unread, lets the request complete and drops the answer,
-// holds the request until released, or rewrites the Location of the answer.
+// holds the request until released, rewrites the Location of the answer or removes a header
+// from it.
 
 export interface FaultRule {
   /** Text that the request's path and query must contain. */
@@ -26,11 +27,13 @@ export interface FaultRule {
   hold?: boolean;
   /** Replace the answer's Location header; "{location}" stands for the original value. */
   location?: string;
+  /** Serve the request and leave this header out of the answer (the effect stays). */
+  removeHeader?: string;
 }
 
 export type FaultSpec = FaultRule;
 
-const ACTIONS = ["status", "drop", "dropAnswer", "hold", "location"] as const;
+const ACTIONS = ["status", "drop", "dropAnswer", "hold", "location", "removeHeader"] as const;
 
 /** Requests waiting for the test to let them go on. */
 export class HeldRequests {

@@ -1,8 +1,12 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
+import { createNoteFromUpload } from "./create-note";
+import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -11,10 +15,15 @@ type HostedFunction = (
   state: StandinState,
   caller: Caller,
   body: unknown,
+  path: string,
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
-  memory: memoryFunction,
+  "create-note-from-upload": createNoteFromUpload,
+  "memory": memoryFunction,
+  "referral-code": referralCodeFunction,
+  "submit-feedback": submitFeedbackFunction,
+  "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */
@@ -53,6 +62,18 @@ export class FunctionScripts {
   clear(): void {
     this.scripts.clear();
   }
+
+  /** The next scripted answer of `name` as a response (after its hold), or undefined. */
+  async respond(
+    name: string,
+    held: HeldRequests,
+    path: string,
+  ): Promise<StandinResponse | undefined> {
+    const scripted = this.take(name);
+    if (!scripted) return undefined;
+    if (scripted.hold) await held.hold(`POST ${path}`);
+    return json(scripted.status ?? 200, scripted.body ?? null, scripted.headers);
+  }
 }
 
 export async function handleFunctions(
@@ -71,11 +92,8 @@ export async function handleFunctions(
     () => new HttpError(401, { code: 401, message: "Invalid JWT" }),
   );
   const body = readJson(request);
-  const scripted = state.functionScripts.take(name);
-  if (scripted) {
-    if (scripted.hold) await state.held.hold(`POST ${request.url.pathname}`);
-    return json(scripted.status ?? 200, scripted.body ?? null, scripted.headers);
-  }
+  const scripted = await state.functionScripts.respond(name, state.held, request.url.pathname);
+  if (scripted) return scripted;
   if (!builtIn) throw notFound();
-  return builtIn(state, caller, body);
+  return builtIn(state, caller, body, request.url.pathname);
 }

@@ -1,6 +1,7 @@
 export { startStandin, type Standin, type StandinOptions } from "./server";
 export type {
   BucketSpec,
+  ReferralSeed,
   SeedUser,
   SeededUser,
   StandinControl,
@@ -10,4 +11,5 @@ export type {
 export type { Row } from "./db/protocol";
 export type { FaultSpec } from "./faults";
 export type { ScriptedAnswer } from "./functions";
-export type { LoggedRequest } from "./state";
+export type { LoggedRequest, TusWrite } from "./state";
+export type { StreamConnection, StreamStep } from "./streaming";

@@ -1,19 +1,19 @@
 // The start command as native tests use it: `npm run standin`, a seeded user signing in, and
 // SIGTERM stopping the service and removing everything it made.
 import { spawn } from "node:child_process";
-import { existsSync, readdirSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { createClient } from "@supabase/supabase-js";
 import { describe, expect, it } from "vitest";
 import { CLUSTER_ENV } from "./db/cluster";
 
-const clusterFolders = () =>
-  readdirSync(tmpdir()).filter((name) => name.startsWith("velka-standin-pg-"));
-
 describe("npm run standin", () => {
   it("prints its address, key and folder, signs a seeded user in and cleans up on SIGTERM", async () => {
-    const before = clusterFolders();
-    const env = { ...process.env };
+    // A temporary folder of its own, so other runs' folders never count.
+    const temporary = mkdtempSync(join(tmpdir(), "velka-standin-main-"));
+    chmodSync(temporary, 0o755); // the server runs as the postgres user when the test is root
+    const env: NodeJS.ProcessEnv = { ...process.env, TMPDIR: temporary };
     delete env[CLUSTER_ENV];
     const child = spawn(
       "npm",
@@ -49,6 +49,7 @@ describe("npm run standin", () => {
     child.kill("SIGTERM");
     expect(await exited).toBe(0);
     expect(existsSync(printed.STANDIN_STORAGE)).toBe(false);
-    expect(clusterFolders()).toEqual(before);
+    expect(readdirSync(temporary)).toEqual([]);
+    rmSync(temporary, { recursive: true });
   }, 30_000);
 });

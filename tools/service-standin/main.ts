@@ -1,15 +1,17 @@
 // Runs the stand-in for local trials and native tests:
-//   npm run standin -- [--port N] [--user email:password]...
+//   npm run standin -- [--port N] [--public-key KEY] [--user email:password]...
 // It starts a private PostgreSQL server, prints the service address, public key and storage
 // folder, and on SIGTERM or SIGINT stops and removes everything it made. Build the pages against
-// it with VITE_SERVICE_URL and VITE_SERVICE_ANON_KEY set to what it prints.
+// it with VITE_SERVICE_URL and VITE_SERVICE_ANON_KEY set to what it prints, or give it the key
+// that pages built beforehand carry.
 import { parseArgs } from "node:util";
 import { startStandin } from "./server";
 
 const { values } = parseArgs({
   options: {
-    port: { type: "string", default: "54321" },
-    user: { type: "string", multiple: true, default: [] },
+    "port": { type: "string", default: "54321" },
+    "public-key": { type: "string" },
+    "user": { type: "string", multiple: true, default: [] },
   },
 });
 
@@ -27,7 +29,12 @@ const users = values.user.map((entry) => {
   return { email: entry.slice(0, colon), password: entry.slice(colon + 1) };
 });
 
-const standin = await startStandin({ port });
+const anonKey = values["public-key"]?.trim();
+if (anonKey === "") {
+  console.error("[standin] --public-key needs a key");
+  process.exit(2);
+}
+const standin = await startStandin({ port, anonKey });
 for (const user of users) standin.control.addUser(user);
 console.log(`STANDIN_URL=${standin.url}`);
 console.log(`STANDIN_PUBLIC_KEY=${standin.anonKey}`);

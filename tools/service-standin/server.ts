@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 import { mkdtempSync } from "node:fs";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import type { Duplex } from "node:stream";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { AUTH_PREFIX, handleAuth } from "./auth";
@@ -29,6 +30,7 @@ import {
   storageTokenError,
 } from "./storage/service";
 import { ResumableUploads, TUS_PATH } from "./storage/tus";
+import { STREAM_PATH } from "./streaming";
 
 export interface StandinOptions {
   /** 0 (the default) picks a free port. */
@@ -123,14 +125,22 @@ function controlAllowed(message: IncomingMessage): boolean {
   return host === "127.0.0.1" || host === "localhost";
 }
 
-/** Replaces the answer's Location header (whatever its case) by the fault's form. */
-function rewriteLocation(answer: StandinResponse, form: string): StandinResponse {
+/** The answer without its header `name` (whatever its case), and that header's value. */
+function withoutHeader(answer: StandinResponse, name: string) {
   const headers = { ...answer.headers };
-  const key = Object.keys(headers).find((name) => name.toLowerCase() === "location");
-  const original = key ? headers[key] : "";
+  const key = Object.keys(headers).find((candidate) => candidate.toLowerCase() === name);
+  const value = key ? headers[key] : "";
   if (key) delete headers[key];
-  headers.Location = form.replaceAll("{location}", original);
-  return { ...answer, headers };
+  return { answer: { ...answer, headers }, value };
+}
+
+/** Replaces the answer's Location header by the fault's form. */
+function rewriteLocation(original: StandinResponse, form: string): StandinResponse {
+  const { answer, value } = withoutHeader(original, "location");
+  return {
+    ...answer,
+    headers: { ...answer.headers, Location: form.replaceAll("{location}", value) },
+  };
 }
 
 class StandinServer {
@@ -205,6 +215,9 @@ class StandinServer {
       answer = failureAnswer(error);
     }
     if (fault?.dropAnswer) return undefined;
+    if (fault?.removeHeader !== undefined) {
+      return withoutHeader(answer, fault.removeHeader.toLowerCase()).answer;
+    }
     return fault?.location === undefined ? answer : rewriteLocation(answer, fault.location);
   }
 
@@ -269,6 +282,11 @@ export async function startStandin({
       if (!response.headersSent) send(response, failureAnswer(error), corsHeaders(message.headers));
     });
   });
+  server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const url = new URL(message.url ?? "/", state.baseUrl);
+    if (url.pathname === STREAM_PATH) state.streaming.upgrade(message, socket, head, url);
+    else socket.destroy();
+  });
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve());
@@ -283,6 +301,7 @@ export async function startStandin({
     control,
     close: async () => {
       state.held.releaseAll();
+      state.streaming.closeAll();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>
         server.close((error) => (error ? reject(error) : resolve())),

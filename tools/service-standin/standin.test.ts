@@ -393,11 +393,12 @@ describe("control endpoint over HTTP", () => {
     expect((await post("/sql", { sql: "SELECT $1::int + 1 AS n", values: [41] })).body).toEqual([
       { n: 42 },
     ]);
+    const bucketIds = async () =>
+      (await control("/buckets")).body.map((bucket: { id: string }) => bucket.id) as string[];
+    const migrated = await bucketIds();
+    expect(migrated).toContain("audio");
     expect((await post("/buckets", { id: "covers", public: true })).status).toBe(204);
-    expect((await control("/buckets")).body.map((bucket: { id: string }) => bucket.id)).toEqual([
-      "audio",
-      "covers",
-    ]);
+    expect(await bucketIds()).toEqual([...migrated, "covers"]);
     const put = await control("/objects/covers/a%20b.png", {
       method: "PUT",
       headers: { "Content-Type": "image/png" },

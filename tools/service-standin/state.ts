@@ -6,8 +6,10 @@ import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
+import { MemoryFaults } from "./memory-faults";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
+import { StreamingService } from "./streaming";
 
 export interface LoggedRequest {
   method: string;
@@ -21,6 +23,13 @@ export const DEFAULT_ACCESS_TOKEN_TTL_SECONDS = 3600;
 
 export type TusLocationForm = "absolute" | "relative";
 
+/** Bytes [from, to) that one PATCH added to a resumable upload. */
+export interface TusWrite {
+  upload: string;
+  from: number;
+  to: number;
+}
+
 export class StandinState {
   readonly clock = new ServiceClock();
   readonly jwt = new JwtSigner();
@@ -28,7 +37,12 @@ export class StandinState {
   readonly faults = new Faults();
   readonly held = new HeldRequests();
   readonly functionScripts = new FunctionScripts();
+  readonly streaming = new StreamingService();
+  readonly memoryFaults = new MemoryFaults();
+  /** Scripted answers of single actions of the "memory" function, by action. */
+  readonly memoryScripts = new FunctionScripts();
   readonly requests: LoggedRequest[] = [];
+  readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
   /** Whether the resumable endpoint answers a creation with an absolute or a relative Location. */
   tusLocation: TusLocationForm = "absolute";
@@ -60,7 +74,11 @@ export class StandinState {
     this.faults.clear();
     this.held.releaseAll();
     this.functionScripts.clear();
+    this.streaming.reset();
+    this.memoryFaults.clear();
+    this.memoryScripts.clear();
     this.requests.length = 0;
+    this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
     this.tusLocation = "absolute";
   }

@@ -80,3 +80,41 @@ describe("getUserSettings", () => {
     expect((await getUserSettings()).chatModel).toBe("auto");
   });
 });
+
+describe("getAudioStorageMode", () => {
+  it("answers cloud_and_local without a request when nobody is signed in", async () => {
+    const { getAudioStorageMode } = await import("./user-settings");
+    expect(await getAudioStorageMode()).toBe("cloud_and_local");
+    expect(standin.control.requests()).toEqual([]);
+  });
+
+  it.each([
+    ["a stored mode", "cloud_only", "cloud_only"],
+    ["a null mode", null, "cloud_and_local"],
+    ["a mode outside the four", "tape", "cloud_and_local"],
+  ])("reads %s of the user's row", async (_, stored, expected) => {
+    standin.control.insertRows("user_settings", [{ user_id: userId, audio_storage_mode: stored }]);
+    const { getAudioStorageMode } = await signedIn();
+    expect(await getAudioStorageMode()).toBe(expected);
+  });
+
+  it("answers cloud_and_local silently when the service refuses the read", async () => {
+    standin.control.insertRows("user_settings", [{ user_id: userId, audio_storage_mode: "none" }]);
+    const { getAudioStorageMode } = await signedIn();
+    standin.control.injectFault({ match: "/rest/v1/user_settings", status: 500 });
+    expect(await getAudioStorageMode()).toBe("cloud_and_local");
+    expect(console.warn).not.toHaveBeenCalledWith(
+      "[user-settings] getAudioStorageMode failed:",
+      expect.anything(),
+    );
+    // Nothing is cached: the next call reads the row again.
+    expect(await getAudioStorageMode()).toBe("none");
+  });
+});
+
+describe("keepsLocalCopy", () => {
+  it("is true exactly for the modes that keep the device's copy", async () => {
+    const { AUDIO_STORAGE_MODES, keepsLocalCopy } = await import("./user-settings");
+    expect(AUDIO_STORAGE_MODES.filter(keepsLocalCopy)).toEqual(["cloud_and_local", "local_only"]);
+  });
+});

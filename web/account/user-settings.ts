@@ -88,3 +88,26 @@ export async function getUserSettings(): Promise<UserSettings> {
   }
   return data ? fromRow(data) : { ...DEFAULT_USER_SETTINGS };
 }
+
+/** The signed-in user's storage mode; "cloud_and_local" when it cannot be told. Never rejects. */
+export async function getAudioStorageMode(): Promise<AudioStorageMode> {
+  try {
+    const user = await getCurrentUser();
+    if (!user) return DEFAULT_USER_SETTINGS.audioStorageMode;
+    const { data } = await serviceClient
+      .from("user_settings")
+      .select("audio_storage_mode")
+      .eq("user_id", user.id)
+      .maybeSingle<SettingsRow>();
+    const mode = data?.audio_storage_mode;
+    return isAudioStorageMode(mode) ? mode : DEFAULT_USER_SETTINGS.audioStorageMode;
+  } catch (error) {
+    console.warn("[user-settings] getAudioStorageMode failed:", error);
+    return DEFAULT_USER_SETTINGS.audioStorageMode;
+  }
+}
+
+/** Whether the device keeps its recording after a successful upload in `mode`. */
+export function keepsLocalCopy(mode: AudioStorageMode): boolean {
+  return mode === "cloud_and_local" || mode === "local_only";
+}

@@ -1,11 +1,14 @@
 // The main window against the hosted-service stand-in in headless Chromium: the route guards, a
 // password sign-in, a browser sign-in that comes back as a deep link, the user's settings row
 // deciding theme and language, and the What's New dialog at the window's start-up size and wide.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
 import { fr } from "../platform/i18n/locales/fr";
+import { sidewaysOverflow } from "./layout";
 import { buildPagesFor, type StandinBuild } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 
@@ -14,6 +17,7 @@ const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
 type Viewport = typeof NARROW;
+const screenshots = join(__dirname, "screenshots");
 
 /** Runs before the page's scripts: the desktop host's bridge, recording calls and keeping the
  *  listeners so that the test can send events. */
@@ -41,6 +45,56 @@ function desktopBridge() {
           listeners[event] = listeners[event].filter((candidate) => candidate !== handler);
         };
       },
+    },
+  });
+}
+
+/** Runs before the page's scripts: a macOS user agent, and the desktop host answering the
+ *  activity commands as it does there. */
+function macActivityHost() {
+  Object.defineProperty(Navigator.prototype, "userAgent", {
+    get: () =>
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_2) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15",
+  });
+  const binding = (kind: string, keyCode: number, mods: string[], label: string) => ({
+    kind,
+    keyCode,
+    mods,
+    label,
+  });
+  const answers: Record<string, unknown> = {
+    "plugin:window|get_all_windows": ["main"],
+    "activity_status": {
+      axAuthorized: false,
+      brimwatchEnabled: true,
+      captureText: false,
+      dictationEnabled: true,
+      enabled: true,
+    },
+    "activity_hotkey_status": {
+      hud: [binding("chord", 49, ["command"], "⌘ Space")],
+      dictation: [binding("hold", 63, [], "Hold Fn")],
+      field: [binding("double-tap", 58, [], "Double-tap Left Option")],
+      running: false,
+    },
+    "activity_list_candidates": [
+      ["The user writes software (uses Visual Studio Code).", "pending"],
+      ["The user does design work (uses Figma).", "pending"],
+      ["The user uses email heavily for work.", "synced"],
+    ].map(([text, status], index) => ({
+      id: index + 1,
+      createdAt: 1_700_000_000_000 - index,
+      text,
+      durable: true,
+      status,
+      dedupeKey: `app:${index}`,
+    })),
+  };
+  Object.assign(window, {
+    __VELKA_BRIDGE__: {
+      label: "main",
+      invoke: async (cmd: string) => answers[cmd] ?? null,
+      listen: async () => () => undefined,
     },
   });
 }
@@ -80,14 +134,19 @@ describe("main window against the service", () => {
     await blank.close();
   });
 
+  /** Opens `path` in a new page; `host` sets up the desktop host's bridge before its scripts. */
   async function open(
     path: string,
-    { desktop = false, seen = true, viewport = WIDE } = {},
+    {
+      host,
+      seen = true,
+      viewport = WIDE,
+    }: { host?: () => void; seen?: boolean; viewport?: Viewport } = {},
   ): Promise<Page> {
     const page = await chromium.context.newPage();
     await page.setViewportSize(viewport);
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    if (desktop) await page.addInitScript(desktopBridge);
+    if (host) await page.addInitScript(host);
     if (seen) {
       await page.addInitScript(() =>
         localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
@@ -153,7 +212,7 @@ describe("main window against the service", () => {
   it("completes a Google sign-in that comes back through a deep link", async () => {
     standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
     standin.control.setProviderAccount("google", "bob@example.com");
-    const page = await open("/", { desktop: true });
+    const page = await open("/", { host: desktopBridge });
     await page.getByRole("button", { name: "Continue with Google" }).click();
 
     const opened = await page.waitForFunction(() => {
@@ -183,16 +242,66 @@ describe("main window against the service", () => {
     expect(stored).not.toContain(code);
     expect(failures).toEqual([]);
   });
-  /** Signs a new user in through the e-mail form and waits for the notes list. */
-  async function signInByForm(page: Page): Promise<void> {
+  /** Signs a new user in through the e-mail form and waits for the notes list; `setUp` seeds the
+   *  user's rows first. */
+  async function signInByForm(page: Page, setUp: (userId: string) => void = () => {}) {
     const email = `user-${Date.now()}@example.com`;
-    standin.control.addUser({ email, password: PASSWORD });
+    setUp(standin.control.addUser({ email, password: PASSWORD }).id);
     await page.getByRole("button", { name: "Continue with Email" }).click();
     await page.getByRole("textbox", { name: "Email address" }).fill(email);
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByRole("button", { name: "Sign In" }).click();
     await page.locator('[data-page="NotesListPage"]').waitFor();
   }
+
+  const assistantOn = (userId: string) =>
+    standin.control.insertRows("user_settings", [{ user_id: userId, brimwatch_enabled: true }]);
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])(
+    "at %s a Linux window keeps the assistant off although the user's row switches it on",
+    async (_, viewport) => {
+      const page = await open("/login", { host: desktopBridge, viewport });
+      expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
+      await signInByForm(page, assistantOn);
+
+      await page.goto(`${server.origin}/activity`);
+      await page.locator('[data-page="NotesListPage"]').waitFor();
+      expect(new URL(page.url()).pathname).toBe("/");
+      if (viewport === NARROW) await page.getByRole("button", { name: "Open menu" }).click();
+      await page.getByRole("link", { name: "Home" }).first().waitFor();
+      expect(await page.getByRole("link", { name: /Brimwatch/ }).count()).toBe(0);
+      const commands = await page.evaluate(() =>
+        (window as unknown as { __VELKA_CALLS__: Array<{ cmd: string }> }).__VELKA_CALLS__.map(
+          ({ cmd }) => cmd,
+        ),
+      );
+      expect(commands.filter((cmd) => cmd.startsWith("activity_"))).toEqual([]);
+      expect(failures).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])("at %s with a macOS user agent the activity page fits the window", async (_, viewport) => {
+    const page = await open("/login", { host: macActivityHost, viewport });
+    await signInByForm(page, assistantOn);
+
+    await page.goto(`${server.origin}/activity`);
+    await page.getByRole("switch", { name: "Use Brimwatch" }).waitFor();
+    expect(await page.getByRole("button", { name: "Add" }).count()).toBe(2);
+    expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
+    const find = (await page.getByRole("button", { name: "Find memories" }).boundingBox())!;
+    expect(find.x + find.width).toBeLessThanOrEqual(viewport.width);
+    mkdirSync(screenshots, { recursive: true });
+    await page.screenshot({ path: join(screenshots, `activity-${viewport.width}.png`) });
+    await page.getByRole("heading", { name: "Added to memory" }).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(screenshots, `activity-memories-${viewport.width}.png`) });
+    expect(failures).toEqual([]);
+  });
 
   function seenVersion(page: Page): Promise<string | null> {
     return page.evaluate(() => localStorage.getItem("velka_desktop_whats_new_seen_version"));

@@ -2,13 +2,8 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeFakeBridge } from "../platform/native/testing";
 import { installRecordingBridge, STOPPED_TAKE } from "./recording-test-bridge";
-import {
-  MICROPHONE_ERROR,
-  RecordingProvider,
-  STOP_FAILED_ERROR,
-  useRecording,
-} from "./RecordingProvider";
-import { UPLOAD_NOT_AVAILABLE } from "./upload-item";
+import { PENDING_RECORDINGS_KEY, UPLOAD_ERROR_TEXTS } from "./pending-recordings";
+import { MICROPHONE_ERROR, RecordingProvider, useRecording } from "./RecordingProvider";
 
 function renderRecording() {
   return renderHook(() => useRecording(), { wrapper: RecordingProvider });
@@ -82,8 +77,52 @@ describe("RecordingProvider", () => {
     expect(result.current.errorMessage).toBe(shown);
   });
 
-  it("queues a stopped take, links its meeting and returns to idle", async () => {
-    installRecordingBridge();
+  it("sweeps leftover takes once at mount, sparing the pending recordings' files", async () => {
+    const { bridge } = installRecordingBridge();
+    const pendingTake = "/recordings/velka_recording_7.ogg";
+    localStorage.setItem(
+      PENDING_RECORDINGS_KEY,
+      JSON.stringify([{ id: "p1", userId: "u1", filePath: pendingTake, status: "pending" }]),
+    );
+    bridge.handle("recording_file_size", () => 1000);
+    const { rerender } = renderRecording();
+    await flush();
+    rerender();
+    await flush();
+    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toEqual([
+      { keepPaths: [pendingTake] },
+    ]);
+  });
+
+  it("starts a take only after the start-up discard and sweep have finished", async () => {
+    const { bridge } = installRecordingBridge();
+    let finishSweep = (_count: number) => {};
+    bridge.handle(
+      "cleanup_orphaned_recording_files",
+      () => new Promise<number>((resolve) => (finishSweep = resolve)),
+    );
+    const { result } = renderRecording();
+    let started: Promise<boolean> | undefined;
+    act(() => {
+      started = result.current.startRecording();
+    });
+    await flush();
+    expect(bridge.argsOf("start_recording")).toEqual([]);
+    finishSweep(0);
+    await act(async () => {
+      expect(await started).toBe(true);
+    });
+    const order = bridge.calls.map((call) => call.cmd);
+    expect(order.indexOf("start_recording")).toBeGreaterThan(
+      order.indexOf("cleanup_orphaned_recording_files"),
+    );
+  });
+
+  it("queues a stopped take with its meeting and returns to idle; a failure is kept", async () => {
+    const { bridge } = installRecordingBridge();
+    bridge.handle("compress_recording_file_opus", () => {
+      throw "opus_encode failed: code -1";
+    });
     const { result } = renderRecording();
     await act(() => result.current.startRecording());
     act(() => result.current.setSelectedEvent({ id: "evt-1", title: "Standup" } as never));
@@ -98,22 +137,45 @@ describe("RecordingProvider", () => {
         filePath: STOPPED_TAKE.filePath,
         fileSize: STOPPED_TAKE.fileSize,
         linkedEventId: "evt-1",
+        markers: [],
         status: "error",
-        errorMessage: UPLOAD_NOT_AVAILABLE,
+        errorMessage: UPLOAD_ERROR_TEXTS.compression,
       }),
     ]);
+    const pendingId = result.current.uploads[0].pendingId;
+    expect(JSON.parse(localStorage.getItem(PENDING_RECORDINGS_KEY)!)).toEqual([
+      expect.objectContaining({ id: pendingId, status: "failed", linkedEventId: "evt-1" }),
+    ]);
+
+    act(() => result.current.discardUpload(result.current.uploads[0].id));
+    expect(result.current.uploads).toEqual([]);
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([{ path: STOPPED_TAKE.filePath }]);
+    expect(JSON.parse(localStorage.getItem(PENDING_RECORDINGS_KEY)!)).toEqual([]);
   });
 
-  it("goes to the error state when the stop yields an empty take, queueing nothing", async () => {
-    installRecordingBridge({ ...STOPPED_TAKE, fileSize: 0 });
+  it.each([
+    ["an empty take", { ...STOPPED_TAKE, fileSize: 0 }, UPLOAD_ERROR_TEXTS.other],
+    ["a take without a file", { ...STOPPED_TAKE, filePath: "" }, UPLOAD_ERROR_TEXTS.other],
+    ["the engine's refusal", "Not recording", UPLOAD_ERROR_TEXTS.other],
+    ["a vanished WAV", "failed to open WAV: No such file", UPLOAD_ERROR_TEXTS.notFound],
+  ])("goes to the error state after %s, queueing nothing", async (_, stop, shown) => {
+    const { bridge } = installRecordingBridge();
+    bridge.handle("stop_recording", () => {
+      if (typeof stop === "string") throw stop;
+      return stop;
+    });
     const { result } = renderRecording();
     await act(() => result.current.startRecording());
     await act(async () => {
       expect(await result.current.handleStopAndUpload()).toBe(false);
     });
     expect(result.current.phase).toBe("error");
-    expect(result.current.errorMessage).toBe(STOP_FAILED_ERROR);
+    expect(result.current.errorMessage).toBe(shown);
     expect(result.current.uploads).toEqual([]);
+    expect(console.error).toHaveBeenCalledWith(
+      expect.stringMatching(/^\[stop-upload\] /),
+      expect.anything(),
+    );
   });
 });
 

@@ -12,6 +12,7 @@ import {
   type ReactNode,
 } from "react";
 import type { CalendarEvent } from "../account/calendar-event";
+import { useAuth } from "../platform/auth/AuthProvider";
 import {
   AUTO_STOP_COUNTDOWN_MS,
   hideAutoStopToast,
@@ -28,13 +29,23 @@ import {
   stopRecordingCommand,
   type RecordingResult,
 } from "./recording-commands";
-import { runUpload, type UploadItem } from "./upload-item";
+import { cleanupOrphanedRecordings, describeUploadError } from "./pending-recordings";
+import type { UploadItem } from "./upload-item";
+import {
+  addUpload,
+  discardUpload,
+  retryUpload,
+  runUpload,
+  saveUploadForLater,
+  type UploadQueue,
+} from "./upload-pipeline";
 
 export type RecordingPhase = "idle" | "recording" | "paused" | "error";
 
 export const MICROPHONE_ERROR =
   "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
-export const STOP_FAILED_ERROR = "Couldn't upload — please retry.";
+/** Raised for a stop whose result names no file or an empty one. */
+const EMPTY_STOP_RESULT = "Recording is empty.";
 const TICK_MS = 250;
 
 export interface RecordingContextValue {
@@ -60,6 +71,9 @@ export interface RecordingContextValue {
   /** Starts the countdown to a stop, unless one runs or no take runs. */
   requestAutoStop: (reason: AutoStopReason) => void;
   cancelAutoStop: () => void;
+  retryUpload: (id: string) => Promise<void>;
+  discardUpload: (id: string) => void;
+  saveUploadForLater: (id: string) => void;
 }
 
 const RecordingContext = createContext<RecordingContextValue | null>(null);
@@ -81,12 +95,16 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const [uploads, setUploads] = useState<UploadItem[]>([]);
   const [pendingAutoStop, setPendingAutoStop] = useState<PendingAutoStop | null>(null);
 
+  const userId = useAuth().user?.id ?? null;
+
   const phaseRef = useRef(phase);
   const selectedEventRef = useRef(selectedEvent);
   const uploadsRef = useRef(uploads);
   const take = useRef({ startedAt: 0, pausedTotal: 0, pauseStartedAt: 0 });
   const ticker = useRef<ReturnType<typeof setInterval>>(undefined);
   const autoStopTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  /** The start-up discard and sweep, which a start waits for. */
+  const startup = useRef<Promise<unknown>>(Promise.resolve());
 
   const cancelAutoStop = useCallback(() => {
     clearTimeout(autoStopTimer.current);
@@ -110,10 +128,7 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
     setSelectedEventState(event);
   }, []);
 
-  const changeUploads = useCallback((change: (list: UploadItem[]) => UploadItem[]) => {
-    uploadsRef.current = change(uploadsRef.current);
-    setUploads(uploadsRef.current);
-  }, []);
+  const queue = useMemo<UploadQueue>(() => ({ latest: uploadsRef, publish: setUploads }), []);
 
   const stopTicker = useCallback(() => {
     clearInterval(ticker.current);
@@ -136,7 +151,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   }, [setPhase, setSelectedEvent]);
 
   useEffect(() => {
-    discardRecordingCommand().catch(() => undefined);
+    startup.current = Promise.all([
+      discardRecordingCommand().catch(() => undefined),
+      cleanupOrphanedRecordings().catch((error: unknown) =>
+        console.error("[recording] orphan scan failed:", error),
+      ),
+    ]);
     return () => {
       stopTicker();
       clearTimeout(autoStopTimer.current);
@@ -149,6 +169,8 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
 
   const startRecording = useCallback(async () => {
     setErrorMessage("");
+    // A take started at once must not meet the start-up discard or sweep, which would delete it.
+    await startup.current;
     await discardRecordingCommand().catch(() => undefined);
     try {
       await startRecordingCommand();
@@ -197,14 +219,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const handleStopAndUpload = useCallback(async () => {
     stopTicker();
     const linkedEvent = selectedEventRef.current;
-    let result: RecordingResult | null = null;
+    let result: RecordingResult;
     try {
       result = await stopRecordingCommand();
+      if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
     } catch (error) {
-      console.error("[recording] stop failed:", error);
-    }
-    if (!usableResult(result)) {
-      setErrorMessage(STOP_FAILED_ERROR);
+      setErrorMessage(describeUploadError(error, "stop-upload"));
       setPhase("error");
       return false;
     }
@@ -216,20 +236,19 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       fileSize: result.fileSize,
       sampleRate: result.sampleRate,
       recordingStartedAt: startedAt,
+      userId,
       status: "uploading",
       progressLabel: "Compressing audio…",
       progressFraction: 0,
+      markers: [],
+      markersSaved: false,
       ...(linkedEvent ? { linkedEventId: linkedEvent.id } : {}),
     };
-    changeUploads((list) => [...list, item]);
+    addUpload(queue, item);
     clearTake();
-    void runUpload(item).then((patch) =>
-      changeUploads((list) =>
-        list.map((entry) => (entry.id === item.id ? { ...entry, ...patch } : entry)),
-      ),
-    );
+    void runUpload(queue, item.id);
     return true;
-  }, [changeUploads, clearTake, setPhase, stopTicker]);
+  }, [clearTake, queue, setPhase, stopTicker, userId]);
 
   const discardRecording = useCallback(async () => {
     stopTicker();
@@ -283,8 +302,12 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
       resetToIdle,
       requestAutoStop,
       cancelAutoStop,
+      retryUpload: (id) => retryUpload(queue, id),
+      discardUpload: (id) => discardUpload(queue, id),
+      saveUploadForLater: (id) => saveUploadForLater(queue, id),
     }),
     [
+      queue,
       phase,
       elapsed,
       overlayVisible,

@@ -1,5 +1,5 @@
-// The update state of the signed-in application: the running version and, 4 s after mounting, a
-// silent look for a new version.
+// The update state of the signed-in application: the running version, a silent look for a new
+// version 4 s after mounting, and the operations that check by hand, install and restart.
 import {
   createContext,
   useCallback,
@@ -10,7 +10,14 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { checkForUpdate, getAppVersion, type UpdateInfo } from "./updater";
+import {
+  checkForUpdate,
+  downloadAndInstallUpdate,
+  getAppVersion,
+  relaunchApp,
+  type UpdateInfo,
+  type UpdateProgress,
+} from "./updater";
 
 export const SILENT_CHECK_DELAY_MS = 4000;
 
@@ -21,16 +28,24 @@ export interface UpdaterState {
   version: string;
   status: UpdateStatus;
   update: UpdateInfo | null;
+  progress: UpdateProgress | null;
   error: string | null;
   check: (options?: { silent?: boolean }) => Promise<void>;
+  install: () => Promise<void>;
+  relaunch: () => Promise<void>;
 }
 
 const UpdaterContext = createContext<UpdaterState | null>(null);
 
-export function UpdaterProvider({ children }: { children: ReactNode }) {
+function failureText(failure: unknown, fallback: string): string {
+  return failure instanceof Error ? failure.message : fallback;
+}
+
+export function useUpdaterState(): UpdaterState {
   const [version, setVersion] = useState("…");
   const [status, setStatus] = useState<UpdateStatus>("idle");
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
+  const [progress, setProgress] = useState<UpdateProgress | null>(null);
   const [error, setError] = useState<string | null>(null);
   const checking = useRef(false);
 
@@ -48,10 +63,33 @@ export function UpdaterProvider({ children }: { children: ReactNode }) {
         setStatus(silent ? "idle" : "uptodate");
       }
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : "Update check failed.");
+      setError(failureText(failure, "Update check failed."));
       setStatus("error");
     } finally {
       checking.current = false;
+    }
+  }, []);
+
+  const install = useCallback(async () => {
+    if (!update) return;
+    setError(null);
+    setStatus("downloading");
+    setProgress({ downloaded: 0, contentLength: 0, fraction: 0 });
+    try {
+      await downloadAndInstallUpdate(setProgress);
+      setStatus("ready");
+    } catch (failure) {
+      setError(failureText(failure, "Update download failed."));
+      setStatus("error");
+    }
+  }, [update]);
+
+  const relaunch = useCallback(async () => {
+    try {
+      await relaunchApp();
+    } catch (failure) {
+      setError(failureText(failure, "Relaunch failed."));
+      setStatus("error");
     }
   }, []);
 
@@ -67,11 +105,15 @@ export function UpdaterProvider({ children }: { children: ReactNode }) {
     };
   }, [check]);
 
-  const value = useMemo(
-    () => ({ version, status, update, error, check }),
-    [version, status, update, error, check],
+  return useMemo(
+    () => ({ version, status, update, progress, error, check, install, relaunch }),
+    [version, status, update, progress, error, check, install, relaunch],
   );
-  return <UpdaterContext.Provider value={value}>{children}</UpdaterContext.Provider>;
+}
+
+export function UpdaterProvider({ children }: { children: ReactNode }) {
+  const state = useUpdaterState();
+  return <UpdaterContext.Provider value={state}>{children}</UpdaterContext.Provider>;
 }
 
 export function useUpdater(): UpdaterState {

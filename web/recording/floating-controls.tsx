@@ -21,6 +21,4 @@ export function TrayEventListener() {
   return null;
 }
 
-export function UpdateBanner() {
-  return null;
-}
+export { UpdateBanner } from "./UpdateBanner";

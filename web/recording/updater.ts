@@ -1,5 +1,8 @@
-// The desktop framework's updater and app plug-ins, as the update check uses them.
-import { BridgeUnavailableError, getVersion, invokePlugin } from "../platform/native";
+// The desktop framework's updater, app and process plug-ins, as the update flow uses them.
+import { BridgeUnavailableError, getVersion, invokePlugin, listen } from "../platform/native";
+
+/** What the updater sends the calling page while it downloads a package. */
+export const DOWNLOAD_PROGRESS_EVENT = "updater://download-progress";
 
 export interface UpdateInfo {
   version: string;
@@ -9,6 +12,19 @@ export interface UpdateInfo {
   /** The updater's own record of the update, for downloading and installing it. */
   handle: unknown;
 }
+
+export interface UpdateProgress {
+  downloaded: number;
+  /** 0 while no length was announced. */
+  contentLength: number;
+  /** 0 while no length is known, 1 when finished. */
+  fraction: number;
+}
+
+type DownloadEvent =
+  | { event: "Started"; data?: { contentLength?: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
 
 /** The running version, or "dev" when it cannot be read. */
 export async function getAppVersion(): Promise<string> {
@@ -47,4 +63,51 @@ export async function checkForUpdate(): Promise<UpdateInfo | null> {
     date: textOrNull(found.date),
     handle: answer,
   };
+}
+
+/** Turns the updater's download events into progress values. */
+function progressReader(report: (progress: UpdateProgress) => void) {
+  let downloaded = 0;
+  let contentLength = 0;
+  return (event: DownloadEvent) => {
+    switch (event.event) {
+      case "Started":
+        downloaded = 0;
+        contentLength = event.data?.contentLength ?? 0;
+        report({ downloaded: 0, contentLength, fraction: 0 });
+        break;
+      case "Progress":
+        downloaded += event.data.chunkLength;
+        report({
+          downloaded,
+          contentLength,
+          fraction: contentLength > 0 ? downloaded / contentLength : 0,
+        });
+        break;
+      case "Finished":
+        report({ downloaded: contentLength, contentLength, fraction: 1 });
+        break;
+    }
+  };
+}
+
+/** Downloads the update the last check found, verifies its signature and installs it, reporting
+ *  the download's progress. */
+export async function downloadAndInstallUpdate(
+  onProgress: (progress: UpdateProgress) => void,
+): Promise<void> {
+  const read = progressReader(onProgress);
+  const unlisten = await listen<DownloadEvent>(DOWNLOAD_PROGRESS_EVENT, (event) =>
+    read(event.payload),
+  );
+  try {
+    await invokePlugin("updater", "download_and_install");
+  } finally {
+    unlisten();
+  }
+}
+
+/** Starts the application anew; on success this page ends with it. */
+export async function relaunchApp(): Promise<void> {
+  await invokePlugin("process", "restart");
 }

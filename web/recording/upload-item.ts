@@ -1,26 +1,31 @@
-// A finished take on its way to a note.
+// A finished take or an imported file on its way to a note.
+import type { RecordingMarker } from "./marker-save";
 
 export interface UploadItem {
   id: string;
+  /** The file to upload; the Ogg file's path once a WAV take is compressed. */
   filePath: string;
   durationSec: number;
   fileSize: number;
   sampleRate: number;
   /** Epoch milliseconds. */
   recordingStartedAt: number;
+  /** The user signed in when the item was queued; only that user's session may upload it. */
+  userId: string | null;
   status: "uploading" | "error";
   progressLabel: string;
   progressFraction: number;
+  markers: RecordingMarker[];
   linkedEventId?: string;
+  /** Progress marks: a step whose mark is set is never done again. */
+  markersSaved: boolean;
+  storagePath?: string;
+  noteId?: string;
+  /** The pending recording that mirrors the item since its first failure. */
+  pendingId?: string;
   errorMessage?: string;
-}
-
-export const UPLOAD_NOT_AVAILABLE =
-  "Uploading is not available yet; the recording stays on this device.";
-
-/** Runs the upload of one item and answers the change to apply to it. The transfer to the hosted
- *  storage is not built yet, so every item ends as failed with its file left in place. */
-export async function runUpload(item: UploadItem): Promise<Partial<UploadItem>> {
-  console.warn("[recording] upload not available; the take stays at", item.filePath);
-  return { status: "error", errorMessage: UPLOAD_NOT_AVAILABLE, progressFraction: 0 };
+  /** Set for imports; a take is sent as "mic". */
+  source?: "upload";
+  /** True when the file is a copy made for the upload, deleted after success or discard. */
+  ownsUploadFile?: boolean;
 }

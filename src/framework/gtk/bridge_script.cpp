@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <span>
-
-#include "base/base64.h"
 #include "base/json_text.h"
 #include "framework/context.h"
 
@@ -13,13 +10,15 @@ namespace velka::framework::gtk {
 namespace {
 
 // Runs at document start in the top frame of the application's pages. Calls go to the native
-// side as JSON texts {token, id, cmd, args | bytes}; answers and events come back through the
-// receiver object. Raw bytes travel as base64 both ways.
+// side as JSON texts {token, id, cmd, args | bytes}, raw bytes as base64; answers and events come
+// back through the receiver object. A bytes answer comes as the name of a parcel that the page
+// fetches once from the application's own scheme.
 constexpr std::string_view kBridgeBody = R"js(
-(function (origin, label, token, channel, receiverName) {
+(function (origin, label, token, channel, receiverName, parcelPath) {
   "use strict";
   if (window.location.origin !== origin || window.__VELKA_BRIDGE__) return;
   const handler = window.webkit.messageHandlers[channel];
+  const fetchParcel = window.fetch.bind(window);
   const pending = new Map();
   const listeners = new Map();  // event -> {handlers: Set, ready: Promise}
   const page = Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) => n.toString(36)).join("");
@@ -33,11 +32,10 @@ constexpr std::string_view kBridgeBody = R"js(
     return btoa(text);
   }
 
-  function fromBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes.buffer;
+  async function openParcel(name) {
+    const response = await fetchParcel(origin + parcelPath + name, { cache: "no-store" });
+    if (!response.ok) throw "the answer's bytes are gone";
+    return response.arrayBuffer();
   }
 
   function invoke(cmd, args) {
@@ -63,12 +61,13 @@ constexpr std::string_view kBridgeBody = R"js(
     });
   }
 
-  function settle(id, ok, value, bytes) {
+  function settle(id, ok, value, parcel) {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
     if (!ok) call.reject(value);
-    else call.resolve(bytes ? fromBase64(value) : value);
+    else if (!parcel) call.resolve(value);
+    else openParcel(value).then(call.resolve, (error) => call.reject(String(error)));
   }
 
   function dispatch(event, payload) {
@@ -117,19 +116,21 @@ constexpr std::string_view kBridgeBody = R"js(
 }  // namespace
 
 std::string bridge_script(const std::string& label, const std::string& token) {
-  return fmt::format("{}({}, {}, {}, {}, {});\n", kBridgeBody, base::json_quote(kAppOrigin),
+  return fmt::format("{}({}, {}, {}, {}, {}, {});\n", kBridgeBody, base::json_quote(kAppOrigin),
                      base::json_quote(label), base::json_quote(token),
-                     base::json_quote(kBridgeChannel), base::json_quote(kBridgeReceiver));
+                     base::json_quote(kBridgeChannel), base::json_quote(kBridgeReceiver),
+                     base::json_quote(kParcelPath));
 }
 
-std::string settle_script(const std::string& call_id, const CommandResponse& response) {
+std::string settle_script(const std::string& call_id, CommandResponse response,
+                          const std::function<std::string(Bytes)>& park) {
   const std::string id = base::json_quote(call_id);
   if (const auto* json = std::get_if<JsonAnswer>(&response)) {
     return fmt::format("{}.settle({}, true, {}, false)", kBridgeReceiver, id, json->text);
   }
-  if (const auto* bytes = std::get_if<BytesAnswer>(&response)) {
-    return fmt::format("{}.settle({}, true, \"{}\", true)", kBridgeReceiver, id,
-                       base::base64_encode(std::as_bytes(std::span(bytes->bytes))));
+  if (auto* bytes = std::get_if<BytesAnswer>(&response)) {
+    return fmt::format("{}.settle({}, true, {}, true)", kBridgeReceiver, id,
+                       base::json_quote(park(std::move(bytes->bytes))));
   }
   return fmt::format("{}.settle({}, false, {}, false)", kBridgeReceiver, id,
                      std::get<ErrorAnswer>(response).json);

@@ -165,7 +165,16 @@ void GtkBackend::ensure_page_server() {
   } else {
     fmt::print(stderr, "[Window] no data folder ({}); website data is not kept\n", base.error());
   }
-  page_server_ = std::make_unique<PageServer>(context.assets, website_data);
+  page_server_ = std::make_unique<PageServer>(
+      context.assets, website_data,
+      [this](WebKitWebView* view, const std::string& name) { return take_parcel(view, name); });
+}
+
+std::optional<Bytes> GtkBackend::take_parcel(WebKitWebView* view, const std::string& name) const {
+  for (const auto& [label, window] : windows_) {
+    if (window->view() == view) return window->take_parcel(name);
+  }
+  return std::nullopt;
 }
 
 Status GtkBackend::create_window(const WindowConfig& config) {
@@ -185,9 +194,9 @@ Status GtkBackend::create_window(const WindowConfig& config) {
         site.open_external = [this](const std::string& label, const std::string& link) {
           open_external(label, link);
         };
-        site.run_in_page = [this](const std::string& label, std::uint64_t serial,
-                                  std::string script) {
-          run_in_page(label, serial, std::move(script));
+        site.in_window = [this](const std::string& label, std::uint64_t serial,
+                                std::function<void(WebWindow&)> work) {
+          in_window(label, serial, std::move(work));
         };
         site.destroyed = [this](const std::string& label) { windows_.erase(label); };
         windows_.emplace(config.label,
@@ -404,10 +413,11 @@ void GtkBackend::open_external(const std::string& label, const std::string& url)
   }
 }
 
-void GtkBackend::run_in_page(const std::string& label, std::uint64_t serial, std::string script) {
-  auto run = [this, label, serial, script = std::move(script)] {
+void GtkBackend::in_window(const std::string& label, std::uint64_t serial,
+                           std::function<void(WebWindow&)> work) {
+  auto run = [this, label, serial, work = std::move(work)] {
     WebWindow* window = find(label);
-    if (window != nullptr && window->serial() == serial) window->evaluate(script);
+    if (window != nullptr && window->serial() == serial) work(*window);
   };
   if (on_main_thread()) {
     run();

@@ -19,6 +19,8 @@
 
 #include "framework/backend.h"
 
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace velka::framework::gtk {
 
 class AppIndicatorTrays;
@@ -97,7 +99,9 @@ class GtkBackend final : public Backend {
   WebWindow* find(const std::string& label) const;
   void ensure_page_server();
   void open_external(const std::string& label, const std::string& url);
-  void run_in_page(const std::string& label, std::uint64_t serial, std::string script);
+  void in_window(const std::string& label, std::uint64_t serial,
+                 std::function<void(WebWindow&)> work);
+  std::optional<Bytes> take_parcel(WebKitWebView* view, const std::string& name) const;
 
   PageHost* host_ = nullptr;
   std::thread::id main_thread_;

@@ -6,6 +6,7 @@
 
 #include "framework/asset_protocol.h"
 #include "framework/context.h"
+#include "framework/gtk/bridge_script.h"
 
 namespace velka::framework::gtk {
 
@@ -35,11 +36,27 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
   g_error_free(error);
 }
 
+// Answers `request` with `body` (handed to GLib without a copy).
+void finish(WebKitURISchemeRequest* request, Bytes body, const std::string& content_type) {
+  auto* owned = new Bytes(std::move(body));
+  const gsize size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer data) { delete static_cast<Bytes*>(data); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
 }  // namespace
 
 PageServer::PageServer(std::shared_ptr<const EmbeddedAssetTable> assets,
-                       const std::optional<std::filesystem::path>& data_dir)
-    : assets_(std::move(assets)) {
+                       const std::optional<std::filesystem::path>& data_dir, ParcelSource parcels)
+    : assets_(std::move(assets)), parcels_(std::move(parcels)) {
   WebKitWebsiteDataManager* data = data_manager_for(data_dir);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
@@ -57,22 +74,16 @@ void PageServer::serve(WebKitURISchemeRequest* request, gpointer self) {
   const auto* server = static_cast<PageServer*>(self);
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_address(uri) || !server->assets_) return fail(request, "not found: " + uri);
+  const std::string parcel_prefix = fmt::format("{}{}", kAppOrigin, kParcelPath);
+  if (uri.starts_with(parcel_prefix)) {
+    auto parcel = server->parcels_(webkit_uri_scheme_request_get_web_view(request),
+                                   uri.substr(parcel_prefix.size()));
+    if (!parcel) return fail(request, "no such parcel: " + uri);
+    return finish(request, std::move(*parcel), "application/octet-stream");
+  }
   auto served = resolve_asset(*server->assets_, uri);
   if (!served) return fail(request, served.error());
-
-  auto* owned = new std::vector<std::uint8_t>(std::move(served->bytes));
-  const gsize size = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), size,
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  finish(request, std::move(served->bytes), served->content_type);
 }
 
 }  // namespace velka::framework::gtk

@@ -184,6 +184,20 @@ void WebWindow::evaluate(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void WebWindow::settle(const std::string& call_id, CommandResponse response) {
+  evaluate(settle_script(call_id, std::move(response), [this](Bytes bytes) {
+    std::string name = random_token();
+    parcels_.emplace(name, std::move(bytes));
+    return name;
+  }));
+}
+
+std::optional<Bytes> WebWindow::take_parcel(const std::string& name) {
+  auto parcel = parcels_.extract(name);
+  if (parcel.empty()) return std::nullopt;
+  return std::move(parcel.mapped());
+}
+
 void WebWindow::set_listening(const std::string& event, bool listening) {
   if (listening) {
     listening_.insert(event);
@@ -268,9 +282,11 @@ void WebWindow::handle_call(const std::string& text) {
       bad_bytes = decoded.error();
     }
   }
-  Responder responder([run_in_page = site_.run_in_page, label = label_, serial = serial_,
+  Responder responder([in_window = site_.in_window, label = label_, serial = serial_,
                        call_id](CommandResponse response) {
-    run_in_page(label, serial, settle_script(call_id, response));
+    in_window(label, serial, [call_id, response = std::move(response)](WebWindow& window) mutable {
+      window.settle(call_id, std::move(response));
+    });
   });
   if (cmd == message.end() || !cmd->is_string()) {
     responder.reject("a call needs the name of its command");
@@ -340,8 +356,13 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  // A new document has no listeners until its bridge registers them.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(self)->listening_.clear();
+  // A new document has no listeners until its bridge registers them, and fetches no parcel of
+  // the one before.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->listening_.clear();
+    window->parcels_.clear();
+  }
 }
 
 void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {

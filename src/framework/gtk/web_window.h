@@ -7,14 +7,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "framework/backend.h"
+#include "framework/command.h"
 #include "framework/window.h"
 
 namespace velka::framework::gtk {
+
+class WebWindow;
 
 // What a window needs from its backend.
 struct WindowSite {
@@ -23,9 +28,10 @@ struct WindowSite {
   const Image* icon = nullptr;
   // A link the page opens outside the web view.
   std::function<void(const std::string& label, const std::string& url)> open_external;
-  // Runs `script` in the page of window `label` if it is still the window `serial`; any thread.
-  std::function<void(const std::string& label, std::uint64_t serial, std::string script)>
-      run_in_page;
+  // Runs `work` on the window `label` if it is still the window `serial`; any thread.
+  std::function<void(const std::string& label, std::uint64_t serial,
+                     std::function<void(WebWindow&)> work)>
+      in_window;
   // The window is gone; the backend drops (and deletes) it.
   std::function<void(const std::string& label)> destroyed;
 };
@@ -47,9 +53,14 @@ class WebWindow {
   const std::string& label() const { return label_; }
   std::uint64_t serial() const { return serial_; }
   GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
 
   // Runs `script` in the page's top frame.
   void evaluate(const std::string& script);
+  // Settles the page's call `call_id`; a bytes answer waits as a parcel until the page fetches it.
+  void settle(const std::string& call_id, CommandResponse response);
+  // The bytes parked under `name` for this window's page, handed over once.
+  std::optional<Bytes> take_parcel(const std::string& name);
   void set_listening(const std::string& event, bool listening);
   bool listens_to(const std::string& event) const { return listening_.contains(event); }
 
@@ -93,6 +104,8 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::set<std::string> listening_;
+  // Bytes answers that the current page has yet to fetch, by name.
+  std::map<std::string, Bytes> parcels_;
   GdkRectangle last_geometry_{};
   std::optional<LogicalSize> min_size_;
   // Set for windows that are not resizable: the size the window keeps.

@@ -43,10 +43,14 @@ interface BuiltEmbed {
   target: Relation;
   /** The value of one of the embedded row's columns, for ordering by a to-one embedding. */
   columnValue: (column: string) => string;
+  /** The parent's columns the join reads. */
+  parentColumns: string[];
 }
 
 interface BuiltLevel {
   list: string;
+  /** The source's own columns the level reads: what a write must return for it. */
+  columns: Set<string>;
   where: string[];
   order: string;
   paging: string;
@@ -153,6 +157,7 @@ export class StatementBuilder {
       exists: `EXISTS (SELECT 1 ${from})`,
       target,
       columnValue: (column: string) => `(SELECT ${alias}.${ident(column)} ${from} LIMIT 1)`,
+      parentColumns: relationship.joins.map(([parent]) => parent),
     };
   }
 
@@ -167,19 +172,23 @@ export class StatementBuilder {
     const scope = this.scope(path);
     const embeds: BuiltEmbed[] = [];
     const list: string[] = [];
+    const columns = new Set<string>();
     for (const item of items) {
       if (item.kind === "star") {
         for (const column of source.columns) {
           list.push(`${alias}.${ident(column.name)} AS ${ident(column.name)}`);
+          columns.add(column.name);
         }
       } else if (item.kind === "column") {
         const column = this.column(source, item.name);
         list.push(`${alias}.${ident(column.name)} AS ${ident(item.alias ?? item.name)}`);
+        columns.add(column.name);
       } else {
         const key = item.alias ?? item.name;
         const built = { key, ...this.embed(source, alias, item, path ? `${path}.${key}` : key) };
         embeds.push(built);
         list.push(`${built.value} AS ${ident(key)}`);
+        built.parentColumns.forEach((name) => columns.add(name));
       }
     }
     const where = withConditions
@@ -195,6 +204,7 @@ export class StatementBuilder {
     ].join("");
     return {
       list: list.join(", "),
+      columns,
       where,
       order: order.length > 0 ? ` ORDER BY ${order.join(", ")}` : "",
       paging,
@@ -295,7 +305,9 @@ export class StatementBuilder {
   }
 
   /** Wraps an insert, update or delete (whose target is aliased `alias`) so that it answers the
-   *  changed rows through the select tree, or only their number. */
+   *  changed rows through the select tree, or only their number. Like PostgREST, it returns only
+   *  the columns the select reads, so that a column the caller may not read can still be
+   *  written. */
   private mutation(source: RowSource, alias: string, text: string, represent: boolean): string {
     if (!represent) {
       return (
@@ -304,9 +316,10 @@ export class StatementBuilder {
       );
     }
     const level = this.level(source, alias, this.shape.select, "", false);
+    const returned = [...level.columns].map((name) => `${alias}.${ident(name)}`).join(", ");
     const row = this.alias();
     return (
-      `WITH "_changed" AS (${text} RETURNING ${alias}.*) ` +
+      `WITH "_changed" AS (${text} RETURNING ${returned || "1"}) ` +
       `SELECT NULL::bigint AS total, count(${row}) AS page_total, ` +
       `coalesce(json_agg(${row}), '[]')::text AS body ` +
       `FROM (SELECT ${level.list} FROM "_changed" AS ${alias}) AS ${row}`

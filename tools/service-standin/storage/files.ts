@@ -15,6 +15,7 @@ import { rename, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 
 const OBJECT_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+const UPLOAD_ID = /^[0-9a-zA-Z_-]+$/;
 
 export interface TusUploadFile {
   id: string;
@@ -77,6 +78,16 @@ export class ObjectFiles {
 
   remove(ids: string[]): void {
     for (const id of ids) rmSync(this.pathOf(id), { force: true });
+  }
+
+  /** How many bytes the resumable upload `uploadId` holds; undefined when there is none. */
+  tusOffset(uploadId: string): number | undefined {
+    if (!UPLOAD_ID.test(uploadId)) return undefined;
+    try {
+      return statSync(join(this.tusDir, uploadId)).size;
+    } catch {
+      return undefined;
+    }
   }
 
   /** The uploads the resumable endpoint holds, finished or not. */

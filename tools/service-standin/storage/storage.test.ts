@@ -69,6 +69,34 @@ describe("uploads", () => {
   });
 });
 
+describe("the bucket audio", () => {
+  const bob = () => library.bob.storage.from("audio");
+
+  it("lets only the user whose id is the first folder read, list, sign and remove", async () => {
+    await audio().upload(path("take.ogg"), Buffer.from("ada's"));
+    expect((await bob().download(path("take.ogg"))).error).not.toBeNull();
+    expect((await bob().list(`${ADA}/take`)).data).toEqual([]);
+    expect((await bob().createSignedUrl(path("take.ogg"), 60)).error).not.toBeNull();
+    expect((await bob().remove([path("take.ogg")])).data).toEqual([]);
+    expect(library.standin.control.objects("audio").map((object) => object.name)).toEqual([
+      path("take.ogg"),
+    ]);
+    const own = await audio().download(path("take.ogg"));
+    expect(Buffer.from(await own.data!.arrayBuffer()).toString()).toBe("ada's");
+    expect((await audio().remove([path("take.ogg")])).data).toHaveLength(1);
+    expect(library.standin.control.objects("audio")).toEqual([]);
+  });
+
+  it.each([
+    ["the id deeper than the first folder", `take/${ADA}/x.ogg`],
+    ["the id as the object's own name", ADA],
+    ["another user's id first", `${BOB}/x.ogg`],
+  ])("refuses a write with %s", async (_case, name) => {
+    expect((await audio().upload(name, Buffer.from("x"))).error).toMatchObject({ status: 403 });
+    expect(library.standin.control.objects()).toEqual([]);
+  });
+});
+
 describe("downloads", () => {
   const bytes = Buffer.from("0123456789");
 

@@ -121,6 +121,16 @@ describe("resumable uploads", () => {
     expect(await serverOffset(url)).toBe(5);
   });
 
+  it.each([
+    ["a wrong offset", 1, () => tokens.ada, 409],
+    ["another user's upload", 0, () => tokens.bob, 403],
+  ])("answers a large PATCH at %s without reading it", async (_case, at, token, status) => {
+    const bytes = randomBytes(8 * 1024 * 1024);
+    const url = await createdUpload(bytes.length);
+    expect((await patch(url, at, bytes, token())).status).toBe(status);
+    expect(await serverOffset(url)).toBe(0);
+  });
+
   it("lets only the creator continue or inspect an upload", async () => {
     const url = await createdUpload(4);
     expect((await patch(url, 0, Buffer.from("evil"), tokens.bob)).status).toBe(403);
@@ -235,6 +245,32 @@ describe("faults in the exchange", () => {
     expect(await serverOffset(url)).toBe(0);
     expect(library.standin.control.releaseHeld()).toBe(1);
     expect((await pending).status).toBe(204);
+  });
+
+  it("serves a PATCH and leaves a header out of its answer", async () => {
+    const url = await createdUpload(chunk.length);
+    library.standin.control.injectFault({
+      match: RESUMABLE,
+      method: "PATCH",
+      removeHeader: "Upload-Offset",
+    });
+    const answer = await patch(url, 0, chunk);
+    expect(answer.status).toBe(204);
+    expect(answer.headers.has("upload-offset")).toBe(false);
+    expect(await serverOffset(url)).toBe(chunk.length);
+  });
+
+  it("logs the byte ranges each PATCH added, the stored-but-unanswered one included", async () => {
+    const url = await createdUpload(chunk.length);
+    const upload = url.slice(url.lastIndexOf("/") + 1);
+    expect((await patch(url, 0, chunk.subarray(0, 2))).status).toBe(204);
+    library.standin.control.injectFault({ match: RESUMABLE, method: "PATCH", dropAnswer: true });
+    await expect(patch(url, 2, chunk.subarray(2))).rejects.toThrow();
+    expect((await patch(url, 2, chunk.subarray(2))).status).toBe(409);
+    expect(library.standin.control.tusWrites()).toEqual([
+      { upload, from: 0, to: 2 },
+      { upload, from: 2, to: chunk.length },
+    ]);
   });
 
   it("rewrites the creation's Location", async () => {

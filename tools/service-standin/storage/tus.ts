@@ -3,7 +3,6 @@
 // refused before any byte for an unknown bucket, a size over the bucket's limit or a path the
 // caller may not write; an upload belongs to its creator; the last byte stores the object.
 import type { IncomingMessage } from "node:http";
-import { Readable } from "node:stream";
 import { FileStore } from "@tus/file-store";
 import { Server, type Upload } from "@tus/server";
 import { HttpError, type StandinResponse } from "../http";
@@ -31,6 +30,31 @@ function tusFailure(error: unknown): { status_code: number; body: string } {
 
 function ownerKey(caller: Caller): string {
   return callerId(caller) ?? "anon";
+}
+
+/** The request's body as a web stream that reads only as fast as it is consumed. `detach` lets go
+ *  of the request, so that a body the handler left unread can be drained. */
+function requestBody(message: IncomingMessage) {
+  let controller!: ReadableStreamDefaultController<Uint8Array>;
+  const onData = (chunk: Buffer) => {
+    controller.enqueue(new Uint8Array(chunk));
+    if ((controller.desiredSize ?? 0) <= 0) message.pause();
+  };
+  const onEnd = () => controller.close();
+  const onError = (error: Error) => controller.error(error);
+  const stream = new ReadableStream<Uint8Array>({
+    start(started) {
+      controller = started;
+      message.on("data", onData).once("end", onEnd).once("error", onError);
+    },
+    pull: () => {
+      message.resume();
+    },
+  });
+  const detach = () => {
+    message.off("data", onData).off("end", onEnd).off("error", onError);
+  };
+  return { stream, detach };
 }
 
 function requestHeaders(message: IncomingMessage): Headers {
@@ -123,18 +147,40 @@ export class ResumableUploads {
     }
   }
 
-  /** Serves one request of the exchange; the answer is complete when this resolves. */
+  /** Serves one request of the exchange; the answer is complete when this resolves. A PATCH's
+   *  effect goes into the log of written byte ranges. */
   async handle(message: IncomingMessage, url: URL, caller: Caller): Promise<StandinResponse> {
+    if (message.method !== "PATCH") return this.serve(message, url, caller);
+    const upload = url.pathname.slice(TUS_PATH.length + 1);
+    const from = this.state.files.tusOffset(upload);
+    const answer = await this.serve(message, url, caller);
+    const to = this.state.files.tusOffset(upload);
+    if (from !== undefined && to !== undefined && to > from) {
+      this.state.tusWrites.push({ upload, from, to });
+    }
+    return answer;
+  }
+
+  private async serve(
+    message: IncomingMessage,
+    url: URL,
+    caller: Caller,
+  ): Promise<StandinResponse> {
     const method = message.method ?? "GET";
-    const withBody = method === "POST" || method === "PATCH";
+    const incoming = method === "POST" || method === "PATCH" ? requestBody(message) : undefined;
     const request = new Request(url.href, {
       method,
       headers: requestHeaders(message),
-      body: withBody ? (Readable.toWeb(message) as ReadableStream) : undefined,
+      body: incoming?.stream,
       duplex: "half",
     } as RequestInit);
     this.callers.set(request, caller);
-    const response = await this.server.handleWeb(request as TusRequest);
+    let response: Response;
+    try {
+      response = await this.server.handleWeb(request as TusRequest);
+    } finally {
+      incoming?.detach();
+    }
     const headers: Record<string, string> = {};
     response.headers.forEach((value, name) => {
       if (!name.startsWith("access-control-") && name !== "content-length") headers[name] = value;

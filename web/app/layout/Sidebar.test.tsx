@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryStoreProvider } from "../../notes/MemoryStoreProvider";
+import { MemoryStoreProvider } from "../../notes/memory/MemoryStoreProvider";
 import { AuthContext } from "../../platform/auth/AuthProvider";
 import { i18nInit } from "../../platform/i18n";
 import { ThemeProvider } from "../../platform/providers/ThemeProvider";

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { hasUnseenWhatsNew, markWhatsNewSeen } from "../../account/whats-new";
 import { WhatsNewModal } from "../../account/WhatsNewModal";
-import { useMemoryStore } from "../../notes/MemoryStoreProvider";
+import { useMemoryStore } from "../../notes/memory/MemoryStoreProvider";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { DRAG_REGION_ATTRIBUTE } from "../../platform/native";
 import { ASSISTANT_PLATFORM, isMacUserAgent } from "../../platform/flags";

@@ -1,7 +1,12 @@
 import { act, screen, waitFor } from "@testing-library/react";
-import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  installActivityDouble,
+  type ActivityDouble,
+} from "../../account/assistant/activity-test-support";
 import { getUserSettings, type UserSettings } from "../../account/user-settings";
 import { i18nInit } from "../../platform/i18n";
+import { removeFakeBridge } from "../../platform/native/testing";
 import { authState, renderRoutes } from "../routes/test-frame";
 
 // A macOS user agent: the assistant's page and entry exist there.
@@ -13,10 +18,15 @@ vi.mock("../../platform/flags", () => ({
   MEETING_DETECTION_PLATFORM: true,
 }));
 vi.mock("../../account/user-settings", () => ({ getUserSettings: vi.fn() }));
-vi.mock("../../notes/memory-access", () => ({ fetchMemoryAccess: async () => false }));
+vi.mock("../../notes/memory/memory-access", () => ({ fetchMemoryAccess: async () => false }));
 vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
 const readSettings = vi.mocked(getUserSettings);
+let native: ActivityDouble;
+
+/** The activity commands the desktop host answered. */
+const activityCalls = () =>
+  native.bridge.calls.map(({ cmd }) => cmd).filter((cmd) => cmd.startsWith("activity_"));
 
 function assistant(enabled: boolean): Promise<UserSettings> {
   return Promise.resolve({ brimwatchEnabled: enabled } as UserSettings);
@@ -33,7 +43,10 @@ beforeAll(() => {
 beforeEach(() => {
   localStorage.setItem("velka_desktop_whats_new_seen_version", "2");
   readSettings.mockReset();
+  native = installActivityDouble();
+  native.bridge.handle("plugin:window|get_all_windows", () => ["main"]);
 });
+afterEach(removeFakeBridge);
 
 describe("on a platform with the assistant", () => {
   it("shows the assistant's page and entry while the user's settings switch it on", async () => {
@@ -41,6 +54,12 @@ describe("on a platform with the assistant", () => {
     renderRoutes("/activity", authState("signed-in"));
     await waitFor(() => expect(page()).toBe("ActivityPage"));
     expect(screen.getByRole("link", { name: /Brimwatch/ })).toHaveTextContent("Beta");
+    expect(await screen.findByRole("switch", { name: "Use Brimwatch" })).toBeVisible();
+    expect(activityCalls()).toEqual([
+      "activity_status",
+      "activity_list_candidates",
+      "activity_hotkey_status",
+    ]);
   });
 
   it("waits with a spinner, then leaves /activity when the assistant is off", async () => {
@@ -51,6 +70,7 @@ describe("on a platform with the assistant", () => {
     await act(async () => answer({ brimwatchEnabled: false } as UserSettings));
     await waitFor(() => expect(page()).toBe("NotesListPage"));
     expect(screen.queryByRole("link", { name: /Brimwatch/ })).toBeNull();
+    expect(activityCalls()).toEqual([]);
   });
 
   it("reads the switch again when the window gains focus", async () => {

@@ -52,7 +52,7 @@ describe("the sidebar's questions to the service", () => {
 
   it.each([true, false])("reads memory access %s from the memory function", async (allowed) => {
     await signIn("ada@example.com", allowed);
-    const { fetchMemoryAccess } = await import("../../notes/memory-access");
+    const { fetchMemoryAccess } = await import("../../notes/memory/memory-access");
     expect(await fetchMemoryAccess()).toBe(allowed);
   });
 });

@@ -7,7 +7,9 @@ import { i18nInit } from "../../platform/i18n";
 import { authState, routesTree } from "../routes/test-frame";
 import { WHATS_NEW_AUTO_OPEN_DELAY_MS } from "./Sidebar";
 
-vi.mock("../../notes/memory-access", () => ({ fetchMemoryAccess: vi.fn(async () => false) }));
+vi.mock("../../notes/memory/memory-access", () => ({
+  fetchMemoryAccess: vi.fn(async () => false),
+}));
 vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
 const SEEN_KEY = "velka_desktop_whats_new_seen_version";

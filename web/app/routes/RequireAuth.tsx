@@ -1,6 +1,6 @@
 // The signed-in frame: its providers and the layout, for a signed-in user only.
 import { Navigate } from "react-router";
-import { MemoryStoreProvider } from "../../notes/MemoryStoreProvider";
+import { MemoryStoreProvider } from "../../notes/memory/MemoryStoreProvider";
 import { RecordingProvider } from "../../recording/RecordingProvider";
 import { UpdaterProvider } from "../../recording/UpdaterProvider";
 import { useAuth } from "../../platform/auth/AuthProvider";

@@ -3,7 +3,9 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import { authState, locations, renderRoutes, routesTree } from "./test-frame";
 
-vi.mock("../../notes/memory-access", () => ({ fetchMemoryAccess: vi.fn(async () => false) }));
+vi.mock("../../notes/memory/memory-access", () => ({
+  fetchMemoryAccess: vi.fn(async () => false),
+}));
 vi.mock("../layout/use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
 beforeAll(() => {

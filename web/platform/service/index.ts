@@ -3,4 +3,10 @@ export { createServiceClient, getCurrentUser, serviceClient, type ServiceClient 
 export { memoryAuthStorage } from "./memory-auth-storage";
 export { normalizeTokenResponse, refreshGuardFetch } from "./refresh-guard";
 export { parseRetryAfter } from "./retry-after";
-export { DEVICE_SHOP_URL, SERVICE_PUBLIC_KEY, SERVICE_URL, WEB_APP_URL } from "./settings";
+export {
+  DEVICE_SHOP_URL,
+  SERVICE_PUBLIC_KEY,
+  SERVICE_URL,
+  STREAM_ENDPOINT,
+  WEB_APP_URL,
+} from "./settings";

@@ -1,5 +1,6 @@
-// Build settings that name the hosted project and the maker's web pages. Each one is read from the
-// Vite environment at build time; an absent or blank value takes the production default.
+// Build settings that name the hosted project, the streaming speech service and the maker's web
+// pages. Each one is read from the Vite environment at build time; an absent or blank value takes
+// the production default.
 
 /** A JWT-shaped public client key: it only names the project; the user's token carries rights. */
 const DEFAULT_PUBLIC_KEY =
@@ -21,3 +22,16 @@ export const SERVICE_URL = address(env.VITE_SERVICE_URL, "https://velka-notes.su
 export const SERVICE_PUBLIC_KEY = text(env.VITE_SERVICE_ANON_KEY, DEFAULT_PUBLIC_KEY);
 export const WEB_APP_URL = address(env.VITE_WEB_APP_URL, "https://app.quillmoor.com");
 export const DEVICE_SHOP_URL = address(env.VITE_DEVICE_SHOP_URL, "https://quillmoor.com/shop");
+
+/** The maker's documentation site, the REST API's base address and the MCP server's address. */
+export const DOCS_URL = address(env.VITE_DOCS_URL, "https://docs.quillmoor.com");
+export const REST_API_URL = address(env.VITE_REST_API_URL, "https://api.quillmoor.com");
+export const MCP_SERVER_URL = address(env.VITE_MCP_SERVER_URL, "https://mcp.quillmoor.com/mcp");
+/** The fixed text every personal API key begins with. */
+export const API_KEY_PREFIX = text(env.VITE_API_KEY_PREFIX, "vk_live_");
+
+/** The streaming speech-to-text service's WebSocket address (version 3), without a query. */
+export const STREAM_ENDPOINT = address(
+  env.VITE_STREAM_ENDPOINT,
+  "wss://streaming.assemblyai.com/v3/ws",
+);

@@ -1,5 +1,5 @@
 // Whether the memory library is open to the signed-in user: the "memory" function's "access" action.
-import { serviceClient } from "../platform/service";
+import { serviceClient } from "../../platform/service";
 
 export async function fetchMemoryAccess(): Promise<boolean> {
   const { data, error } = await serviceClient.functions.invoke<{ canUseMemory?: unknown }>(

@@ -1,0 +1,161 @@
+// The stand-in build of the application, for native runs only and never installed: velka's
+// start-up on the GTK backend, its pages built against the hosted-service stand-in at a fixed
+// address on 127.0.0.1 (the shipped velka keeps the address compiled into its own pages), its
+// updater looking for packages there and checking them against the build tree's test key.
+//
+//   velka-standin [--page-script FILE] [--window-script LABEL FILE]... [velka's arguments...]
+//   velka-standin --service      prints the stand-in's address and public key, one a line
+//
+// With --page-script, FILE runs in the main window's page every half second until that window
+// reports for the first time; --window-script does the same in the window LABEL, once it exists.
+// A page reports by emitting "velka-standin:report" with a payload {window, key, value} ("window"
+// is the reporting window's label, "main" when left out); every report prints as
+// "[velka-standin] report " and the payload's JSON.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "framework/gtk/gtk_backend.h"
+#include "framework/gtk/gtk_file_dialogs.h"
+#include "lib/run.h"
+#include "velka-standin/standin_pages.h"
+
+namespace {
+
+namespace gtk = velka::framework::gtk;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kReportEvent = "velka-standin:report";
+constexpr std::string_view kMainWindow = "main";
+constexpr int kUsage = 2;
+
+struct WindowScript {
+  std::string label;
+  std::string text;
+};
+
+std::expected<std::string, std::string> read_script(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return std::unexpected(fmt::format("cannot read the page script {}", path));
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Removes every "--page-script FILE" and "--window-script LABEL FILE" from `args`; answers the
+// scripts, or an error.
+std::expected<std::vector<WindowScript>, std::string> take_window_scripts(
+    std::vector<std::string>& args) {
+  std::vector<WindowScript> scripts;
+  for (auto it = args.begin(); it != args.end();) {
+    const bool page = *it == "--page-script";
+    const bool window = *it == "--window-script";
+    if (!page && !window) {
+      ++it;
+      continue;
+    }
+    const auto operands = page ? 1 : 2;
+    if (std::distance(it, args.end()) <= operands) {
+      return std::unexpected(page ? "--page-script needs a file"
+                                  : "--window-script needs a window label and a file");
+    }
+    auto text = read_script(*std::next(it, operands));
+    if (!text) return std::unexpected(text.error());
+    scripts.push_back({page ? std::string(kMainWindow) : *std::next(it), std::move(*text)});
+    it = args.erase(it, std::next(it, operands + 1));
+  }
+  return scripts;
+}
+
+// The window a report came from: its payload's "window", "main" when it has none.
+std::string reporting_window(const std::string& payload_json) {
+  const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
+  if (payload.is_object() && payload.contains("window") && payload["window"].is_string()) {
+    return payload["window"].get<std::string>();
+  }
+  return std::string(kMainWindow);
+}
+
+// Runs each script in its window until that window reports, and prints every report.
+class PageScripts {
+ public:
+  PageScripts(const velka::framework::AppHandle& app, gtk::GtkBackend& backend,
+              std::vector<WindowScript> scripts)
+      : app_(app) {
+    app_.listen(std::string(kReportEvent), [this](const velka::framework::Event& event) {
+      {
+        std::lock_guard lock(mutex_);
+        reported_.insert(reporting_window(event.payload_json));
+      }
+      fmt::print("[velka-standin] report {}\n", event.payload_json);
+    });
+    runner_ = std::jthread([this, &backend, scripts = std::move(scripts)](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        bool waiting = false;
+        for (const auto& script : scripts) {
+          if (reported(script.label)) continue;
+          waiting = true;
+          if (app_.has_window(script.label)) {
+            (void)backend.evaluate_script(script.label, script.text);
+          }
+        }
+        if (!waiting) return;
+        std::this_thread::sleep_for(500ms);
+      }
+    });
+  }
+
+ private:
+  bool reported(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    return reported_.contains(label);
+  }
+
+  velka::framework::AppHandle app_;
+  std::mutex mutex_;
+  std::set<std::string> reported_;
+  std::jthread runner_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() == 2 && args[1] == "--service") {
+    fmt::print("{}\n{}\n", VELKA_STANDIN_URL, VELKA_STANDIN_PUBLIC_KEY);
+    return 0;
+  }
+  auto scripts = take_window_scripts(args);
+  if (!scripts) {
+    fmt::print(stderr, "velka-standin: {}\n", scripts.error());
+    return kUsage;
+  }
+  auto backend = gtk::GtkBackend::create_without_display();
+  gtk::GtkBackend& gtk_backend = *backend;
+  const velka::lib::PluginSettings plugins{
+      {"updater",
+       {{"endpoints", {VELKA_STANDIN_UPDATE_URL}}, {"pubkey", VELKA_STANDIN_UPDATER_PUBKEY}}}};
+  auto app = velka::lib::build_application(std::move(backend), std::move(args),
+                                           velka::lib::Session::kDesktop, gtk::gtk_file_dialogs(),
+                                           &velka::standin::standin_pages(), plugins);
+  if (!app) {
+    fmt::print(stderr, "{}\n", app.error());
+    return 101;
+  }
+  if (auto display = gtk::GtkBackend::open_display(); !display) {
+    fmt::print(stderr, "velka-standin: {}\n", display.error());
+    return 1;
+  }
+  std::optional<PageScripts> page_scripts;
+  if (!scripts->empty()) page_scripts.emplace(app->handle(), gtk_backend, std::move(*scripts));
+  return app->run();
+}

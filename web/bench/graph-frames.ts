@@ -1,0 +1,87 @@
+// Frame times of the memory graph in headless Chromium: the benchmark page is built, served on
+// 127.0.0.1 and run with a made-up graph until the layout settles or FRAME_CAP frames have run.
+// Usage: vite-node web/bench/graph-frames.ts [node counts…]   (default 500)
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import react from "@vitejs/plugin-react";
+import { build } from "vite";
+import { launchChromium } from "../build/chromium";
+import { serveDirectory } from "../e2e/static-server";
+
+const FRAME_CAP = Number(process.env.GRAPH_BENCH_FRAMES ?? 1800);
+const VIEWPORT = { width: 1280, height: 800 };
+
+interface Timings {
+  work: number[];
+  stamps: number[];
+}
+
+function percentile(values: number[], share: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))] ?? NaN;
+}
+
+const ms = (value: number) => `${value.toFixed(2)} ms`;
+
+async function buildPage(): Promise<string> {
+  const directory = mkdtempSync(join(tmpdir(), "velka-graph-bench-"));
+  // The page is measured as it ships: React's production build.
+  process.env.NODE_ENV = "production";
+  await build({
+    configFile: false,
+    mode: "production",
+    root: join(__dirname, "graph-page"),
+    base: "/",
+    logLevel: "error",
+    plugins: [react()],
+    build: { outDir: directory, emptyOutDir: true },
+  });
+  return directory;
+}
+
+async function main() {
+  const nodeCounts = process.argv.slice(2).map(Number).filter(Boolean);
+  const directory = await buildPage();
+  const server = await serveDirectory(directory);
+  const chromium = await launchChromium(VIEWPORT);
+  try {
+    for (const nodes of nodeCounts.length > 0 ? nodeCounts : [500]) {
+      const page = await chromium.context.newPage();
+      const cdp = await chromium.context.newCDPSession(page);
+      await cdp.send("Performance.enable");
+      await page.goto(`${server.origin}/?nodes=${nodes}`);
+      const settled = page.locator('[data-testid="memory-graph"][data-settled="true"]');
+      const frames = () =>
+        page.evaluate(() => (window as unknown as { __GRAPH_BENCH__: Timings }).__GRAPH_BENCH__);
+      let timings = await frames();
+      while (timings.work.length < FRAME_CAP && (await settled.count()) === 0) {
+        await page.waitForTimeout(1000);
+        timings = await frames();
+      }
+      const { metrics } = await cdp.send("Performance.getMetrics");
+      const metric = (name: string) => metrics.find((entry) => entry.name === name)?.value ?? 0;
+      const perFrame = (name: string) => ms((metric(name) * 1000) / timings.work.length);
+      const intervals = timings.stamps.slice(1).map((stamp, i) => stamp - timings.stamps[i]);
+      console.log(
+        [
+          `${nodes} nodes, ${nodes * 3} edges: ${timings.work.length} frames,`,
+          (await settled.count()) > 0 ? "settled" : `not settled after ${FRAME_CAP} frames`,
+          `\n  frame work (tick + redraw): p50 ${ms(percentile(timings.work, 0.5))},`,
+          `p95 ${ms(percentile(timings.work, 0.95))}, max ${ms(Math.max(...timings.work))}`,
+          `\n  frame interval: p50 ${ms(percentile(intervals, 0.5))},`,
+          `p95 ${ms(percentile(intervals, 0.95))}`,
+          `\n  per frame: script ${perFrame("ScriptDuration")}, style ${perFrame("RecalcStyleDuration")},`,
+          `layout ${perFrame("LayoutDuration")}, all tasks ${perFrame("TaskDuration")}`,
+        ].join(" "),
+      );
+      await page.close();
+    }
+  } finally {
+    await chromium.close();
+    await server.close();
+    rmSync(directory, { recursive: true, force: true });
+  }
+}
+
+await main();

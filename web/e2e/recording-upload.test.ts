@@ -1,0 +1,195 @@
+// A take from "Quick note" to a note, in the built main window in Chromium against the stand-in,
+// with a scripted desktop host whose fake engine records fixture files: the stopped take ends as
+// one note and one stored object, also when an answer of the upload is lost; and the start-up
+// sweep keeps the files that pending recordings and kept copies name.
+import { randomBytes } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Standin } from "../../tools/service-standin";
+import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
+import { DesktopHost } from "./desktop-host";
+import { startPagesSession, type PagesSession } from "./pages-session";
+import { signInByForm } from "./sign-in";
+
+const PASSWORD = "correct-horse";
+const NARROW = { width: 450, height: 900 };
+const WIDE = { width: 1280, height: 800 };
+const MIB = 1024 * 1024;
+const PENDING_KEY = "velka_pending_recordings";
+const KEPT_KEY = "velka_kept_recordings";
+const SETTLE = { timeout: 30_000, interval: 100 };
+
+describe("a take becomes a note", () => {
+  let session: PagesSession;
+  let standin: Standin;
+  let folder: string;
+  let userId: string;
+  let failures: string[];
+
+  beforeAll(async () => {
+    session = await startPagesSession(WIDE);
+    standin = session.standin;
+  }, 120_000);
+
+  afterAll(() => session?.close());
+
+  beforeEach(async () => {
+    await session.startSignedOut();
+    standin.control.reset();
+    userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
+    folder = mkdtempSync(join(tmpdir(), "velka-e2e-takes-"));
+    failures = [];
+  });
+
+  afterEach(() => rmSync(folder, { recursive: true, force: true }));
+
+  /** A fresh window at `viewport` with the desktop host, signed in on the notes list. */
+  async function signedInWindow(viewport = WIDE, engine = new FakeRecordingEngine(folder)) {
+    const page = await session.chromium.context.newPage();
+    await page.setViewportSize(viewport);
+    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+    const host = await DesktopHost.attach(page, { engine });
+    await page.addInitScript(() =>
+      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
+    );
+    await page.goto(`${session.server.origin}/login`);
+    await signInByForm(page, "ada@example.com", PASSWORD);
+    return { page, host, engine };
+  }
+
+  const stored = (page: Page, key: string) =>
+    page.evaluate((name) => JSON.parse(localStorage.getItem(name) ?? "[]") as unknown[], key);
+
+  /** "Quick note", then Stop from the recording indicator; answers the take's Ogg file. */
+  async function recordAndStop(page: Page, host: DesktopHost): Promise<string> {
+    await page.getByRole("button", { name: "Quick note" }).click();
+    await page.getByRole("button", { name: "Recording" }).waitFor();
+    await vi.waitFor(() => expect(host.windows.has("recording-indicator")).toBe(true), SETTLE);
+    await host.emit("velka:indicator:stop");
+    await page.getByRole("button", { name: "Quick note" }).waitFor();
+    const compressed = await vi.waitFor(() => {
+      const [call] = host.argsOf("compress_recording_file_opus") as Array<{ path: string }>;
+      expect(call).toBeDefined();
+      return call.path;
+    }, SETTLE);
+    return compressed.replace(/\.wav$/, ".ogg");
+  }
+
+  /** Waits until the pipeline has finished: the note exists and the kept copy is recorded. */
+  async function uploaded(page: Page, oggPath: string) {
+    await vi.waitFor(async () => {
+      expect(standin.control.rows("notes")).toHaveLength(1);
+      expect(await stored(page, KEPT_KEY)).toEqual([oggPath]);
+    }, SETTLE);
+  }
+
+  function expectOneNoteHolding(oggPath: string) {
+    const [object] = standin.control.objects("audio");
+    expect(standin.control.objects("audio")).toHaveLength(1);
+    expect(object.name.startsWith(`${userId}/`)).toBe(true);
+    expect(standin.control.objectBytes("audio", object.name).equals(readFileSync(oggPath))).toBe(
+      true,
+    );
+    expect(standin.control.rows("notes")).toEqual([
+      expect.objectContaining({ user_id: userId, status: "pending", created_via: "desktop" }),
+    ]);
+    expect(standin.control.rows("audio_files")).toEqual([
+      expect.objectContaining({ user_id: userId, storage_path: object.name, source: "mic" }),
+    ]);
+  }
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["wide", WIDE],
+  ])("at %s a stopped take ends as one note row and one object", async (_, viewport) => {
+    const { page, host, engine } = await signedInWindow(viewport);
+    const oggPath = await recordAndStop(page, host);
+    await uploaded(page, oggPath);
+
+    expectOneNoteHolding(oggPath);
+    expect(readFileSync(oggPath).equals(readFileSync(TONE_TAKE.ogg))).toBe(true);
+    // The storage mode keeps the device's copy: the Ogg file stays (the WAV went at compression).
+    expect(engine.takeFiles()).toEqual([oggPath.split("/").pop()]);
+    expect(await stored(page, PENDING_KEY)).toEqual([]);
+    expect(host.argsOf("set_tray_recording")).toContainEqual({ active: true });
+    expect(failures).toEqual([]);
+  });
+
+  it("keeps one object and one note when the answer to the second PATCH is lost", async () => {
+    const bigOgg = join(folder, "big-take.fixture");
+    writeFileSync(bigOgg, randomBytes(13 * MIB));
+    const engine = new FakeRecordingEngine(folder, { ...TONE_TAKE, ogg: bigOgg, durationSec: 600 });
+    const { page, host } = await signedInWindow(WIDE, engine);
+    standin.control.clearRequests();
+    standin.control.injectFault({
+      match: "/storage/v1/upload/resumable/",
+      method: "PATCH",
+      skip: 1,
+      dropAnswer: true,
+    });
+
+    const oggPath = await recordAndStop(page, host);
+    await uploaded(page, oggPath);
+
+    expectOneNoteHolding(oggPath);
+    expect(standin.control.objects("audio")[0].size).toBe(13 * MIB);
+    const exchange = standin.control
+      .requests()
+      .filter((request) => request.path.startsWith("/storage/v1/upload/resumable"))
+      .map((request) => request.method);
+    // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back.
+    expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
+    expect(failures).toEqual([]);
+  });
+
+  it("keeps pending and kept files across a restart and sweeps a take nothing names", async () => {
+    const { page, host, engine } = await signedInWindow();
+    const file = (name: string) => {
+      const path = join(folder, name);
+      writeFileSync(path, "take");
+      return path;
+    };
+    const pendingTake = file("velka_recording_pending.wav");
+    const keptTake = file("velka_recording_kept.ogg");
+    const strayTake = file("velka_recording_stray.wav");
+    const row = (id: string, filePath: string) => ({
+      id,
+      userId,
+      filePath,
+      durationSec: 3,
+      fileSize: 4,
+      sampleRate: 48_000,
+      createdAt: "2025-03-04T10:00:00.000Z",
+      status: "pending",
+    });
+    await page.evaluate(
+      ({ pending, kept }) => {
+        localStorage.setItem("velka_pending_recordings", JSON.stringify(pending));
+        localStorage.setItem("velka_kept_recordings", JSON.stringify(kept));
+      },
+      {
+        pending: [
+          row("kept-row", pendingTake),
+          row("gone-row", join(folder, "velka_recording_gone.ogg")),
+        ],
+        kept: [keptTake, join(folder, "velka_recording_deleted.ogg")],
+      },
+    );
+    const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
+
+    await page.reload();
+    await page.locator('[data-page="NotesListPage"]').waitFor();
+    await vi.waitFor(async () => {
+      expect(host.argsOf("cleanup_orphaned_recording_files")).toHaveLength(sweepsBefore + 1);
+      expect(await stored(page, PENDING_KEY)).toEqual([row("kept-row", pendingTake)]);
+    }, SETTLE);
+
+    expect(existsSync(strayTake)).toBe(false);
+    expect(engine.takeFiles()).toEqual(["velka_recording_kept.ogg", "velka_recording_pending.wav"]);
+    expect(await stored(page, KEPT_KEY)).toEqual([keptTake]);
+    expect(failures).toEqual([]);
+  });
+});

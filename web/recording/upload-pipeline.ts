@@ -1,0 +1,325 @@
+// The upload queue: every finished take and imported file becomes a note through `runUpload`,
+// which compresses a take, uploads the file resumably, creates the note, saves the markers, links
+// the meeting and removes or keeps the device's copy. A failed item is mirrored into the pending
+// recordings, and a retry starts again from the first step not yet done.
+import { calendarService } from "../account/integrations/calendar-service";
+import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
+import { invoke } from "../platform/native";
+import { serviceClient } from "../platform/service";
+import { formatBytes } from "./format";
+import { saveRecordingMarkers } from "./marker-save";
+import {
+  definedFields,
+  describeUploadError,
+  keptRecordings,
+  pendingRecordingsStore,
+  type PendingRecording,
+} from "./pending-recordings";
+import { MAX_UPLOAD_BYTES, uploadFileResumable } from "./upload";
+import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
+import { compressForUpload, mimeForPath } from "./upload-formats";
+import type { UploadItem } from "./upload-item";
+
+const CREATE_NOTE_FUNCTION = "create-note-from-upload";
+const FILE_NOT_FOUND = "Recording file not found on disk.";
+const NO_NOTE_ID = "No noteId returned from server";
+const GIB = 1024 * 1024 * 1024;
+
+/** The provider's list of items: the latest list, and where a new list is published. */
+export interface UploadQueue {
+  latest: { current: UploadItem[] };
+  publish: (list: UploadItem[]) => void;
+}
+
+function setList(queue: UploadQueue, list: UploadItem[]): void {
+  queue.latest.current = list;
+  queue.publish(list);
+}
+
+const findItem = (queue: UploadQueue, id: string) =>
+  queue.latest.current.find((item) => item.id === id);
+
+/** Appends `item` to the queue (the list keeps arrival order). */
+export function addUpload(queue: UploadQueue, item: UploadItem): void {
+  setList(queue, [...queue.latest.current, item]);
+}
+
+export function updateUpload(queue: UploadQueue, id: string, patch: Partial<UploadItem>): void {
+  setList(
+    queue,
+    queue.latest.current.map((item) => (item.id === id ? { ...item, ...patch } : item)),
+  );
+}
+
+export function removeUpload(queue: UploadQueue, id: string): void {
+  setList(
+    queue,
+    queue.latest.current.filter((item) => item.id !== id),
+  );
+}
+
+/** Ends a pipeline whose item left the list (discarded or saved for later) meanwhile. */
+class ItemGone extends Error {}
+
+interface WorkingFile {
+  filePath: string;
+  fileSize: number;
+  durationSec: number;
+}
+
+function cleanupRecordingFile(path: string): void {
+  invoke("cleanup_recording_file", { path }).catch(() => undefined);
+}
+
+/** The signed-in user's id when it is the user the item was queued for. */
+async function pinnedUser(item: UploadItem): Promise<string> {
+  const { data, error } = await serviceClient.auth.getUser();
+  if (data.user) {
+    if (data.user.id !== item.userId) throw new Error(NOT_AUTHENTICATED);
+    return data.user.id;
+  }
+  // An unreachable service is reported as such; a missing or refused session as signed out.
+  if (error && error.name === "AuthRetryableFetchError") throw error;
+  throw new Error(NOT_AUTHENTICATED);
+}
+
+/** The function's own `error` text where its answer has one, else the client's error. */
+async function functionFailure(error: unknown): Promise<unknown> {
+  const context = (error as { context?: unknown }).context;
+  if (!(context instanceof Response)) return error;
+  try {
+    const body: unknown = await context.clone().json();
+    const text = (body as { error?: unknown } | null)?.error;
+    return typeof text === "string" && text !== "" ? new Error(text) : error;
+  } catch {
+    return error;
+  }
+}
+
+async function createNote(item: UploadItem, work: WorkingFile, storagePath: string, mime: string) {
+  const { data, error } = await serviceClient.functions.invoke<{ noteId?: unknown }>(
+    CREATE_NOTE_FUNCTION,
+    {
+      body: {
+        storagePath,
+        source: item.source ?? "mic",
+        durationSec: Math.round(work.durationSec),
+        fileSizeBytes: work.fileSize,
+        mimeType: mime,
+        recordedAt: new Date(item.recordingStartedAt).toISOString(),
+        createdVia: "desktop",
+      },
+    },
+  );
+  if (error) throw await functionFailure(error);
+  const noteId = data?.noteId;
+  if (typeof noteId !== "string" || noteId === "") throw new Error(NO_NOTE_ID);
+  return noteId;
+}
+
+async function measuredSize(path: string): Promise<number> {
+  const size = Number(await invoke<number>("recording_file_size", { path }).catch(() => 0));
+  if (!size) throw new Error(FILE_NOT_FOUND);
+  if (size > MAX_UPLOAD_BYTES) {
+    throw new Error(
+      `File too large (${(size / GIB).toFixed(2)} GB). Split the recording or contact support.`,
+    );
+  }
+  return size;
+}
+
+function updateRow(item: UploadItem, patch: Partial<PendingRecording>): void {
+  if (item.pendingId) pendingRecordingsStore.update(item.pendingId, patch);
+}
+
+/** The device's copy after success: removed unless the storage mode keeps it; a kept copy is
+ *  remembered so that the start-up sweep spares it. */
+async function settleLocalCopy(item: UploadItem, path: string): Promise<void> {
+  const mode = await getAudioStorageMode();
+  if (item.ownsUploadFile || !keepsLocalCopy(mode)) {
+    cleanupRecordingFile(path);
+    return;
+  }
+  try {
+    keptRecordings.add(path);
+  } catch (error) {
+    console.warn("[recording] could not remember the kept copy:", error);
+  }
+}
+
+async function runSteps(queue: UploadQueue, id: string): Promise<void> {
+  const current = () => {
+    const item = findItem(queue, id);
+    if (!item) throw new ItemGone();
+    return item;
+  };
+  const update = (patch: Partial<UploadItem>) => updateUpload(queue, id, patch);
+
+  let item = current();
+  const work: WorkingFile = {
+    filePath: item.filePath,
+    fileSize: item.fileSize,
+    durationSec: item.durationSec,
+  };
+
+  const isTake = item.source !== "upload";
+  if (!item.storagePath && !item.noteId && isTake && work.filePath.endsWith(".wav")) {
+    update({ progressLabel: "Compressing audio…" });
+    const compressed = await compressForUpload(work.filePath);
+    Object.assign(work, {
+      filePath: compressed.filePath,
+      fileSize: compressed.fileSize,
+      durationSec: compressed.durationSec,
+    });
+    update({ ...work });
+    updateRow(current(), { ...work });
+  }
+
+  const { mime, extension } = mimeForPath(work.filePath);
+  const userId = await pinnedUser(item);
+
+  item = current();
+  let storagePath = item.storagePath;
+  if (!storagePath) {
+    update({ progressLabel: "Preparing upload…", progressFraction: 0 });
+    const size = await measuredSize(work.filePath);
+    console.info(`[recording] uploading audio: ${formatBytes(size)}`);
+    update({ progressLabel: "Uploading audio…" });
+    const objectName = `${userId}/${crypto.randomUUID()}/recording.${extension}`;
+    await uploadFileResumable(work.filePath, size, objectName, mime, (fraction) =>
+      update({
+        progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`,
+        progressFraction: fraction,
+      }),
+    );
+    storagePath = objectName;
+    update({ storagePath, progressFraction: 1 });
+    updateRow(current(), { storagePath });
+  }
+
+  item = current();
+  let noteId = item.noteId;
+  if (!noteId) {
+    update({ progressLabel: "Creating note…" });
+    noteId = await createNote(item, work, storagePath, mime);
+    update({ noteId });
+    updateRow(current(), { noteId });
+  }
+
+  item = current();
+  if (item.markers.length > 0 && !item.markersSaved) {
+    update({ progressLabel: "Saving markers…" });
+    await saveRecordingMarkers(noteId, userId, item.markers);
+    update({ markersSaved: true });
+  }
+
+  item = current();
+  if (item.linkedEventId) {
+    await calendarService.linkNoteToEvent(noteId, item.linkedEventId).catch(() => undefined);
+  }
+
+  await settleLocalCopy(item, work.filePath);
+
+  item = current();
+  if (item.pendingId) pendingRecordingsStore.remove(item.pendingId);
+  removeUpload(queue, id);
+}
+
+/** A pending recording for the item, with its progress marks; answers the row's id. The store
+ *  answers an existing row of the same recording instead of a new one. */
+function addPendingRow(item: UploadItem, patch: Partial<PendingRecording>): string {
+  const row = pendingRecordingsStore.add({
+    userId: item.userId,
+    filePath: item.filePath,
+    durationSec: item.durationSec,
+    fileSize: item.fileSize,
+    sampleRate: item.sampleRate,
+  });
+  // A row handed back for the same recording keeps the marks it has.
+  const marks = definedFields({
+    noteId: item.noteId,
+    storagePath: item.storagePath,
+    linkedEventId: item.linkedEventId,
+  });
+  pendingRecordingsStore.update(row.id, {
+    ...patch,
+    ...marks,
+    recordedAt: new Date(item.recordingStartedAt).toISOString(),
+  });
+  return row.id;
+}
+
+/** Keeps the failed item in the list with its mapped text, mirrored into a pending recording. */
+function recordFailure(queue: UploadQueue, id: string, error: unknown): void {
+  const message = describeUploadError(error, "recording-upload");
+  const item = findItem(queue, id);
+  if (!item) return;
+  let pendingId = item.pendingId;
+  try {
+    if (pendingId) pendingRecordingsStore.markFailed(pendingId, message);
+    else pendingId = addPendingRow(item, { status: "failed", error: message });
+  } catch (storeError) {
+    console.error("[recording] failed to spill to pending:", storeError);
+  }
+  updateUpload(queue, id, {
+    status: "error",
+    errorMessage: message,
+    pendingId,
+    progressFraction: 0,
+  });
+}
+
+/** Runs the pipeline of one item to its end: success, a recorded failure, or the item gone.
+ *  Never rejects. */
+export async function runUpload(queue: UploadQueue, id: string): Promise<void> {
+  try {
+    await runSteps(queue, id);
+  } catch (error) {
+    if (error instanceof ItemGone) return;
+    recordFailure(queue, id, error);
+  }
+}
+
+export async function retryUpload(queue: UploadQueue, id: string): Promise<void> {
+  if (!findItem(queue, id)) return;
+  updateUpload(queue, id, {
+    status: "uploading",
+    errorMessage: undefined,
+    progressLabel: "Retrying…",
+    progressFraction: 0,
+  });
+  await runUpload(queue, id);
+}
+
+/** Drops the item with its file (unless it is an import's original) and its pending row. */
+export function discardUpload(queue: UploadQueue, id: string): void {
+  const item = findItem(queue, id);
+  if (!item) return;
+  if (item.source !== "upload" || item.ownsUploadFile) cleanupRecordingFile(item.filePath);
+  if (item.pendingId) {
+    try {
+      pendingRecordingsStore.remove(item.pendingId);
+    } catch (error) {
+      console.error("[recording] failed to remove the pending recording:", error);
+    }
+  }
+  removeUpload(queue, id);
+}
+
+/** Hands the item over to the pending recordings with status "pending". Markers not yet saved
+ *  are not kept. When the row cannot be written the item stays in the list. */
+export function saveUploadForLater(queue: UploadQueue, id: string): void {
+  const item = findItem(queue, id);
+  if (!item) return;
+  try {
+    if (item.pendingId) {
+      pendingRecordingsStore.update(item.pendingId, { status: "pending", error: undefined });
+    } else {
+      addPendingRow(item, {});
+    }
+  } catch (error) {
+    console.error("[recording] failed to save the upload for later:", error);
+    return;
+  }
+  removeUpload(queue, id);
+}
