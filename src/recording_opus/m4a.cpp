@@ -21,11 +21,19 @@ std::string describe_status(const framework::plugins::ProcessOutput& output) {
   return fmt::format("signal: {}", output.signal.value_or(0));
 }
 
+// The converter prints nothing until it ends and takes time in proportion to the take, so its only
+// limit is a deadline that the longest take fits in.
+constexpr framework::plugins::ChildLimits kConverterLimits{std::chrono::hours(1),
+                                                           std::chrono::hours(1)};
+
 // Runs the converter; the M4A file's size, or why there is none.
 std::expected<std::uint64_t, std::string> convert(const fs::path& converter, const fs::path& wav,
                                                   const fs::path& m4a) {
+  framework::plugins::SpawnOptions options;
+  options.limits = kConverterLimits;
   auto run = framework::plugins::run_to_completion(
-      converter, {"-f", "m4af", "-d", "aac", "-b", "64000", "-c", "1", wav.string(), m4a.string()});
+      converter, {"-f", "m4af", "-d", "aac", "-b", "64000", "-c", "1", wav.string(), m4a.string()},
+      options);
   // The spawn error names the program: "Failed to run /usr/bin/afconvert: No such file or ...".
   if (!run) return std::unexpected("Failed to run " + run.error());
   if (run->code != 0) {

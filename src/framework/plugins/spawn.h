@@ -24,7 +24,7 @@ struct ChildLimits {
   std::chrono::milliseconds quiet;
 };
 
-// A helper that answers at once and prints only at its end (xdg-mime, dbus-send, a converter).
+// A helper that answers at once and prints only at its end (xdg-mime, dbus-send).
 inline constexpr ChildLimits kHelperLimits{std::chrono::minutes(1), std::chrono::minutes(1)};
 // A media tool such as ffmpeg, which reports its progress on standard error as it goes.
 inline constexpr ChildLimits kMediaToolLimits{std::chrono::hours(1), std::chrono::minutes(2)};
