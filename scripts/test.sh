@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
-# tests, once more under AddressSanitizer and UndefinedBehaviorSanitizer with a longer fuzz pass,
-# the audio tests against a private PulseAudio server, the GUI tests under Xvfb, the end-to-end runs
-# of the stand-in build (Xvfb and PulseAudio), the upload benchmark, and the web tests (which check
-# the web formatting).
+# tests, those of the code that takes outside input once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer with a longer fuzz pass, the audio tests against a private PulseAudio
+# server, the GUI tests under Xvfb, the end-to-end runs of the stand-in build (Xvfb and PulseAudio),
+# the upload benchmark, and the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,7 +19,7 @@ find src tests tools bench config -path tools/service-standin -prune -o -type f 
   xargs -0 clang-format --dry-run -Werror || status=1
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# The sanitizer build holds only what the unit label runs. Both builds run side by side; each
+# The sanitizer build holds only what its unit label runs. Both builds run side by side; each
 # starts new jobs only while the machine's load allows.
 cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_SANITIZE=ON \
   -DVELKA_BUILD_BENCHMARKS=OFF >/dev/null
