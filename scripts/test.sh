@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
-# tests, the audio tests (each program starts a private PulseAudio server), the GUI tests under
-# Xvfb, the end-to-end runs of the stand-in build (Xvfb; each program starts a private PulseAudio
-# server too), the upload benchmark, and the web tests (which check the web formatting).
+# tests, those of the code that takes outside input once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer with a longer fuzz pass, the audio tests (each program starts a
+# private PulseAudio server), the GUI tests under Xvfb, the end-to-end runs of the stand-in build
+# (Xvfb; each program starts a private PulseAudio server too), the upload benchmark, and the web
+# tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELKA_BUILD_DIR:-build}
+sanitize_build=${VELKA_SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=$(nproc)
 
 status=0
@@ -17,7 +20,16 @@ find src tests tools bench config -path tools/service-standin -prune -o -type f 
   xargs -0 clang-format --dry-run -Werror || status=1
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$jobs"
+# The sanitizer build holds only what its unit label runs. Both builds run side by side; each
+# starts new jobs only while the machine's load allows.
+cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_SANITIZE=ON \
+  -DVELKA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --parallel "$jobs" -- -l "$jobs" &
+main_build=$!
+cmake --build "$sanitize_build" --parallel "$jobs" --target velka_unit_tests -- -l "$jobs" &
+sanitized_build=$!
+wait "$main_build"
+wait "$sanitized_build"
 
 run_ctest() {
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=1
@@ -25,6 +37,12 @@ run_ctest() {
 
 echo "== unit tests"
 run_ctest -L unit
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 VELKA_FUZZ_SCALE=10 \
+  ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$jobs" --timeout 600 -L unit ||
+  status=1
 
 echo "== audio tests (each program on a PulseAudio server of its own)"
 run_ctest -L audio

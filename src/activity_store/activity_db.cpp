@@ -122,6 +122,10 @@ void remove_quietly(const std::filesystem::path& path) {
 
 }  // namespace
 
+void ActivityStore::close() {
+  if (auto db = lock()) (*db)->close();
+}
+
 std::expected<void, std::string> migrate_activity_db(ActivityStore& store) {
   auto db = store.lock();
   if (!db) return std::unexpected(std::string(kPoisoned));

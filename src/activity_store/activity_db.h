@@ -24,6 +24,9 @@ inline constexpr std::string_view kPoisoned = "activity db poisoned";
 class ActivityStore final : public base::Guarded<Database> {
  public:
   explicit ActivityStore(Database db) : Guarded(std::move(db)) {}
+  // Closes the connection once the statement in progress is done, so that everything the log
+  // holds is written into the database file; later statements fail with kClosed.
+  void close();
 };
 
 struct OpenError {

@@ -54,7 +54,13 @@ Database& Database::operator=(Database&& other) noexcept {
 
 Database::~Database() { sqlite3_close(db_); }
 
+void Database::close() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
 std::expected<void, std::string> Database::exec(std::string_view sql) {
+  if (db_ == nullptr) return std::unexpected(std::string(kClosed));
   std::string statement(sql);
   if (sqlite3_exec(db_, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     return std::unexpected(error_message());
@@ -78,6 +84,7 @@ std::string Database::error_message() const { return sqlite3_errmsg(db_); }
 std::int64_t Database::changes() const { return sqlite3_changes64(db_); }
 
 std::expected<Statement, std::string> Statement::prepare(Database& db, std::string_view sql) {
+  if (db.handle() == nullptr) return std::unexpected(std::string(kClosed));
   if (sql.size() > INT_MAX) return std::unexpected("statement too long");
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=

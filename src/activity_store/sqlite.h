@@ -15,6 +15,8 @@ struct sqlite3_stmt;
 
 namespace velka::activity_store {
 
+inline constexpr std::string_view kClosed = "activity db closed";
+
 class Database {
  public:
   // Opens read-write, creating the file, with URI names and without the engine's own mutex:
@@ -26,6 +28,10 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database();
+
+  // Closes the connection; the last one to a database in WAL mode first writes the log into the
+  // database file. Later statements fail with kClosed.
+  void close();
 
   // Runs one or more statements, dropping any rows they give.
   std::expected<void, std::string> exec(std::string_view sql);

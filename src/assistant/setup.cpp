@@ -21,4 +21,8 @@ void open_and_manage(const framework::AppHandle& app) {
   app.manage(std::make_shared<ActivityFlags>(prefs));
 }
 
+void close_store(const framework::AppHandle& app) {
+  if (auto store = app.try_state<activity_store::ActivityStore>()) store->close();
+}
+
 }  // namespace velka::assistant

@@ -1,9 +1,13 @@
 #include "base/fd.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace velka::base {
 
@@ -40,6 +44,37 @@ Fd::~Fd() {
 std::expected<void, int> Fd::close() {
   if (::close(release()) != 0) return std::unexpected(errno);
   return {};
+}
+
+std::expected<Fd, std::string> open_regular_file(const std::filesystem::path& path, int flags,
+                                                 mode_t mode) {
+  Fd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode));
+  // A FIFO opened for writing without a reader fails with ENXIO instead of waiting.
+  if (!fd.valid()) {
+    return std::unexpected(errno == ENXIO ? std::string(kNotRegularFile) : std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotRegularFile));
+  if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return std::unexpected(std::strerror(errno));
+  }
+  return fd;
+}
+
+std::expected<NewFile, std::string> create_new_file(const std::filesystem::path& path, mode_t mode,
+                                                    int names) {
+  std::filesystem::path candidate = path;
+  for (int n = 1; n <= names; ++n) {
+    if (n > 1) {
+      candidate = path.parent_path() /
+                  (path.stem().string() + "_" + std::to_string(n) + path.extension().string());
+    }
+    Fd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd.valid()) return NewFile{std::move(candidate), std::move(fd)};
+    if (errno != EEXIST) break;
+  }
+  return std::unexpected(std::strerror(errno));
 }
 
 std::expected<void, WriteError> write_all(int fd, std::span<const std::byte> bytes) {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +33,26 @@ class Fd {
  private:
   int fd_ = -1;
 };
+
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
+// Opens `path` with `flags` (close-on-exec added) only when it is a regular file. The open itself
+// does not block, so a FIFO or a device is refused with kNotRegularFile at once instead of
+// waiting for a peer; other failures answer the system's text.
+std::expected<Fd, std::string> open_regular_file(const std::filesystem::path& path, int flags,
+                                                 mode_t mode = 0666);
+
+// A new file and its descriptor, open for writing.
+struct NewFile {
+  std::filesystem::path path;
+  Fd fd;
+};
+
+// Creates a new file, never opening one that exists: `path` itself or, while the name is taken,
+// the same name with "_2", "_3", ... before its extension, up to `names` names. Only a taken name
+// moves on to the next; any other failure answers the system's text at once.
+std::expected<NewFile, std::string> create_new_file(const std::filesystem::path& path,
+                                                    mode_t mode = 0644, int names = 1000);
 
 // A write that stopped early: the errno, and how many bytes reached the file before it.
 struct WriteError {

@@ -150,11 +150,14 @@ void AppHandle::register_plugin_command(const std::string& key, PluginCommand co
 
 void AppHandle::exit(int code) const { core_->backend_->exit(code); }
 
-App::App(std::shared_ptr<AppCore> core, SetupHook setup)
-    : core_(std::move(core)), handle_(core_), setup_(std::move(setup)) {}
+App::App(std::shared_ptr<AppCore> core, SetupHook setup, ExitHook on_exit)
+    : core_(std::move(core)),
+      handle_(core_),
+      setup_(std::move(setup)),
+      on_exit_(std::move(on_exit)) {}
 
 int App::run() {
-  return core_->backend_->run([this] {
+  const int code = core_->backend_->run([this] {
     for (const auto& window : core_->context_.config.windows) {
       if (auto created = core_->backend_->create_window(window); !created) {
         fmt::print(stderr, "[Window] failed to create window {}: {}\n", window.label,
@@ -163,6 +166,8 @@ int App::run() {
     }
     if (setup_) setup_(handle_);
   });
+  if (on_exit_) on_exit_(handle_);
+  return code;
 }
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -182,6 +187,11 @@ Builder& Builder::on_window_event(WindowEventHandler handler) {
 
 Builder& Builder::setup(SetupHook hook) {
   setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_exit(ExitHook hook) {
+  on_exit_ = std::move(hook);
   return *this;
 }
 
@@ -215,7 +225,7 @@ std::expected<App, std::string> Builder::build(Context context, std::unique_ptr<
           fmt::format("plug-in {} failed to initialise: {}", plugin->name(), ready.error()));
     }
   }
-  return App(std::move(core), std::move(setup_));
+  return App(std::move(core), std::move(setup_), std::move(on_exit_));
 }
 
 std::expected<std::filesystem::path, std::string> data_dir_for(const std::string& identifier) {

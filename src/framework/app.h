@@ -85,20 +85,22 @@ using InvokeHandler = std::function<bool(const AppHandle& app, CommandCall call)
 using WindowEventHandler =
     std::function<void(const AppHandle& app, const std::string& label, const WindowEvent& event)>;
 using SetupHook = std::function<void(const AppHandle& app)>;
+using ExitHook = std::function<void(const AppHandle& app)>;
 
 class App {
  public:
   // Runs the event loop: creates the configured windows, calls the set-up step, then serves until
-  // exit. Returns the exit code.
+  // exit, and calls the exit hook once the loop has ended. Returns the exit code.
   int run();
   const AppHandle& handle() const { return handle_; }
 
  private:
   friend class Builder;
-  App(std::shared_ptr<AppCore> core, SetupHook setup);
+  App(std::shared_ptr<AppCore> core, SetupHook setup, ExitHook on_exit);
   std::shared_ptr<AppCore> core_;
   AppHandle handle_;
   SetupHook setup_;
+  ExitHook on_exit_;
 };
 
 struct RuntimeSize {
@@ -117,6 +119,8 @@ class Builder {
   Builder& invoke_handler(InvokeHandler handler);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& setup(SetupHook hook);
+  // Called on the event loop's thread after the loop has ended, before run() returns.
+  Builder& on_exit(ExitHook hook);
   Builder& args(std::vector<std::string> args);
   Builder& runtime_size(RuntimeSize size);
 
@@ -129,6 +133,7 @@ class Builder {
   InvokeHandler invoke_handler_;
   WindowEventHandler window_event_handler_;
   SetupHook setup_;
+  ExitHook on_exit_;
   std::vector<std::string> args_;
   RuntimeSize runtime_size_;
 };

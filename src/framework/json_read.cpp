@@ -1,5 +1,7 @@
 #include "framework/json_read.h"
 
+#include <fmt/format.h>
+
 #include <set>
 
 namespace velka::framework {
@@ -55,6 +57,34 @@ std::optional<RepeatedMember> find_repeated_member(std::string_view json_text) {
   RepeatedMemberFinder finder;
   nlohmann::json::sax_parse(json_text, &finder);
   return finder.found;
+}
+
+bool json_nested_deeper_than(std::string_view json_text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : json_text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+std::string json_too_deep_error() {
+  return fmt::format("the call's JSON is nested deeper than {} levels", kMaxJsonDepth);
 }
 
 namespace errors = json_errors;

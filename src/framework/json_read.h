@@ -47,6 +47,17 @@ Read<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   return std::unexpected(errors::invalid_type(value, expected));
 }
 
+// The deepest nesting of arrays and objects that a call's JSON may have. Copies and dumps of a
+// value recurse once per level, so deeper texts are refused before any of that runs.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Whether `json_text` nests arrays and objects deeper than `max_depth`. A scan of the text alone,
+// without recursion, whatever its depth; brackets inside strings do not count.
+bool json_nested_deeper_than(std::string_view json_text, std::size_t max_depth);
+
+// The refusal of such a call: "the call's JSON is nested deeper than 64 levels".
+std::string json_too_deep_error();
+
 // A member name that a JSON text gives twice in one object, of which a parsed value keeps only
 // the last: the top-level member it lies in (the name itself at the top level, empty when the top
 // level is not an object) and the name.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "assistant/setup.h"
 #include "base/thread_name.h"
 #include "framework/plugins/deep_link.h"
 #include "framework/plugins/notification.h"
@@ -106,6 +107,7 @@ std::expected<framework::App, std::string> build_application(
   builder.on_window_event(on_window_event);
   builder.setup([steps = default_setup_steps(desktop), recording_active](
                     const framework::AppHandle& app) { setup_app(app, steps, recording_active); });
+  builder.on_exit(assistant::close_store);
 
   auto context = build_context_on_big_stack(pages ? *pages : embedded_asset_table());
   if (!context) return std::unexpected(context.error());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assistant/setup.h"
+#include "base/log_text.h"
 #include "framework/plugins/deep_link.h"
 #include "lib/tray.h"
 #include "meeting_detector/meeting_detector.h"
@@ -27,26 +28,6 @@ T saturate(double value) {
   const double low = static_cast<double>(std::numeric_limits<T>::min());
   const double high = static_cast<double>(std::numeric_limits<T>::max());
   return static_cast<T>(std::clamp(std::trunc(value), low, high));
-}
-
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += fmt::format("\\x{:02x}", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // `text` cut to at most `limit` bytes at a UTF-8 character boundary, with a note of the cut.
@@ -69,7 +50,7 @@ std::string debug_log_text(std::string_view payload_json) {
   const auto parsed = nlohmann::json::parse(payload_json, nullptr, false);
   const std::string text =
       parsed.is_string() ? parsed.get<std::string>() : std::string(payload_json);
-  return capped(escape_controls(text), kDebugLogLimit);
+  return capped(base::escape_controls(text), kDebugLogLimit);
 }
 
 MainWindowPlacement main_window_placement(const framework::Monitor& monitor) {

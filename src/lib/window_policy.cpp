@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "assistant/brimwatch_window.h"
+#include "base/log_text.h"
 #include "lib/quit_flag.h"
 #include "recording/recording_manager.h"
 
@@ -26,7 +27,8 @@ void finish_recording(const framework::AppHandle& app) {
   const auto manager = app.try_state<recording::RecordingManager>();
   if (!manager || !manager->recording_active()->load()) return;
   if (auto stopped = manager->stop()) {
-    fmt::print("[Recording] Take finished before exit: {}\n", stopped->file_path);
+    fmt::print("[Recording] Take finished before exit: {}\n",
+               base::escape_controls(stopped->file_path));
   } else {
     fmt::print(stderr, "[Recording] Could not finish the take before exit: {}\n", stopped.error());
   }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/log_text.h"
 #include "base/thread_name.h"
 #include "base/utf8.h"
 #include "platform/pulse/pulse_audio_input.h"
@@ -158,7 +159,7 @@ class AudioThread {
     }
     take_stream_ = std::move(*stream);
     fmt::print("[Recording] started — {}Hz, {}ch ({}), {}\n", take_rate_, config->channels,
-               platform::sample_format_name(format), take_path_->string());
+               platform::sample_format_name(format), base::escape_controls(take_path_->string()));
     return {};
   }
 
@@ -275,7 +276,8 @@ class AudioThread {
     if (take_path_) {
       std::error_code ignored;
       std::filesystem::remove(*take_path_, ignored);
-      fmt::print("[Recording] discarded — removed {}\n", take_path_->string());
+      fmt::print("[Recording] discarded — removed {}\n",
+                 base::escape_controls(take_path_->string()));
       take_path_.reset();
     }
     shutdown_slot(take_slot_);

@@ -9,10 +9,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "base/fd.h"
+#include "base/log_text.h"
 #include "base/utf8.h"
 
 namespace velka::recording {
@@ -21,18 +21,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using base::escape_controls;
+
 std::string last_error() { return std::strerror(errno); }
 
-base::Fd open_for_reading(const fs::path& path) {
-  return base::Fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+std::expected<base::Fd, std::string> open_for_reading(const fs::path& path) {
+  return base::open_regular_file(path, O_RDONLY | O_NOFOLLOW);
 }
 
-// Reads into `out` until it is full or the file ends; answers the bytes read or the error text.
+// Reads into `out` from `offset` until it is full or the file ends; answers the bytes read or the
+// error text.
 std::expected<std::size_t, std::pair<std::size_t, std::string>> fill(int fd,
-                                                                     std::span<std::uint8_t> out) {
+                                                                     std::span<std::uint8_t> out,
+                                                                     off_t offset) {
   std::size_t filled = 0;
   while (filled < out.size()) {
-    const ssize_t n = read(fd, out.data() + filled, out.size() - filled);
+    const ssize_t n =
+        pread(fd, out.data() + filled, out.size() - filled, offset + static_cast<off_t>(filled));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -46,16 +51,14 @@ std::expected<std::size_t, std::pair<std::size_t, std::string>> fill(int fd,
 std::expected<FileBytes, std::string> read_whole(const PathGuard& guard, const std::string& path) {
   auto resolved = guard.readable(path);
   if (!resolved) return std::unexpected(resolved.error());
-  const base::Fd fd = open_for_reading(resolved->path);
-  if (!fd.valid()) return std::unexpected(last_error());
+  const auto fd = open_for_reading(resolved->path);
+  if (!fd) return std::unexpected(fd.error());
   FileBytes bytes;
   struct stat info {};
-  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  }
+  if (fstat(fd->get(), &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::array<std::uint8_t, 65536> buffer{};
   while (true) {
-    auto got = fill(fd.get(), buffer);
+    auto got = fill(fd->get(), buffer, static_cast<off_t>(bytes.size()));
     if (!got) return std::unexpected(got.error().second);
     bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got));
     if (*got < buffer.size()) return bytes;
@@ -64,14 +67,14 @@ std::expected<FileBytes, std::string> read_whole(const PathGuard& guard, const s
 
 std::expected<void, std::string> write_to(const WriteTarget& target,
                                           std::span<const std::uint8_t> bytes) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (target.follow_links ? 0 : O_NOFOLLOW);
-  base::Fd fd(open(target.path.c_str(), flags, 0666));
-  if (!fd.valid()) return std::unexpected(last_error());
-  if (auto written = base::write_all(fd.get(), std::as_bytes(bytes)); !written) {
+  auto fd = base::open_regular_file(target.path,
+                                    O_WRONLY | O_CREAT | (target.follow_links ? 0 : O_NOFOLLOW));
+  if (!fd) return std::unexpected(fd.error());
+  if (ftruncate(fd->get(), 0) != 0) return std::unexpected(last_error());
+  if (auto written = base::write_all(fd->get(), std::as_bytes(bytes)); !written) {
     return std::unexpected(std::strerror(written.error().error));
   }
-  if (auto closed = fd.close(); !closed) return std::unexpected(std::strerror(closed.error()));
+  if (auto closed = fd->close(); !closed) return std::unexpected(std::strerror(closed.error()));
   return {};
 }
 
@@ -91,36 +94,33 @@ std::expected<std::uint64_t, std::string> recording_file_size(const PathGuard& g
 FileBytes read_recording_file(const PathGuard& guard, const std::string& path) {
   auto bytes = read_whole(guard, path);
   if (!bytes) {
-    fmt::print(stderr, "[Recording] Failed to read file {}: {}\n", path, bytes.error());
+    fmt::print(stderr, "[Recording] Failed to read file {}: {}\n", escape_controls(path),
+               bytes.error());
     return {};
   }
-  fmt::print("[Recording] Read {} bytes from {}\n", bytes->size(), path);
+  fmt::print("[Recording] Read {} bytes from {}\n", bytes->size(), escape_controls(path));
   return std::move(*bytes);
 }
 
 FileBytes read_recording_file_chunk(const PathGuard& guard, const std::string& path,
                                     std::uint64_t offset, std::uint32_t length) {
   auto resolved = guard.readable(path);
-  if (!resolved) {
-    fmt::print(stderr, "[Recording] chunk open failed {}: {}\n", path, resolved.error());
+  auto fd = resolved ? open_for_reading(resolved->path)
+                     : std::expected<base::Fd, std::string>(std::unexpect, resolved.error());
+  if (!fd) {
+    fmt::print(stderr, "[Recording] chunk open failed {}: {}\n", escape_controls(path), fd.error());
     return {};
   }
-  const base::Fd fd = open_for_reading(resolved->path);
-  if (!fd.valid()) {
-    fmt::print(stderr, "[Recording] chunk open failed {}: {}\n", path, last_error());
-    return {};
-  }
-  const bool in_range = offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-  if (!in_range || lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    fmt::print(stderr, "[Recording] chunk seek failed {}@{}: {}\n", path, offset,
-               in_range ? last_error() : std::strerror(EINVAL));
+  // At or past the end there is nothing to read, however far past.
+  struct stat info {};
+  if (fstat(fd->get(), &info) != 0 || offset >= static_cast<std::uint64_t>(info.st_size)) {
     return {};
   }
   FileBytes bytes(std::min(length, kMaxChunkBytes));
-  auto filled = fill(fd.get(), bytes);
+  auto filled = fill(fd->get(), bytes, static_cast<off_t>(offset));
   if (!filled) {
-    fmt::print(stderr, "[Recording] chunk read failed {}@{}+{}: {}\n", path, offset,
-               filled.error().first, filled.error().second);
+    fmt::print(stderr, "[Recording] chunk read failed {}@{}+{}: {}\n", escape_controls(path),
+               offset, filled.error().first, filled.error().second);
     return {};
   }
   bytes.resize(*filled);
@@ -156,13 +156,15 @@ std::expected<bool, std::string> reveal_in_file_manager(const PathGuard& guard,
 void cleanup_recording_file(const PathGuard& guard, const std::string& path) {
   auto entry = guard.owned_entry(path);
   if (!entry) {
-    fmt::print(stderr, "[Recording] failed to clean up {}: {}\n", path, entry.error());
+    fmt::print(stderr, "[Recording] failed to clean up {}: {}\n", escape_controls(path),
+               entry.error());
     return;
   }
   if (unlink(entry->c_str()) == 0) {
-    fmt::print("[Recording] cleaned up {}\n", path);
+    fmt::print("[Recording] cleaned up {}\n", escape_controls(path));
   } else {
-    fmt::print(stderr, "[Recording] failed to clean up {}: {}\n", path, last_error());
+    fmt::print(stderr, "[Recording] failed to clean up {}: {}\n", escape_controls(path),
+               last_error());
   }
 
   const std::string stem = entry->stem().string();
@@ -172,10 +174,10 @@ void cleanup_recording_file(const PathGuard& guard, const std::string& path) {
     struct stat info {};
     if (candidate == *entry || stat(candidate.c_str(), &info) != 0) continue;
     if (unlink(candidate.c_str()) == 0) {
-      fmt::print("[Recording] cleaned up sibling {}\n", candidate.string());
+      fmt::print("[Recording] cleaned up sibling {}\n", escape_controls(candidate.string()));
     } else {
-      fmt::print(stderr, "[Recording] failed to clean up sibling {}: {}\n", candidate.string(),
-                 last_error());
+      fmt::print(stderr, "[Recording] failed to clean up sibling {}: {}\n",
+                 escape_controls(candidate.string()), last_error());
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/log_text.h"
 #include "base/utf8.h"
 #include "recording/path_guard.h"
 #include "recording/recordings_dir.h"
@@ -161,11 +162,12 @@ std::uint64_t sweep_orphan_artifacts(const fs::path& dir, const std::set<std::st
     if (!it->is_regular_file(status_error) || it->is_symlink(status_error)) continue;
     if (!is_take_file_name(name) || keep_stems.contains(stem_of(name))) continue;
     if (unlink(path.c_str()) == 0) {
-      fmt::print("[Recording] cleaned up orphan artifact {}\n", path.string());
+      fmt::print("[Recording] cleaned up orphan artifact {}\n",
+                 base::escape_controls(path.string()));
       ++removed;
     } else {
-      fmt::print(stderr, "[Recording] failed to clean up orphan artifact {}: {}\n", path.string(),
-                 std::strerror(errno));
+      fmt::print(stderr, "[Recording] failed to clean up orphan artifact {}: {}\n",
+                 base::escape_controls(path.string()), std::strerror(errno));
     }
   }
   return removed;

@@ -12,10 +12,9 @@
 
 #include "framework/app.h"
 #include "recording/payloads.h"
+#include "recording/take_file.h"
 
 namespace velka::recording {
-
-inline constexpr std::string_view kTakePrefix = "velka_recording_";
 
 // Valid UTF-8, starting with the take prefix, extension exactly "wav" or "ogg".
 bool is_take_file_name(std::string_view name);

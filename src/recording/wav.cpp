@@ -1,5 +1,6 @@
 #include "recording/wav.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <utility>
+
+#include "base/fd.h"
 
 namespace velka::recording {
 
@@ -25,6 +28,7 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::size_t kFmtSize = 16;
+constexpr std::uint64_t kCanonicalDataOffset = 44;
 constexpr std::size_t kFmtExtensibleSize = 40;
 // Bytes 2..15 of every KSDATAFORMAT_SUBTYPE GUID; bytes 0..1 carry the format tag.
 constexpr std::array<std::uint8_t, 14> kSubformatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -116,8 +120,14 @@ std::expected<Format, std::string> read_fmt_chunk(std::FILE* file, std::uint32_t
   return format;
 }
 
-// Walks the chunks up to "data"; answers the format and the declared data size.
-std::expected<std::pair<Format, std::uint32_t>, std::string> read_chunks(std::FILE* file) {
+struct Chunks {
+  Format format;
+  std::uint32_t riff_size = 0;
+  std::uint32_t data_size = 0;
+};
+
+// Walks the chunks up to "data"; answers the format and the declared sizes.
+std::expected<Chunks, std::string> read_chunks(std::FILE* file) {
   std::array<std::uint8_t, 12> riff{};
   auto read = read_exact(file, riff);
   if (!read) return std::unexpected(read.error());
@@ -133,7 +143,7 @@ std::expected<std::pair<Format, std::uint32_t>, std::string> read_chunks(std::FI
     const std::uint32_t size = u32_at(chunk, 4);
     if (tag_is(chunk, 0, "data")) {
       if (!format) return ill_formed("data chunk before fmt chunk");
-      return std::pair(*format, size);
+      return Chunks{*format, u32_at(riff, 4), size};
     }
     if (tag_is(chunk, 0, "fmt ")) {
       auto parsed = read_fmt_chunk(file, size);
@@ -143,6 +153,15 @@ std::expected<std::pair<Format, std::uint32_t>, std::string> read_chunks(std::FI
       return std::unexpected(skipped.error());
     }
   }
+}
+
+// Whether the data chunk, as declared, is the last thing in the file: an empty one, or the
+// canonical header's whose end is the RIFF chunk's end. Bytes after it are then samples that
+// were written after the header's sizes.
+bool data_runs_to_the_end(const Chunks& chunks, std::uint64_t data_offset) {
+  if (chunks.data_size == 0) return true;
+  return data_offset == kCanonicalDataOffset &&
+         std::uint64_t{chunks.riff_size} + 8 == data_offset + chunks.data_size;
 }
 
 std::expected<std::uint64_t, std::string> file_size_of(std::FILE* file) {
@@ -158,11 +177,14 @@ std::string_view wav_sample_format_name(WavSampleFormat format) {
 }
 
 std::expected<WavReader, std::string> WavReader::open(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rbe"));
+  auto fd = base::open_regular_file(path, O_RDONLY);
+  if (!fd) return std::unexpected(fd.error());
+  File file(fdopen(fd->get(), "rb"));
   if (!file) return os_error(errno);
+  fd->release();
   auto chunks = read_chunks(file.get());
   if (!chunks) return std::unexpected(chunks.error());
-  const auto [format, data_size] = *chunks;
+  const Format& format = chunks->format;
   auto file_size = file_size_of(file.get());
   if (!file_size) return std::unexpected(file_size.error());
 
@@ -171,43 +193,36 @@ std::expected<WavReader, std::string> WavReader::open(const std::filesystem::pat
   header.sample_rate = format.sample_rate;
   header.bits_per_sample = format.bits_per_sample;
   header.sample_format = format.sample_format;
-  const std::uint64_t bytes_per_sample = format.bits_per_sample / 8;
-  if (data_size > 0) {
-    header.sample_count = data_size / bytes_per_sample;
-  } else {
-    // A writer that never finalised its header leaves the data size at 0: the samples run to the
-    // end of the file, in whole frames.
-    const auto data_offset = static_cast<std::uint64_t>(ftello(file.get()));
-    const std::uint64_t after = *file_size > data_offset ? *file_size - data_offset : 0;
-    header.sample_count = after / format.block_align * format.channels;
-    header.count_from_file_length = header.sample_count > 0;
-  }
-  return WavReader(std::move(file), header, *file_size);
+  // Whole frames only, and never more than the file holds.
+  const auto data_offset = static_cast<std::uint64_t>(ftello(file.get()));
+  const std::uint64_t on_disk =
+      (*file_size > data_offset ? *file_size - data_offset : 0) / format.block_align;
+  const std::uint64_t declared = chunks->data_size / format.block_align;
+  const bool from_length = declared < on_disk && data_runs_to_the_end(*chunks, data_offset);
+  header.sample_count = (from_length ? on_disk : std::min(declared, on_disk)) * format.channels;
+  header.count_from_file_length = from_length;
+  return WavReader(std::move(file), header);
 }
 
-std::expected<std::vector<std::int16_t>, std::string> WavReader::read_i16_samples() {
+std::expected<std::size_t, std::string> WavReader::read_i16(std::span<std::int16_t> out) {
   if (header_.sample_format != WavSampleFormat::kInt) {
     return std::unexpected(std::string(kFormatDiffers));
   }
   if (header_.bits_per_sample > 16) return std::unexpected(std::string(kMoreBits));
   if (header_.bits_per_sample < 16) return std::unexpected(std::string(kFormatDiffers));
 
-  // A header that promises more than the file holds fails before anything is allocated.
-  const auto position = static_cast<std::uint64_t>(ftello(file_.get()));
-  const std::uint64_t available = file_size_ > position ? file_size_ - position : 0;
-  if (header_.sample_count > available / sizeof(std::int16_t)) {
-    return std::unexpected(std::string(kEndOfFile));
-  }
-  std::vector<std::int16_t> samples(header_.sample_count);
-  if (std::fread(samples.data(), sizeof(std::int16_t), samples.size(), file_.get()) !=
-      samples.size()) {
+  const auto count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(out.size(), header_.sample_count - samples_read_));
+  if (std::fread(out.data(), sizeof(std::int16_t), count, file_.get()) != count) {
+    // The file shrank since it was opened.
     if (std::ferror(file_.get())) return os_error(errno);
     return std::unexpected(std::string(kEndOfFile));
   }
   if constexpr (std::endian::native == std::endian::big) {
-    for (auto& sample : samples) sample = std::byteswap(sample);
+    for (auto& sample : out.first(count)) sample = std::byteswap(sample);
   }
-  return samples;
+  samples_read_ += count;
+  return count;
 }
 
 std::expected<WavHeader, std::string> read_wav_header(const std::filesystem::path& path) {

@@ -6,8 +6,8 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace velka::recording {
 
@@ -18,10 +18,13 @@ struct WavHeader {
   std::uint32_t sample_rate = 0;
   std::uint16_t bits_per_sample = 0;
   WavSampleFormat sample_format = WavSampleFormat::kInt;
-  // Samples of all channels together.
+  // Samples of all channels together, in whole frames: what the reader reads. Never more than the
+  // file holds after the "data" chunk's start, whatever the header declares.
   std::uint64_t sample_count = 0;
-  // True when the header declared an empty "data" chunk (a take whose writer never finalised it)
-  // and the count was taken from the bytes that follow the chunk's start instead.
+  // True when the count was taken from the file's length because the header declares less: a
+  // take whose header was last written before its process ended, with the data chunk the last in
+  // the file (an empty data chunk, or the canonical 44-byte header whose RIFF size ends with the
+  // data chunk).
   bool count_from_file_length = false;
 };
 
@@ -29,15 +32,18 @@ struct WavHeader {
 std::string_view wav_sample_format_name(WavSampleFormat format);
 
 // An open WAV file positioned at its first sample. Errors carry the reader's texts: an I/O error's
-// text, "Ill-formed WAVE file: " with the defect, or one of the format mismatch sentences.
+// text, "not a regular file", "Ill-formed WAVE file: " with the defect, or one of the format
+// mismatch sentences.
 class WavReader {
  public:
+  // Only a regular file is opened; the open does not wait on a FIFO.
   static std::expected<WavReader, std::string> open(const std::filesystem::path& path);
 
   const WavHeader& header() const { return header_; }
 
-  // Every sample as a signed 16-bit value; the file must hold 16-bit integer samples.
-  std::expected<std::vector<std::int16_t>, std::string> read_i16_samples();
+  // The next samples as signed 16-bit values, up to `out.size()`; answers how many, 0 once all
+  // `sample_count` samples were read. The file must hold 16-bit integer samples.
+  std::expected<std::size_t, std::string> read_i16(std::span<std::int16_t> out);
 
  private:
   struct CloseFile {
@@ -45,12 +51,11 @@ class WavReader {
   };
   using File = std::unique_ptr<std::FILE, CloseFile>;
 
-  WavReader(File file, WavHeader header, std::uint64_t file_size)
-      : file_(std::move(file)), header_(header), file_size_(file_size) {}
+  WavReader(File file, WavHeader header) : file_(std::move(file)), header_(header) {}
 
   File file_;
   WavHeader header_;
-  std::uint64_t file_size_;
+  std::uint64_t samples_read_ = 0;
 };
 
 // The header alone; the file is closed again.

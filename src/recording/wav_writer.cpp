@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "base/fd.h"
-
 namespace velka::recording {
 
 namespace {
@@ -48,17 +46,24 @@ std::array<std::byte, kWavHeaderBytes> header(std::uint32_t sample_rate) {
 
 std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::create(
     const std::filesystem::path& path, std::uint32_t sample_rate, WavLimits limits) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(error_text(errno));
+  base::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return std::unexpected(error_text(errno));
+  return start(base::NewFile{path, std::move(fd)}, sample_rate, limits);
+}
+
+std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::start(base::NewFile file,
+                                                                        std::uint32_t sample_rate,
+                                                                        WavLimits limits) {
   if (limits.header_refresh_samples == 0) {
     limits.header_refresh_samples = std::uint64_t{2} * std::max<std::uint32_t>(sample_rate, 1);
   }
   const auto h = header(sample_rate);
-  if (auto written = base::write_all(fd, h); !written) {
-    ::close(fd);
+  if (auto written = base::write_all(file.fd.get(), h); !written) {
+    // A full disk leaves no empty take behind.
+    ::unlink(file.path.c_str());
     return std::unexpected(error_text(written.error().error));
   }
-  return std::unique_ptr<WavWriter>(new WavWriter(fd, limits));
+  return std::unique_ptr<WavWriter>(new WavWriter(file.fd.release(), limits));
 }
 
 WavWriter::WavWriter(int fd, WavLimits limits) : fd_(fd), limits_(limits) {

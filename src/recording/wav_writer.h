@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fd.h"
+
 namespace velka::recording {
 
 inline constexpr std::size_t kWavHeaderBytes = 44;
@@ -27,9 +29,14 @@ struct WavLimits {
 
 class WavWriter {
  public:
-  // Creates `path`, which must not exist yet, and writes the header with zero sizes.
+  // Creates `path`, which must not exist yet, and writes the header with zero sizes. A file whose
+  // header cannot be written is removed again.
   static std::expected<std::unique_ptr<WavWriter>, std::string> create(
       const std::filesystem::path& path, std::uint32_t sample_rate, WavLimits limits = {});
+  // The same on `file`, a new empty file.
+  static std::expected<std::unique_ptr<WavWriter>, std::string> start(base::NewFile file,
+                                                                      std::uint32_t sample_rate,
+                                                                      WavLimits limits = {});
   // Finalises (errors are dropped) and closes.
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;

@@ -10,9 +10,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/fd.h"
 #include "base/json_text.h"
 #include "base/utf8.h"
-#include "framework/plugins/spawn.h"
+#include "recording_opus/ogg_check.h"
 #include "recording_opus/sidecar.h"
 
 namespace velka::recording_opus {
@@ -25,6 +26,9 @@ constexpr std::string_view kConvertFailed =
     "Couldn't convert this audio file. It may be corrupt or use an unsupported codec.";
 constexpr std::size_t kErrorLines = 6;
 constexpr int kCreateAttempts = 8;
+// The demuxers of the containers the pages offer, none of which opens a file of its own.
+constexpr std::string_view kImportDemuxers =
+    "aac,aiff,caf,flac,matroska,mov,mp3,mpeg,mpegts,ogg,wav";
 
 struct CodePointRange {
   char32_t first;
@@ -58,15 +62,12 @@ std::expected<fs::path, std::string> create_output(const fs::path& dir, const st
       fmt::format("failed to create {}: {}", path.string(), std::strerror(errno)));
 }
 
-// Why `source` cannot be handed to ffmpeg, if it cannot.
-std::expected<fs::path, std::string> readable_source(const recording::PathGuard& guard,
-                                                     const std::string& source) {
+// The source opened for ffmpeg, or why it cannot be handed over.
+std::expected<base::Fd, std::string> open_source(const recording::PathGuard& guard,
+                                                 const std::string& source) {
   auto input = guard.readable(source);
   if (!input) return std::unexpected(input.error());
-  struct stat info {};
-  if (stat(input->path.c_str(), &info) != 0) return std::unexpected(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file");
-  return input->path;
+  return base::open_regular_file(input->path, O_RDONLY);
 }
 
 }  // namespace
@@ -117,12 +118,13 @@ fs::path import_output_path(const fs::path& dir, const std::string& source,
                            sanitize_import_stem(stem_of(source), kImportStemChars), nanos);
 }
 
-std::vector<std::string> ffmpeg_import_arguments(const fs::path& source, const fs::path& output) {
+std::vector<std::string> ffmpeg_import_arguments(const fs::path& output) {
   // clang-format off
   return {
       "-hide_banner", "-nostdin",
       "-protocol_whitelist", "file",
-      "-i", "file:" + source.string(),
+      "-format_whitelist", std::string(kImportDemuxers),
+      "-i", std::string(kImportInput),
       "-vn",
       "-ac", "1",
       "-ar", "48000",
@@ -135,8 +137,12 @@ std::vector<std::string> ffmpeg_import_arguments(const fs::path& source, const f
   // clang-format on
 }
 
-std::string first_error_lines(std::string_view standard_error) {
-  const std::string text = base::utf8_lossy(standard_error);
+std::string first_error_lines(std::string_view standard_error, std::string_view source) {
+  std::string text = base::utf8_lossy(standard_error);
+  for (auto at = text.find(kImportInput); at != std::string::npos;
+       at = text.find(kImportInput, at + source.size())) {
+    text.replace(at, kImportInput.size(), source);
+  }
   std::string_view rest = text;
   std::string lines;
   for (std::size_t n = 0; n < kErrorLines && !rest.empty(); ++n) {
@@ -153,36 +159,46 @@ std::string first_error_lines(std::string_view standard_error) {
 std::expected<ImportTranscodeResult, std::string> transcode_import_to_opus(
     const recording::PathGuard& guard, const std::expected<fs::path, std::string>& temp_dir,
     const std::string& source) {
-  auto input = readable_source(guard, source);
-  if (!input) {
-    return std::unexpected(fmt::format("{}\n\n{}: {}", kConvertFailed, source, input.error()));
-  }
-  if (!temp_dir) return std::unexpected(temp_dir.error());
   auto ffmpeg = sidecar_program("ffmpeg");
   if (!ffmpeg) {
     return std::unexpected(fmt::format("ffmpeg sidecar unavailable: {}", ffmpeg.error()));
   }
+  return transcode_import_with(ImportTool{*ffmpeg}, guard, temp_dir, source);
+}
+
+std::expected<ImportTranscodeResult, std::string> transcode_import_with(
+    const ImportTool& ffmpeg, const recording::PathGuard& guard,
+    const std::expected<fs::path, std::string>& temp_dir, const std::string& source) {
+  auto input = open_source(guard, source);
+  if (!input) {
+    return std::unexpected(fmt::format("{}\n\n{}: {}", kConvertFailed, source, input.error()));
+  }
+  if (!temp_dir) return std::unexpected(temp_dir.error());
   auto output = create_output(*temp_dir, source);
   if (!output) return std::unexpected(output.error());
+  // Whatever fails from here on, no output remains.
+  auto fail = [&output](std::string error) {
+    unlink(output->c_str());
+    return std::unexpected(std::move(error));
+  };
 
-  auto run =
-      framework::plugins::run_to_completion(*ffmpeg, ffmpeg_import_arguments(*input, *output));
-  if (!run) {
-    unlink(output->c_str());
-    return std::unexpected(fmt::format("failed to run ffmpeg: {}", run.error()));
-  }
+  framework::plugins::SpawnOptions options;
+  options.limits = ffmpeg.limits;
+  options.descriptor_3 = input->get();
+  auto run = framework::plugins::run_to_completion(ffmpeg.program, ffmpeg_import_arguments(*output),
+                                                   options);
+  if (!run) return fail(fmt::format("failed to run ffmpeg: {}", run.error()));
   if (run->code != 0) {
-    unlink(output->c_str());
-    return std::unexpected(
-        fmt::format("{}\n\n{}", kConvertFailed, first_error_lines(run->standard_error)));
+    return fail(
+        fmt::format("{}\n\n{}", kConvertFailed, first_error_lines(run->standard_error, source)));
   }
   struct stat info {};
   if (stat(output->c_str(), &info) != 0) {
     return std::unexpected(fmt::format("transcode produced no output: {}", std::strerror(errno)));
   }
-  if (info.st_size == 0) {
-    unlink(output->c_str());
-    return std::unexpected("Transcode produced an empty file.");
+  if (info.st_size == 0) return fail("Transcode produced an empty file.");
+  if (auto decoded = decoded_opus_samples(*output); !decoded) {
+    return fail(fmt::format("{}\n\n{}", kConvertFailed, decoded.error()));
   }
   return ImportTranscodeResult{base::path_text(*output), static_cast<std::uint64_t>(info.st_size),
                                "audio/ogg", "ogg"};

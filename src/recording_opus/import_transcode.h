@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/plugins/spawn.h"
 #include "recording/path_guard.h"
 
 namespace velka::recording_opus {
@@ -38,17 +39,35 @@ std::filesystem::path import_output_path(const std::filesystem::path& dir,
                                          const std::string& source,
                                          std::chrono::system_clock::time_point now);
 
-// ffmpeg's arguments: only the file protocol, audio only, mono 48 kHz Opus at 32 kbit/s in Ogg.
-std::vector<std::string> ffmpeg_import_arguments(const std::filesystem::path& source,
-                                                 const std::filesystem::path& output);
+// Where ffmpeg reads the source: the descriptor 3 it inherits, already open on the chosen file.
+inline constexpr std::string_view kImportInput = "file:/proc/self/fd/3";
 
-// The first 6 lines of ffmpeg's error output, ill-formed UTF-8 replaced.
-std::string first_error_lines(std::string_view standard_error);
+// ffmpeg's arguments: the input from kImportInput through the file protocol alone and only with a
+// demuxer of a plain audio or video container (no playlist, concatenation or image-sequence
+// demuxer, which would open further files), audio only, mono 48 kHz Opus at 32 kbit/s in Ogg.
+std::vector<std::string> ffmpeg_import_arguments(const std::filesystem::path& output);
 
-// The command's body. `source` must be a regular file the guard lets the application read; the
-// output goes to `temp_dir` (the private temporary folder), created exclusively.
+// The first 6 lines of ffmpeg's error output, ill-formed UTF-8 replaced, with `source` in place of
+// kImportInput.
+std::string first_error_lines(std::string_view standard_error, std::string_view source);
+
+// The ffmpeg program to run and how long it may take.
+struct ImportTool {
+  std::filesystem::path program;
+  framework::plugins::ChildLimits limits = framework::plugins::kMediaToolLimits;
+};
+
+// The command's body with the ffmpeg sidecar. `source` must be a regular file the guard lets the
+// application read; ffmpeg gets it as an open descriptor. The output goes to `temp_dir` (the
+// private temporary folder), created exclusively, and is answered only when it decodes to audio;
+// otherwise it is removed.
 std::expected<ImportTranscodeResult, std::string> transcode_import_to_opus(
     const recording::PathGuard& guard,
+    const std::expected<std::filesystem::path, std::string>& temp_dir, const std::string& source);
+
+// The same with `ffmpeg`.
+std::expected<ImportTranscodeResult, std::string> transcode_import_with(
+    const ImportTool& ffmpeg, const recording::PathGuard& guard,
     const std::expected<std::filesystem::path, std::string>& temp_dir, const std::string& source);
 
 }  // namespace velka::recording_opus

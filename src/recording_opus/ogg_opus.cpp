@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/fd.h"
 #include "base/utf8.h"
 #include "recording/wav.h"
+#include "recording_opus/ogg_check.h"
 #include "recording_opus/ogg_writer.h"
 #include "recording_opus/resample.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr std::string_view kVendor = "velka-desktop";
 constexpr std::size_t kFramesPerPage = 16;
+constexpr std::size_t kReadSamples = 64 * 1024;
 
 struct DestroyEncoder {
   void operator()(OpusEncoder* encoder) const { opus_encoder_destroy(encoder); }
@@ -66,43 +69,69 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_packet(
                                    buffer.begin() + static_cast<std::ptrdiff_t>(*length));
 }
 
-// Encodes the samples frame by frame, the last partial frame padded with zeros.
-std::expected<void, std::string> write_audio(OpusEncoder* encoder, OggWriter& ogg,
-                                             std::span<const std::int16_t> samples) {
-  std::vector<std::uint8_t> buffer(kMaxPacketBytes, 0);
-  const std::size_t frames = samples.size() / kFrameSamples;
-  const std::size_t rest = samples.size() % kFrameSamples;
-  std::int64_t granule = 0;
-  for (std::size_t n = 0; n < frames; ++n) {
-    auto packet = encode_packet(encoder, samples.subspan(n * kFrameSamples, kFrameSamples), buffer);
-    if (!packet) return std::unexpected(packet.error());
-    granule += kFrameSamples;
-    const PacketEnd end = n + 1 == frames && rest == 0               ? PacketEnd::kEndOfStream
-                          : n % kFramesPerPage == kFramesPerPage - 1 ? PacketEnd::kClosePage
-                                                                     : PacketEnd::kNone;
-    if (auto written = ogg.write_packet(*packet, granule, end); !written) {
-      return std::unexpected(fmt::format("ogg audio packet write failed: {}", written.error()));
-    }
-  }
-  if (rest == 0) return {};
-  std::vector<std::int16_t> tail(kFrameSamples, 0);
-  std::ranges::copy(samples.last(rest), tail.begin());
-  auto packet = encode_packet(encoder, tail, buffer);
-  if (!packet) return std::unexpected(packet.error());
-  granule += kFrameSamples;
-  if (auto written = ogg.write_packet(*packet, granule, PacketEnd::kEndOfStream); !written) {
-    return std::unexpected(fmt::format("ogg tail packet write failed: {}", written.error()));
-  }
-  return {};
-}
+// Encodes a stream of `total` samples at 48 kHz as they arrive, one packet per whole frame and
+// the last partial frame padded with zeros, each packet written with its page ending.
+class AudioPackets {
+ public:
+  AudioPackets(OpusEncoder* encoder, OggWriter& ogg, std::uint64_t total)
+      : encoder_(encoder),
+        ogg_(ogg),
+        frames_(total / kFrameSamples),
+        rest_(static_cast<std::size_t>(total % kFrameSamples)) {}
 
-struct MonoPcm {
-  std::uint32_t rate = 0;
-  std::vector<std::int16_t> samples;
+  std::expected<void, std::string> push(std::span<const std::int16_t> samples) {
+    pending_.insert(pending_.end(), samples.begin(), samples.end());
+    std::size_t used = 0;
+    for (; pending_.size() - used >= kFrameSamples; used += kFrameSamples) {
+      const bool last = written_ + 1 == frames_ && rest_ == 0;
+      const PacketEnd end = last ? PacketEnd::kEndOfStream
+                            : written_ % kFramesPerPage == kFramesPerPage - 1
+                                ? PacketEnd::kClosePage
+                                : PacketEnd::kNone;
+      auto written = write(std::span(pending_).subspan(used, kFrameSamples), end);
+      if (!written)
+        return std::unexpected(fmt::format("ogg audio packet write failed: {}", written.error()));
+      ++written_;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    return {};
+  }
+
+  std::expected<void, std::string> finish() {
+    if (rest_ == 0) return {};
+    std::vector<std::int16_t> tail(kFrameSamples, 0);
+    std::ranges::copy(pending_, tail.begin());
+    auto written = write(tail, PacketEnd::kEndOfStream);
+    if (!written)
+      return std::unexpected(fmt::format("ogg tail packet write failed: {}", written.error()));
+    return {};
+  }
+
+  // What the packets decode to, the padding of the last frame included.
+  std::uint64_t decoded_samples() const { return (frames_ + (rest_ > 0 ? 1 : 0)) * kFrameSamples; }
+
+ private:
+  // Encoder failures keep their own text; write failures come back bare.
+  std::expected<void, std::string> write(std::span<const std::int16_t> frame, PacketEnd end) {
+    auto packet = encode_packet(encoder_, frame, buffer_);
+    if (!packet) return std::unexpected(packet.error());
+    granule_ += kFrameSamples;
+    return ogg_.write_packet(*packet, granule_, end);
+  }
+
+  OpusEncoder* encoder_;
+  OggWriter& ogg_;
+  std::uint64_t frames_;
+  std::size_t rest_;
+  std::uint64_t written_ = 0;
+  std::int64_t granule_ = 0;
+  std::vector<std::int16_t> pending_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kMaxPacketBytes, 0);
 };
 
-// The WAV's samples, when it is mono 16-bit integer PCM.
-std::expected<MonoPcm, std::string> read_mono_pcm(const fs::path& path) {
+// The WAV opened for reading, when it is mono 16-bit integer PCM with samples at a rate the
+// resampler takes.
+std::expected<recording::WavReader, std::string> open_mono_pcm(const fs::path& path) {
   auto reader = recording::WavReader::open(path);
   if (!reader) return std::unexpected(fmt::format("failed to open WAV: {}", reader.error()));
   const recording::WavHeader& header = reader->header();
@@ -113,24 +142,66 @@ std::expected<MonoPcm, std::string> read_mono_pcm(const fs::path& path) {
     return std::unexpected(fmt::format("expected 16-bit PCM, got {}-bit {}", header.bits_per_sample,
                                        recording::wav_sample_format_name(header.sample_format)));
   }
-  auto samples = reader->read_i16_samples();
-  if (!samples) return std::unexpected(fmt::format("WAV read failed: {}", samples.error()));
-  return MonoPcm{header.sample_rate, std::move(*samples)};
+  if (header.sample_count == 0) return std::unexpected("WAV is empty (no audio samples)");
+  if (header.sample_rate < kMinSourceRate || header.sample_rate > kMaxSourceRate) {
+    return std::unexpected(fmt::format("unsupported WAV sample rate {} Hz (supported: {} to {} Hz)",
+                                       header.sample_rate, kMinSourceRate, kMaxSourceRate));
+  }
+  return reader;
 }
 
-// The two header pages, then the audio.
-std::expected<void, std::string> write_stream(int fd, std::uint32_t serial,
-                                              std::uint32_t input_rate, OpusEncoder* encoder,
-                                              std::span<const std::int16_t> samples) {
+// The two header pages, then the audio read block by block and brought to 48 kHz. Answers the
+// samples the packets decode to.
+std::expected<std::uint64_t, std::string> write_stream(int fd, std::uint32_t serial,
+                                                       recording::WavReader& reader,
+                                                       OpusEncoder* encoder) {
+  const std::uint32_t rate = reader.header().sample_rate;
   OggWriter ogg(fd, serial);
-  if (auto written = ogg.write_packet(opus_head_packet(input_rate), 0, PacketEnd::kClosePage);
-      !written) {
+  if (auto written = ogg.write_packet(opus_head_packet(rate), 0, PacketEnd::kClosePage); !written) {
     return std::unexpected(fmt::format("ogg OpusHead write failed: {}", written.error()));
   }
   if (auto written = ogg.write_packet(opus_tags_packet(), 0, PacketEnd::kClosePage); !written) {
     return std::unexpected(fmt::format("ogg OpusTags write failed: {}", written.error()));
   }
-  return write_audio(encoder, ogg, samples);
+  const std::uint64_t count = reader.header().sample_count;
+  std::optional<Resampler48k> resampler;
+  if (rate != kOpusRate) resampler.emplace(rate, count);
+  AudioPackets packets(encoder, ogg, resampler ? resampler->output_length() : count);
+  std::vector<std::int16_t> block(kReadSamples);
+  std::vector<std::int16_t> resampled;
+  while (true) {
+    auto got = reader.read_i16(block);
+    if (!got) return std::unexpected(fmt::format("WAV read failed: {}", got.error()));
+    if (*got == 0) break;
+    std::span<const std::int16_t> samples(block.data(), *got);
+    if (resampler) {
+      resampled.clear();
+      resampler->push(samples, resampled);
+      samples = resampled;
+    }
+    if (auto pushed = packets.push(samples); !pushed) return std::unexpected(pushed.error());
+  }
+  if (auto finished = packets.finish(); !finished) return std::unexpected(finished.error());
+  return packets.decoded_samples();
+}
+
+// Makes the written file durable and checks it decodes to `expected_samples`; answers its size.
+std::expected<std::uint64_t, std::string> finish_output(base::Fd fd, const fs::path& path,
+                                                        std::uint64_t expected_samples) {
+  struct stat info {};
+  const bool stored = fsync(fd.get()) == 0 && fstat(fd.get(), &info) == 0 && fd.close();
+  if (!stored || info.st_size == 0) return std::unexpected("Opus encode produced an empty file");
+  auto decoded = decoded_opus_samples(path);
+  if (!decoded) {
+    return std::unexpected(
+        fmt::format("Opus encode produced an unreadable file: {}", decoded.error()));
+  }
+  if (*decoded != expected_samples) {
+    return std::unexpected(
+        fmt::format("Opus encode produced an unreadable file: {} of {} samples decode", *decoded,
+                    expected_samples));
+  }
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace
@@ -184,36 +255,32 @@ std::uint32_t stream_serial_for(const fs::path& wav) {
 }
 
 std::expected<OpusOutput, std::string> wav_to_ogg_opus(const fs::path& path) {
-  auto pcm = read_mono_pcm(path);
-  if (!pcm) return std::unexpected(pcm.error());
-  if (pcm->samples.empty()) return std::unexpected("WAV is empty (no audio samples)");
-  if (pcm->rate == 0) return std::unexpected("WAV sample rate is 0");
-  const double duration = static_cast<double>(pcm->samples.size()) / static_cast<double>(pcm->rate);
-  if (pcm->rate != kOpusRate) pcm->samples = resample_to_48k(pcm->samples, pcm->rate);
+  auto reader = open_mono_pcm(path);
+  if (!reader) return std::unexpected(reader.error());
+  const recording::WavHeader& header = reader->header();
+  const double duration =
+      static_cast<double>(header.sample_count) / static_cast<double>(header.sample_rate);
 
   auto encoder = create_encoder();
   if (!encoder) return std::unexpected(encoder.error());
 
-  fs::path output = path;
-  output.replace_extension("ogg");
-  base::Fd file(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) {
-    return std::unexpected(
-        fmt::format("failed to create {}: {}", output.string(), std::strerror(errno)));
+  fs::path wanted = path;
+  wanted.replace_extension("ogg");
+  auto output = base::create_new_file(wanted, 0666);
+  if (!output) {
+    return std::unexpected(fmt::format("failed to create {}: {}", wanted.string(), output.error()));
   }
-  if (auto written = write_stream(file.get(), stream_serial_for(path), pcm->rate, encoder->get(),
-                                  pcm->samples);
-      !written) {
-    return std::unexpected(written.error());
-  }
-  // A failed close counts as no output: the WAV stays.
-  struct stat info {};
-  if (!file.close() || stat(output.c_str(), &info) != 0 || info.st_size == 0) {
-    unlink(output.c_str());
-    return std::unexpected("Opus encode produced an empty file");
+  // From here on a failure removes the output and keeps the WAV.
+  const auto decoded =
+      write_stream(output->fd.get(), stream_serial_for(path), *reader, encoder->get());
+  const auto size = decoded ? finish_output(std::move(output->fd), output->path, *decoded)
+                            : std::unexpected(decoded.error());
+  if (!size) {
+    unlink(output->path.c_str());
+    return std::unexpected(size.error());
   }
   unlink(path.c_str());
-  return OpusOutput{output, static_cast<std::uint64_t>(info.st_size), duration, kOpusRate};
+  return OpusOutput{output->path, *size, duration, kOpusRate};
 }
 
 std::expected<recording::RecordingResult, std::string> compress_opus_task(

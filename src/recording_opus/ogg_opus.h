@@ -1,5 +1,6 @@
 // A take's mono 16-bit WAV to an Ogg Opus file beside it: 48 kHz, VoIP, 32 kbit/s, voice signal,
-// 60 ms frames. The WAV is deleted once the Ogg file is written and not empty.
+// 60 ms frames, encoded block by block in bounded memory. The WAV is deleted only once the Ogg
+// file is complete on disk and decodes to every frame.
 #pragma once
 
 #include <opus/opus.h>
@@ -21,6 +22,10 @@ inline constexpr std::size_t kMaxPacketBytes = 4000;
 inline constexpr std::int32_t kBitrate = 32000;
 inline constexpr std::uint16_t kPreSkip = 312;
 inline constexpr std::uint32_t kFallbackSerial = 0xCAFEBABE;
+// The source rates the resampler takes: from the lowest standard rate to the highest a sound
+// server offers.
+inline constexpr std::uint32_t kMinSourceRate = 8000;
+inline constexpr std::uint32_t kMaxSourceRate = 384000;
 
 struct OpusOutput {
   std::filesystem::path path;
@@ -45,6 +50,9 @@ std::expected<std::size_t, std::string> encode_opus_frame(OpusEncoder* encoder,
 // when that cannot be read or lies before 1970.
 std::uint32_t stream_serial_for(const std::filesystem::path& wav);
 
+// The output goes to a new file: the WAV's name with the extension "ogg", or with "_2", "_3", ...
+// before it when that name is taken (also by the WAV itself); a file is never replaced. On any
+// failure the output is removed and the WAV kept.
 std::expected<OpusOutput, std::string> wav_to_ogg_opus(const std::filesystem::path& path);
 
 // The command's body: `path` must lie inside the application's own folders.

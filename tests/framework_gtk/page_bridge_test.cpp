@@ -122,6 +122,22 @@ TEST_F(PageBridge, UnknownAndRefusedCommandsRejectWithTheirTexts) {
   });
 }
 
+// A call nested deeper than the bridge takes (here 10,000 levels, about as deep as the page's own
+// JSON.stringify goes) is refused before its arguments are copied, and the application goes on
+// answering.
+TEST_F(PageBridge, ACallNestedTooDeeplyIsRefused) {
+  run([](FixtureApp& app, const json&) {
+    EXPECT_EQ(app.eval_and_take("main", R"(
+      let deep = 0;
+      for (let i = 0; i < 10000; i++) deep = [deep];
+      fixture.callAndReport("deep", "echo", { deep });)",
+                                "deep"),
+              json({{"err", "the call's JSON is nested deeper than 64 levels"}}));
+    EXPECT_EQ(app.eval_and_take("main", call_script("after", "echo", "{a: [[[1]]]}"), "after"),
+              json({{"ok", {{"a", {{{1}}}}}}}));
+  });
+}
+
 TEST_F(PageBridge, CallsWithoutTheBridgesTokenAreDropped) {
   run([](FixtureApp& app, const json&) {
     const auto after = app.eval_and_take("main", R"(

@@ -1,11 +1,17 @@
 #include "framework/plugins/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 
+#include "base/fd.h"
 #include "framework/plugins/runtime_dir.h"
 #include "plugins/plugin_test_support.h"
 
@@ -54,6 +60,50 @@ TEST_F(InstanceGuardTest, AStaleSocketFromAnEndedInstanceIsReplaced) {
   ASSERT_TRUE(first.guard);
   EXPECT_TRUE(acquire({"/", {"velka", "x"}}).handed_over);
   EXPECT_EQ(received.get_future().get().args, (std::vector<std::string>{"velka", "x"}));
+}
+
+// Connections that send nothing, or only part of a handover, hold up no one: a genuine later
+// start is served at once, and the partial ones are closed after their time.
+TEST_F(InstanceGuardTest, IdleAndSlowConnectionsDoNotHoldUpAHandover) {
+  std::promise<Handover> received;
+  auto first = acquire({"/", {"velka"}}, [&](Handover h) { received.set_value(std::move(h)); });
+  ASSERT_TRUE(first.guard);
+  const auto socket_path = dir_.path() / "com.example.app.sock";
+  auto connect_idle = [&](std::string_view sent) {
+    base::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(base::send_all(fd.get(), sent));
+    return fd;
+  };
+  struct Case {
+    const char* what;
+    std::string_view sent;
+  } cases[] = {
+      {"idle", ""},
+      {"idle", ""},
+      {"idle", ""},
+      {"half a header", "VLK"},
+      {"a header promising more", std::string_view("VLK1\x10\0\0\0\1\0", 10)},
+  };
+  std::vector<base::Fd> idle;
+  for (const auto& c : cases) idle.push_back(connect_idle(c.sent));
+
+  const auto started = std::chrono::steady_clock::now();
+  auto second = acquire({"/", {"velka", "velka://x"}});
+  EXPECT_TRUE(second.handed_over);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(received.get_future().get().args, (std::vector<std::string>{"velka", "velka://x"}));
+
+  // The idle ones are closed by the instance after its time limit.
+  for (auto& fd : idle) {
+    pollfd closed{fd.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&closed, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(fd.get(), &byte, 1, 0), 0);
+  }
 }
 
 TEST(PrivateRuntimeDir, IsAFolderOfThisUserAtMode0700) {

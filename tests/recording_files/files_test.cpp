@@ -105,19 +105,28 @@ TEST_F(FilesTest, ChunkReadsStopAtTheEndAndAtSixteenMebibytes) {
   EXPECT_EQ(read_recording_file_chunk(guard(), big.string(), 0, 20'000'000).size(), kMaxChunkBytes);
 }
 
+// Reads that fail are logged; an offset at or past the end, however far, is no failure.
 TEST_F(FilesTest, ChunkFailuresAreLoggedAndAnswerNothing) {
   const std::string path = (recordings() / "a.wav").string();
   write_file(path, counting_bytes(10));
   const std::string missing = (recordings() / "gone.wav").string();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(read_recording_file_chunk(guard(), missing, 0, 10).empty());
-  EXPECT_TRUE(read_recording_file_chunk(guard(), path, 1ull << 63, 10).empty());
-  EXPECT_TRUE(read_recording_file_chunk(guard(), recordings().string(), 0, 10).empty());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[Recording] chunk open failed " + missing + ": No such file or directory\n" +
-                "[Recording] chunk seek failed " + path +
-                "@9223372036854775808: Invalid argument\n" + "[Recording] chunk read failed " +
-                recordings().string() + "@0+0: Is a directory\n");
+  struct Case {
+    std::string path;
+    std::uint64_t offset;
+    std::string logged;
+  } cases[] = {
+      {missing, 0, "[Recording] chunk open failed " + missing + ": No such file or directory\n"},
+      {recordings().string(), 0,
+       "[Recording] chunk open failed " + recordings().string() + ": not a regular file\n"},
+      {path, (1ull << 63) - 1, ""},
+      {path, 1ull << 63, ""},
+      {path, ~0ull, ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(read_recording_file_chunk(guard(), c.path, c.offset, 10).empty()) << c.offset;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged) << c.path << "@" << c.offset;
+  }
 }
 
 TEST_F(FilesTest, SavesIntoTheRecordingsFolderAndPickedTargetsOnly) {

@@ -141,6 +141,32 @@ TEST(LeftoverListing, UnfinalisedTakesListWithTheirLengthAndEmptyOnesDoNot) {
   EXPECT_DOUBLE_EQ(files[0].duration_sec, 3.0);
 }
 
+// A listed duration never claims more than the bytes on disk hold, and a take whose header was
+// last written before its process died lists all that is on disk.
+TEST(LeftoverListing, DurationsComeFromTheBytesOnDisk) {
+  const std::vector<std::uint8_t> one_second(48000 * 2);
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> declared;
+    std::size_t data_bytes;
+    double duration;
+  } cases[] = {
+      {"velka_recording_claims_10s.wav", 48000 * 2 * 10, one_second.size(), 1.0},
+      {"velka_recording_claims_4gib.wav", 0xFFFFFFFF, one_second.size(), 1.0},
+      {"velka_recording_killed.wav", 48000 * 2 * 6 / 10, one_second.size(), 1.0},
+      {"velka_recording_odd.wav", std::nullopt, one_second.size() + 1, 1.0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / c.name, test::wav_bytes({.declared_data_bytes = c.declared},
+                                             std::vector<std::uint8_t>(c.data_bytes)));
+    set_mtime(dir / c.name, kNow - 1h);
+    const auto files = list_leftover_recordings({dir.path()}, kNow);
+    ASSERT_EQ(files.size(), 1u) << c.name;
+    EXPECT_DOUBLE_EQ(files[0].duration_sec, c.duration) << c.name;
+  }
+}
+
 TEST(LeftoverListing, IgnoresOtherNamesLinksAndMissingFolders) {
   TempDir dir;
   TempDir elsewhere;

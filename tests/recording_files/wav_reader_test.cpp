@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <expected>
 
 #include "recording/wav.h"
 #include "recording_files/fixtures.h"
@@ -11,6 +15,18 @@ using test::TempDir;
 using test::wav_bytes;
 using test::WavFormat;
 using test::write_file;
+
+// Every sample, read a few at a time so that blocks end in odd places.
+std::expected<std::vector<std::int16_t>, std::string> read_all(WavReader& reader) {
+  std::vector<std::int16_t> samples;
+  std::array<std::int16_t, 7> block{};
+  while (true) {
+    auto got = reader.read_i16(block);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return samples;
+    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
+  }
+}
 
 TEST(WavReader, ReadsMono16BitHeaderAndSamples) {
   TempDir dir;
@@ -25,7 +41,7 @@ TEST(WavReader, ReadsMono16BitHeaderAndSamples) {
   EXPECT_EQ(reader->header().sample_format, WavSampleFormat::kInt);
   EXPECT_EQ(reader->header().sample_count, samples.size());
   EXPECT_FALSE(reader->header().count_from_file_length);
-  auto read = reader->read_i16_samples();
+  auto read = read_all(*reader);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, samples);
 }
@@ -70,27 +86,63 @@ TEST(WavReader, SkipsOtherChunksAndReadsExtensibleFormat) {
   ASSERT_TRUE(reader) << reader.error();
   EXPECT_EQ(reader->header().sample_rate, 16000u);
   EXPECT_EQ(reader->header().sample_count, 2u);
-  EXPECT_EQ(*reader->read_i16_samples(), (std::vector<std::int16_t>{16, 32}));
+  EXPECT_EQ(*read_all(*reader), (std::vector<std::int16_t>{16, 32}));
 }
 
-// A take whose writer never finalised the header: data size 0, audio in the file.
-TEST(WavReader, UnfinalisedHeaderTakesTheCountFromTheFileLength) {
+// The count never exceeds what the file holds after the data chunk's start, in whole frames. A
+// take whose header was last written before its process ended (data size 0, or the canonical
+// header whose RIFF size ends with the data chunk) counts everything on disk.
+TEST(WavReader, CountsNoMoreThanTheFileHoldsAndAllOfAnInterruptedTake) {
   TempDir dir;
-  std::vector<std::uint8_t> audio(2 * 1000 + 1, 7);  // a trailing partial sample is not counted
-  write_file(dir / "take.wav", wav_bytes({.declared_data_bytes = 0}, audio));
-  auto reader = WavReader::open(dir / "take.wav");
-  ASSERT_TRUE(reader) << reader.error();
-  EXPECT_EQ(reader->header().sample_count, 1000u);
-  EXPECT_TRUE(reader->header().count_from_file_length);
-  auto samples = reader->read_i16_samples();
-  ASSERT_TRUE(samples) << samples.error();
-  EXPECT_EQ(samples->size(), 1000u);
+  auto with_trailing_chunk = [](std::uint32_t declared, std::size_t data_bytes) {
+    auto bytes =
+        wav_bytes({.declared_data_bytes = declared}, std::vector<std::uint8_t>(data_bytes, 7));
+    for (char c : std::string_view("LIST")) bytes.push_back(static_cast<std::uint8_t>(c));
+    test::put_le(bytes, 4, 4);
+    bytes.insert(bytes.end(), {'I', 'N', 'F', 'O'});
+    const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t count;
+    bool from_length;
+  } cases[] = {
+      {"exact", wav_bytes({}, std::vector<std::uint8_t>(2000)), 1000, false},
+      {"header-behind", wav_bytes({.declared_data_bytes = 1200}, std::vector<std::uint8_t>(2000)),
+       1000, true},
+      {"never-finalised", wav_bytes({.declared_data_bytes = 0}, std::vector<std::uint8_t>(2001)),
+       1000, true},
+      {"claims-ten-times-more",
+       wav_bytes({.declared_data_bytes = 20000}, std::vector<std::uint8_t>(2000)), 1000, false},
+      {"claims-4-gib",
+       wav_bytes({.declared_data_bytes = 0xFFFFFFFF}, std::vector<std::uint8_t>(2000)), 1000,
+       false},
+      {"chunk-after-data", with_trailing_chunk(1200, 1200), 600, false},
+      {"stereo-partial-frame",
+       wav_bytes({.channels = 2, .declared_data_bytes = 0}, std::vector<std::uint8_t>(10)), 4,
+       true},
+      {"empty", wav_bytes({.declared_data_bytes = 0}, {}), 0, false},
+  };
+  for (const auto& c : cases) {
+    write_file(dir / c.name, c.bytes);
+    auto reader = WavReader::open(dir / c.name);
+    ASSERT_TRUE(reader) << c.name << ": " << reader.error();
+    EXPECT_EQ(reader->header().sample_count, c.count) << c.name;
+    EXPECT_EQ(reader->header().count_from_file_length, c.from_length) << c.name;
+    auto samples = read_all(*reader);
+    ASSERT_TRUE(samples) << c.name << ": " << samples.error();
+    EXPECT_EQ(samples->size(), c.count) << c.name;
+  }
+}
 
-  write_file(dir / "empty.wav", wav_bytes({.declared_data_bytes = 0}, {}));
-  auto empty = read_wav_header(dir / "empty.wav");
-  ASSERT_TRUE(empty) << empty.error();
-  EXPECT_EQ(empty->sample_count, 0u);
-  EXPECT_FALSE(empty->count_from_file_length);
+TEST(WavReader, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  EXPECT_EQ(WavReader::open(dir / "fifo.wav").error(), "not a regular file");
+  EXPECT_EQ(WavReader::open(dir.path()).error(), "not a regular file");
 }
 
 TEST(WavReader, RefusesMalformedFilesWithReaderTexts) {
@@ -129,7 +181,7 @@ TEST(WavReader, RefusesMalformedFilesWithReaderTexts) {
   EXPECT_EQ(WavReader::open(dir / "missing.wav").error(), "No such file or directory");
 }
 
-TEST(WavReader, SampleReadsCheckTheFormatAndTheLength) {
+TEST(WavReader, SampleReadsCheckTheFormat) {
   TempDir dir;
   struct Case {
     const char* name;
@@ -140,17 +192,26 @@ TEST(WavReader, SampleReadsCheckTheFormatAndTheLength) {
        "The sample has more bits than the destination type."},
       {"float", wav_bytes({.format_tag = 3, .bits_per_sample = 32}, std::vector<std::uint8_t>(8)),
        "The sample format differs from the destination format."},
-      {"truncated", wav_bytes({.declared_data_bytes = 1000}, std::vector<std::uint8_t>(10)),
-       "unexpected end of file"},
   };
   for (const auto& c : cases) {
     write_file(dir / c.name, c.bytes);
     auto reader = WavReader::open(dir / c.name);
     ASSERT_TRUE(reader) << c.name << ": " << reader.error();
-    auto samples = reader->read_i16_samples();
+    auto samples = read_all(*reader);
     ASSERT_FALSE(samples) << c.name;
     EXPECT_EQ(samples.error(), c.error) << c.name;
   }
+}
+
+TEST(WavReader, AFileThatShrinksWhileItIsReadEndsWithAnError) {
+  TempDir dir;
+  write_file(dir / "s.wav", wav_bytes({}, std::vector<std::uint8_t>(200000)));
+  auto reader = WavReader::open(dir / "s.wav");
+  ASSERT_TRUE(reader) << reader.error();
+  std::filesystem::resize_file(dir / "s.wav", 44 + 100);
+  auto samples = read_all(*reader);
+  ASSERT_FALSE(samples) << samples->size() << " samples read";
+  EXPECT_EQ(samples.error(), "unexpected end of file");
 }
 
 }  // namespace

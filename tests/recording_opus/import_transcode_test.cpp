@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+
 #include "framework/plugins/spawn.h"
 #include "recording_files/fixtures.h"
 
@@ -70,23 +73,42 @@ TEST(ImportOutputPath, NamesTheOutputAfterTheStemAndTheTime) {
             fs::path("/p/velka_import_x_0.ogg"));
 }
 
-TEST(FfmpegArguments, OnlyFileInputsAudioOnlyMonoOpus) {
-  EXPECT_EQ(ffmpeg_import_arguments("/in/a b.mp3", "/out/x.ogg"),
-            (std::vector<std::string>{"-hide_banner", "-nostdin", "-protocol_whitelist",
-                                      "file",         "-i",       "file:/in/a b.mp3",
-                                      "-vn",          "-ac",      "1",
-                                      "-ar",          "48000",    "-c:a",
-                                      "libopus",      "-b:a",     "32k",
-                                      "-application", "voip",     "-f",
-                                      "ogg",          "-y",       "file:/out/x.ogg"}));
+TEST(FfmpegArguments, TheInheritedDescriptorThroughPlainDemuxersAudioOnlyMonoOpus) {
+  EXPECT_EQ(ffmpeg_import_arguments("/out/x.ogg"),
+            (std::vector<std::string>{"-hide_banner",
+                                      "-nostdin",
+                                      "-protocol_whitelist",
+                                      "file",
+                                      "-format_whitelist",
+                                      "aac,aiff,caf,flac,matroska,mov,mp3,mpeg,mpegts,ogg,wav",
+                                      "-i",
+                                      "file:/proc/self/fd/3",
+                                      "-vn",
+                                      "-ac",
+                                      "1",
+                                      "-ar",
+                                      "48000",
+                                      "-c:a",
+                                      "libopus",
+                                      "-b:a",
+                                      "32k",
+                                      "-application",
+                                      "voip",
+                                      "-f",
+                                      "ogg",
+                                      "-y",
+                                      "file:/out/x.ogg"}));
 }
 
-TEST(FirstErrorLines, SixLinesWithoutCarriageReturns) {
-  EXPECT_EQ(first_error_lines("1\r\n2\n3\n4\n5\n6\n7\n8\n"), "1\n2\n3\n4\n5\n6");
-  EXPECT_EQ(first_error_lines("only\n"), "only");
-  EXPECT_EQ(first_error_lines("a\n\nb"), "a\n\nb");
-  EXPECT_EQ(first_error_lines(""), "");
-  EXPECT_EQ(first_error_lines("bad \xFF byte"), "bad \xEF\xBF\xBD byte");
+TEST(FirstErrorLines, SixLinesWithoutCarriageReturnsNamingTheSource) {
+  EXPECT_EQ(first_error_lines("1\r\n2\n3\n4\n5\n6\n7\n8\n", "s"), "1\n2\n3\n4\n5\n6");
+  EXPECT_EQ(first_error_lines("only\n", "s"), "only");
+  EXPECT_EQ(first_error_lines("a\n\nb", "s"), "a\n\nb");
+  EXPECT_EQ(first_error_lines("", "s"), "");
+  EXPECT_EQ(first_error_lines("bad \xFF byte", "s"), "bad \xEF\xBF\xBD byte");
+  EXPECT_EQ(first_error_lines("file:/proc/self/fd/3: Invalid data, file:/proc/self/fd/3\n",
+                              "/music/a.mp3"),
+            "/music/a.mp3: Invalid data, /music/a.mp3");
 }
 
 struct Probe {
@@ -199,6 +221,7 @@ TEST_F(TranscodeTest, ACorruptFileGivesTheConversionTextAndLeavesNothing) {
 
 TEST_F(TranscodeTest, RefusesSourcesItMayNotReadOrThatAreNoFiles) {
   write_file(root_ / "private.wav", test::tone_wav(4800));
+  ASSERT_EQ(mkfifo((recordings() / "fifo.mp3").c_str(), 0600), 0);
   struct Case {
     fs::path source;
     std::string reason;
@@ -208,6 +231,7 @@ TEST_F(TranscodeTest, RefusesSourcesItMayNotReadOrThatAreNoFiles) {
        "file dialog"},
       {recordings() / "missing.mp3", "No such file or directory"},
       {recordings(), "not a regular file"},
+      {recordings() / "fifo.mp3", "not a regular file"},
   };
   for (const auto& c : cases) {
     auto result = transcode_import_to_opus(guard(), temp(), c.source.string());
@@ -232,6 +256,95 @@ TEST_F(TranscodeTest, WithoutFfmpegTheRunFailsAndNoOutputRemains) {
       framework::plugins::current_executable()->parent_path() / "binaries" / "ffmpeg";
   EXPECT_EQ(result.error(),
             "failed to run ffmpeg: " + beside.string() + ": No such file or directory");
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// A file that names other files is not followed: whatever it points at, outside the roots or not,
+// the import fails with the conversion text and reads none of it.
+TEST_F(TranscodeTest, PlaylistsAndConcatenationListsReadNothingElse) {
+  const fs::path outside = root_ / "outside.mp3";
+  make_fixture(outside, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                         "-c:a", "libmp3lame"});
+  const std::string target = outside.string();
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"vod.m3u8",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" + target + "\n#EXT-X-ENDLIST\n"},
+      {"live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nfile:" + target + "\n"},
+      {"playlist.mp3", "#EXTM3U\n#EXTINF:2,\n" + target + "\n#EXT-X-ENDLIST\n"},
+      {"list.ffconcat", "ffconcat version 1.0\nfile '" + target + "'\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path source = recordings() / c.name;
+    write_file(source, c.text);
+    auto result = transcode_import_to_opus(guard(), temp(), source.string());
+    ASSERT_FALSE(result) << c.name << " was imported";
+    EXPECT_TRUE(result.error().starts_with(kConvertFailed)) << c.name << ": " << result.error();
+    EXPECT_TRUE(temp_files().empty()) << c.name;
+  }
+}
+
+// The stand-in ffmpeg writes some output, then `behaviour` (shell) runs.
+fs::path fake_ffmpeg(const fs::path& dir, const std::string& behaviour) {
+  const fs::path script = dir / "ffmpeg";
+  write_file(script, "#!/bin/sh\nfor last; do :; done\nprintf partial > \"${last#file:}\"\n" +
+                         behaviour + "\n");
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+// A run that hangs or never ends is stopped: its output is removed and the call answers.
+TEST_F(TranscodeTest, AnFfmpegThatStallsOrRunsOnIsStoppedAndLeavesNothing) {
+  write_file(recordings() / "a.wav", test::tone_wav(4800));
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* behaviour;
+    framework::plugins::ChildLimits limits;
+    const char* error;
+  } cases[] = {
+      {"exec sleep 30",
+       {milliseconds(20000), milliseconds(300)},
+       "failed to run ffmpeg: ffmpeg made no progress for 0.3 s and was stopped"},
+      {"while :; do echo frame= >&2; sleep 0.05; done",
+       {milliseconds(600), milliseconds(20000)},
+       "failed to run ffmpeg: ffmpeg did not finish within 0.6 s and was stopped"},
+  };
+  for (const auto& c : cases) {
+    const ImportTool tool{fake_ffmpeg(root_.path(), c.behaviour), c.limits};
+    const auto started = std::chrono::steady_clock::now();
+    auto result = transcode_import_with(tool, guard(), temp(), (recordings() / "a.wav").string());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.behaviour;
+    ASSERT_FALSE(result) << c.behaviour;
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_TRUE(temp_files().empty()) << c.behaviour;
+  }
+}
+
+// Output that ffmpeg calls a success is answered only when it decodes to audio.
+TEST_F(TranscodeTest, AnOutputThatDoesNotDecodeIsRefusedAndRemoved) {
+  const fs::path webm = root_ / "whole.webm";
+  make_fixture(webm, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
+                      "-c:a", "libopus"});
+  // Cut inside its first audio block: the headers are whole, ffmpeg answers success, and its Ogg
+  // file holds headers and no audio.
+  auto bytes = test::read_file(webm);
+  const std::array<std::uint8_t, 4> cluster_id = {0x1F, 0x43, 0xB6, 0x75};
+  const auto cluster = std::ranges::search(bytes, cluster_id);
+  ASSERT_FALSE(cluster.empty());
+  bytes.erase(cluster.begin() + 60, bytes.end());
+  const fs::path cut = recordings() / "cut.webm";
+  write_file(cut, bytes);
+  auto result = transcode_import_to_opus(guard(), temp(), cut.string());
+  ASSERT_FALSE(result) << "a cut WebM was imported, " << result->file_size << " bytes";
+  EXPECT_TRUE(result.error().starts_with(std::string(kConvertFailed) + "\n\n")) << result.error();
+  EXPECT_TRUE(temp_files().empty());
+
+  const ImportTool not_ogg{fake_ffmpeg(root_.path(), "exit 0")};
+  auto garbage = transcode_import_with(not_ogg, guard(), temp(), cut.string());
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error(), std::string(kConvertFailed) + "\n\nthe Ogg stream has no end");
   EXPECT_TRUE(temp_files().empty());
 }
 

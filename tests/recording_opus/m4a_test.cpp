@@ -75,7 +75,8 @@ TEST_F(M4aTest, ConverterFailuresKeepTheWav) {
     int exit_code;
     std::string reason;
   } cases[] = {
-      {"partial", 3, "afconvert exited with exit status: 3: converter says no\n"},
+      // The converter's own line break is escaped: the log line stays one line.
+      {"partial", 3, "afconvert exited with exit status: 3: converter says no\\n"},
       {"", 0, "afconvert produced an empty file"},
   };
   for (const auto& c : cases) {

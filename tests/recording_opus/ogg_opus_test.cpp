@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "framework/plugins/spawn.h"
 #include "recording_files/fixtures.h"
@@ -166,13 +170,90 @@ TEST_F(WavToOggTest, SerialComesFromTheWavModificationTime) {
   EXPECT_EQ(stream_serial_for(dir_ / "missing.wav"), 0xCAFEBABEu);
 }
 
-TEST_F(WavToOggTest, AnUnfinalisedTakeIsEncodedWhole) {
+// What the file holds decides the length: a take whose header was last written before its process
+// died is encoded whole, and a header that claims more than the file holds encodes what is there.
+TEST_F(WavToOggTest, EncodesWhatTheFileHoldsWhateverTheHeaderClaims) {
   const auto full = test::tone_wav(48000);
-  auto bytes = full;
-  for (std::size_t i = 40; i < 44; ++i) bytes[i] = 0;  // data size left at 0
-  auto output = wav_to_ogg_opus(wav("velka_recording_2.wav", bytes));
-  ASSERT_TRUE(output) << output.error();
-  EXPECT_DOUBLE_EQ(output->duration_sec, 1.0);
+  const std::vector<std::uint8_t> audio(full.begin() + 44, full.end());
+  struct Case {
+    const char* name;
+    std::uint32_t declared;
+  } cases[] = {
+      {"never-finalised", 0},
+      {"killed-after-0.6s", 48000 * 2 * 6 / 10},
+      {"claims-10s", 48000 * 2 * 10},
+      {"claims-4gib", 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    auto output = wav_to_ogg_opus(wav(std::string("velka_recording_") + c.name + ".wav",
+                                      test::wav_bytes({.declared_data_bytes = c.declared}, audio)));
+    ASSERT_TRUE(output) << c.name << ": " << output.error();
+    EXPECT_DOUBLE_EQ(output->duration_sec, 1.0) << c.name;
+    EXPECT_EQ(read_pages(output->path).back().granule, 17 * 2880) << c.name;
+  }
+}
+
+// Rates outside what the resampler takes are refused at once, before anything is encoded.
+TEST_F(WavToOggTest, SampleRatesOutsideTheSupportedRangeAreRefused) {
+  struct Case {
+    std::uint32_t rate;
+    bool accepted;
+  } cases[] = {{0, false},     {1, false},      {7999, false},      {8000, true},
+               {384000, true}, {384001, false}, {0xFFFFFFFF, false}};
+  for (const auto& c : cases) {
+    const fs::path input =
+        wav("r" + std::to_string(c.rate) + ".wav",
+            test::wav_bytes({.sample_rate = c.rate}, std::vector<std::uint8_t>(8000)));
+    auto output = wav_to_ogg_opus(input);
+    EXPECT_EQ(static_cast<bool>(output), c.accepted) << c.rate;
+    if (c.accepted) continue;
+    EXPECT_EQ(output.error(), "unsupported WAV sample rate " + std::to_string(c.rate) +
+                                  " Hz (supported: 8000 to 384000 Hz)");
+    EXPECT_TRUE(fs::exists(input));
+  }
+}
+
+// The output never replaces a file: a name in use, the WAV's own included, gives a new name.
+TEST_F(WavToOggTest, TheOutputTakesANewNameWhenItsOwnIsTaken) {
+  const auto earlier = std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 'e', 'a', 'r', 'l', 'y'};
+  write_file(dir_ / "take.ogg", earlier);
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"memo.ogg", "memo_2.ogg"},
+      {"take.wav", "take_2.ogg"},
+      {"noext", "noext.ogg"},
+  };
+  for (const auto& c : cases) {
+    const fs::path input = wav(c.input, test::tone_wav(9600));
+    auto output = wav_to_ogg_opus(input);
+    ASSERT_TRUE(output) << c.input << ": " << output.error();
+    EXPECT_EQ(output->path, dir_ / c.output);
+    EXPECT_EQ(read_pages(output->path).back().granule, 4 * 2880) << c.input;
+    EXPECT_FALSE(fs::exists(input)) << c.input;
+  }
+  EXPECT_EQ(test::read_file(dir_ / "take.ogg"), earlier);
+}
+
+// A write that fails (here: a file-size limit standing in for a full disk) removes the partial
+// output and keeps the WAV.
+TEST_F(WavToOggTest, AFailedWriteKeepsTheWavAndLeavesNoOutput) {
+  const fs::path input = wav("velka_recording_9.wav", test::tone_wav(48000 * 3));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto output = wav_to_ogg_opus(input);
+    _exit(!output && output.error().starts_with("ogg audio packet write failed: ") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(input));
+  EXPECT_FALSE(fs::exists(dir_ / "velka_recording_9.ogg"));
 }
 
 TEST_F(WavToOggTest, RefusesBadInputsAndKeepsThem) {
@@ -192,12 +273,11 @@ TEST_F(WavToOggTest, RefusesBadInputsAndKeepsThem) {
       {"float", test::wav_bytes({.format_tag = 3, .bits_per_sample = 32}, two_samples),
        "expected 16-bit PCM, got 32-bit Float"},
       {"empty", test::wav_bytes({}, {}), "WAV is empty (no audio samples)"},
-      {"truncated", test::wav_bytes({.declared_data_bytes = 96000}, std::vector<std::uint8_t>(500)),
-       "WAV read failed: unexpected end of file"},
       {"notwav",
        {not_wav.begin(), not_wav.end()},
        "failed to open WAV: Ill-formed WAVE file: no RIFF tag found"},
-      {"rate0", test::wav_bytes({.sample_rate = 0}, two_samples), "WAV sample rate is 0"},
+      {"rate0", test::wav_bytes({.sample_rate = 0}, two_samples),
+       "unsupported WAV sample rate 0 Hz (supported: 8000 to 384000 Hz)"},
   };
   for (const auto& c : cases) {
     const fs::path input = wav(std::string(c.name) + ".wav", c.bytes);

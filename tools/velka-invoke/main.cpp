@@ -60,26 +60,32 @@ void print_line(const std::string& line) {
 struct Call {
   std::string name;
   nlohmann::json body;
-  // A member the text gives twice in one object, which the parsed body would hold only once.
-  std::optional<velka::framework::RepeatedMember> repeated;
+  // Why the call is refused before it reaches the application, if it is.
+  std::optional<std::string> refusal;
 };
 
+// A text nested too deeply is refused unread. A member the text gives twice in one object, which
+// the parsed body would hold only once, refuses the call as an argument error, as reading the
+// argument does: what the text says twice is not silently read once.
 std::optional<Call> parse_call(const std::string& name, const std::string& json_text) {
+  namespace framework = velka::framework;
   if (name.empty()) return std::nullopt;
+  if (framework::json_nested_deeper_than(json_text, framework::kMaxJsonDepth)) {
+    return Call{name, nullptr, framework::json_too_deep_error()};
+  }
   auto body = json_text.empty() ? nlohmann::json::object()
                                 : nlohmann::json::parse(json_text, nullptr, false);
   if (body.is_discarded()) return std::nullopt;
-  return Call{name, std::move(body), velka::framework::find_repeated_member(json_text)};
+  std::optional<std::string> refusal;
+  if (auto repeated = framework::find_repeated_member(json_text)) {
+    refusal = framework::invalid_args_error(name, repeated->argument,
+                                            fmt::format("duplicate field `{}`", repeated->name));
+  }
+  return Call{name, std::move(body), std::move(refusal)};
 }
 
-// The call's answer; a repeated member refuses the call as an argument error, as reading the
-// argument does: what the text says twice is not silently read once.
 CommandResponse answer(headless::Runner& runner, const Call& call) {
-  if (call.repeated) {
-    return velka::framework::error_answer(velka::framework::invalid_args_error(
-        call.name, call.repeated->argument,
-        fmt::format("duplicate field `{}`", call.repeated->name)));
-  }
+  if (call.refusal) return velka::framework::error_answer(*call.refusal);
   return runner.invoke(call.name, call.body);
 }
 

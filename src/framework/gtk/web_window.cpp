@@ -12,6 +12,7 @@
 #include "framework/asset_protocol.h"
 #include "framework/context.h"
 #include "framework/gtk/bridge_script.h"
+#include "framework/json_read.h"
 
 namespace velka::framework::gtk {
 
@@ -259,7 +260,7 @@ Status WebWindow::start_dragging() {
 }
 
 void WebWindow::handle_call(const std::string& text) {
-  const json message = json::parse(text, nullptr, false);
+  json message = json::parse(text, nullptr, false);
   if (!message.is_object() || !message.contains("token") || message["token"] != token_) {
     fmt::print(stderr, "[Window] {}: dropped a call that did not come from its bridge\n", label_);
     return;
@@ -268,7 +269,10 @@ void WebWindow::handle_call(const std::string& text) {
   if (id == message.end() || !id->is_string()) return;
   const std::string call_id = id->get<std::string>();
   const auto cmd = message.find("cmd");
-  InvokeBody body = message.value("args", json::object());
+  // The call's arguments sit one level inside the message.
+  const bool too_deep = json_nested_deeper_than(text, kMaxJsonDepth + 1);
+  const auto args = message.find("args");
+  InvokeBody body = args == message.end() || too_deep ? json::object() : std::move(*args);
   std::optional<std::string> bad_bytes;
   if (const auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_string()) {
     auto decoded = base::base64_decode(bytes->get_ref<const std::string&>());
@@ -290,6 +294,10 @@ void WebWindow::handle_call(const std::string& text) {
   }
   if (bad_bytes) {
     responder.reject(fmt::format("the call's bytes are not valid: {}", *bad_bytes));
+    return;
+  }
+  if (too_deep) {
+    responder.reject(json_too_deep_error());
     return;
   }
   site_.host->invoke(label_, origin_of(webkit_web_view_get_uri(view_)), cmd->get<std::string>(),

@@ -111,7 +111,9 @@ std::expected<ProcessOutput, std::string> run_sidecar(const AppHandle& app, std:
                                                       const std::vector<std::string>& args) {
   auto path = sidecar_path(app, name);
   if (!path) return std::unexpected(path.error());
-  return run_to_completion(*path, args);
+  SpawnOptions options;
+  options.limits = kMediaToolLimits;
+  return run_to_completion(*path, args, options);
 }
 
 std::expected<void, std::string> ShellPlugin::initialize(const AppHandle& app, const Json&) {
@@ -133,7 +135,10 @@ std::expected<void, std::string> ShellPlugin::initialize(const AppHandle& app, c
     using Ran = std::expected<ProcessOutput, std::string>;
     app.runtime().spawn_blocking<Ran>(
         [path = *path, execution = std::move(*execution)] {
-          return run_to_completion(path, execution.args, {execution.cwd, {}});
+          SpawnOptions options;
+          options.cwd = execution.cwd;
+          options.limits = kMediaToolLimits;
+          return run_to_completion(path, execution.args, options);
         },
         [call](std::expected<Ran, std::string> ran) {
           if (!ran) return void(call.responder.reject(ran.error()));

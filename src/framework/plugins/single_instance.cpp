@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/fd.h"
 #include "base/thread_name.h"
@@ -28,7 +30,10 @@ using namespace std::chrono_literals;
 constexpr std::string_view kMagic = "VLK1";
 constexpr std::size_t kMaxMessage = 1 << 20;
 constexpr std::size_t kMaxArgs = 4096;
+constexpr std::size_t kHeaderSize = kMagic.size() + 4;
 constexpr auto kIoTimeout = 2s;
+// Connections served at once; a new one beyond them closes the oldest.
+constexpr std::size_t kMaxClients = 32;
 constexpr auto kConnectPatience = 5s;
 constexpr auto kRetryPause = 20ms;
 constexpr char kAck = 1;
@@ -215,39 +220,93 @@ InstanceGuard::~InstanceGuard() {
   ::close(lock_fd_);  // releases the lock
 }
 
-void InstanceGuard::serve() {
-  std::array<pollfd, 2> fds{pollfd{listen_fd_, POLLIN, 0}, pollfd{wake_read_, POLLIN, 0}};
+namespace {
+
+// One connection of a later start: what it sent so far and until when it may take.
+struct Client {
+  base::Fd fd;
+  std::string received;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+enum class Progress { kWaiting, kDone };
+
+// Takes what `client` has sent; kDone once the connection is finished with (answered, refused,
+// closed or failed).
+Progress take_bytes(Client& client, const InstanceGuard::Receiver& receiver) {
+  std::array<char, 16384> buffer;
   for (;;) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    const ssize_t n = ::recv(client.fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::kWaiting;
+    if (n <= 0) return Progress::kDone;
+    client.received.append(buffer.data(), static_cast<std::size_t>(n));
+    if (client.received.size() < kHeaderSize) continue;
+    if (!client.received.starts_with(kMagic)) return Progress::kDone;
+    const std::uint32_t length = get_u32(std::string_view(client.received).substr(kMagic.size()));
+    if (length > kMaxMessage || client.received.size() > kHeaderSize + length) {
+      return Progress::kDone;
+    }
+    if (client.received.size() < kHeaderSize + length) continue;
+    auto handover = decode(std::string_view(client.received).substr(kHeaderSize));
+    if (!handover) {
+      fmt::print(stderr, "[SingleInstance] ignored a malformed handover\n");
+      return Progress::kDone;
+    }
+    receiver(std::move(*handover));
+    (void)base::send_all(client.fd.get(), std::string_view(&kAck, 1));
+    return Progress::kDone;
+  }
+}
+
+}  // namespace
+
+void InstanceGuard::serve() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Client> clients;
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds = {pollfd{listen_fd_, POLLIN, 0}, pollfd{wake_read_, POLLIN, 0}};
+    auto next_deadline = Clock::time_point::max();
+    for (const auto& client : clients) {
+      fds.push_back(pollfd{client.fd.get(), POLLIN, 0});
+      next_deadline = std::min(next_deadline, client.deadline);
+    }
+    const int timeout =
+        clients.empty()
+            ? -1
+            : static_cast<int>(std::max<std::int64_t>(
+                  0, std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now())
+                         .count()));
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       fmt::print(stderr, "[SingleInstance] {}\n", system_error("poll"));
       return;
     }
     if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
-    base::Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-    if (client.get() >= 0) serve_one(client.get());
-  }
-}
 
-void InstanceGuard::serve_one(int client) {
-  if (!peer_is_this_user(client)) {
-    fmt::print(stderr, "[SingleInstance] refused a handover from another user\n");
-    return;
+    // Clients in the order of the poll set; a finished or expired one is closed.
+    const auto now = Clock::now();
+    std::vector<Client> open;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      Client& client = clients[i];
+      const bool ready = fds[2 + i].revents != 0;
+      if (ready && take_bytes(client, receiver_) == Progress::kDone) continue;
+      if (now >= client.deadline) continue;
+      open.push_back(std::move(client));
+    }
+    clients = std::move(open);
+
+    if (fds[0].revents == 0) continue;
+    base::Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (client.get() < 0) continue;
+    if (!peer_is_this_user(client.get())) {
+      fmt::print(stderr, "[SingleInstance] refused a handover from another user\n");
+      continue;
+    }
+    if (clients.size() == kMaxClients) clients.erase(clients.begin());
+    clients.push_back(Client{std::move(client), {}, Clock::now() + kIoTimeout});
   }
-  set_io_timeouts(client);
-  std::string header;
-  if (!read_exact(client, header, kMagic.size() + 4) || !header.starts_with(kMagic)) return;
-  const std::uint32_t length = get_u32(std::string_view(header).substr(kMagic.size()));
-  std::string body;
-  if (length > kMaxMessage || !read_exact(client, body, length)) return;
-  auto handover = decode(body);
-  if (!handover) {
-    fmt::print(stderr, "[SingleInstance] ignored a malformed handover\n");
-    return;
-  }
-  receiver_(std::move(*handover));
-  (void)base::send_all(client, std::string_view(&kAck, 1));
 }
 
 std::expected<void, std::string> SingleInstancePlugin::initialize(const AppHandle& app,

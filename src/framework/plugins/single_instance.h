@@ -24,7 +24,8 @@ struct Handover {
 };
 
 // The running instance's side: holds the lock and serves handovers on a thread of its own until
-// destroyed. Handovers arrive only from processes of the same user.
+// destroyed. Handovers arrive only from processes of the same user. Connections are served side
+// by side, each with its own time limit, so an idle or slow one never holds up another.
 class InstanceGuard {
  public:
   using Receiver = std::function<void(Handover)>;
@@ -46,7 +47,6 @@ class InstanceGuard {
   InstanceGuard(int lock_fd, int listen_fd, int wake_fd[2], std::filesystem::path socket_path,
                 Receiver receiver);
   void serve();
-  void serve_one(int client);
 
   int lock_fd_;
   int listen_fd_;

@@ -1,11 +1,14 @@
 #include "framework/plugins/spawn.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -66,28 +69,51 @@ std::vector<std::string> environment_with(const SpawnOptions& options) {
   return env;
 }
 
-// Reads both pipes to their ends.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+std::string seconds_text(std::chrono::milliseconds duration) {
+  return fmt::format("{:g}", std::chrono::duration<double>(duration).count());
+}
+
+// Reads both pipes to their ends; fails with the reason when the child overran `limits` first.
+std::expected<void, std::string> drain(const std::filesystem::path& program, int out_fd, int err_fd,
+                                       const ChildLimits& limits, std::string& out,
+                                       std::string& err) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limits.deadline;
+  auto quiet_until = Clock::now() + limits.quiet;
   std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&out, &err};
   int open_count = 2;
   std::array<char, 16384> buffer;
   while (open_count > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      return std::unexpected(fmt::format("{} did not finish within {} s and was stopped",
+                                         program.filename().string(),
+                                         seconds_text(limits.deadline)));
+    }
+    if (now >= quiet_until) {
+      return std::unexpected(fmt::format("{} made no progress for {} s and was stopped",
+                                         program.filename().string(), seconds_text(limits.quiet)));
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, quiet_until) - now);
+    if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return std::unexpected(system_error("poll", errno));
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
       if (n > 0) {
         sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+        quiet_until = Clock::now() + limits.quiet;
       } else if (n == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open_count;
       }
     }
   }
+  return {};
 }
 
 std::expected<int, std::string> wait_for(pid_t pid) {
@@ -112,7 +138,13 @@ std::expected<ProcessOutput, std::string> run_to_completion(const std::filesyste
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+  if (options.descriptor_3) posix_spawn_file_actions_adddup2(&actions, *options.descriptor_3, 3);
   if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
+  // A process group of its own, so that a child that overruns is stopped with its children.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
   std::vector<std::string> env = environment_with(options);
   std::vector<char*> envp;
@@ -122,8 +154,9 @@ std::expected<ProcessOutput, std::string> run_to_completion(const std::filesyste
   auto argv = argv_of(program, args);
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return std::unexpected(system_error(program.string(), spawned));
 
   ::close(out.write);
@@ -131,7 +164,13 @@ std::expected<ProcessOutput, std::string> run_to_completion(const std::filesyste
   ::close(err.write);
   err.write = -1;
   ProcessOutput output;
-  drain(out.read, err.read, output.standard_output, output.standard_error);
+  auto drained = drain(program, out.read, err.read, options.limits, output.standard_output,
+                       output.standard_error);
+  if (!drained) {
+    ::kill(-pid, SIGKILL);
+    (void)wait_for(pid);
+    return std::unexpected(drained.error());
+  }
   auto status = wait_for(pid);
   if (!status) return std::unexpected(status.error());
   if (WIFEXITED(*status)) output.code = WEXITSTATUS(*status);
