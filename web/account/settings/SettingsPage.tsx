@@ -1,0 +1,714 @@
+// "/settings": one scrolling column of sections whose cards edit the user's settings row, this
+// device's system-audio preference, run engine commands and the updater, or lead to sub-pages.
+import {
+  AudioLines,
+  Bell,
+  BookText,
+  Bot,
+  Calendar,
+  Check,
+  Cloud,
+  CloudOff,
+  Code,
+  FileText,
+  FolderOpen,
+  Gift,
+  HardDrive,
+  Languages,
+  LifeBuoy,
+  LoaderCircle,
+  LogOut,
+  Mail,
+  MessageSquare,
+  NotebookPen,
+  Play,
+  RefreshCw,
+  Share2,
+  ShieldOff,
+  Square,
+  SquareCheck,
+  Sparkles,
+  User,
+  AtSign,
+  Users,
+  Webhook,
+  type LucideIcon,
+} from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate } from "react-router";
+import { useAuth } from "../../platform/auth/AuthProvider";
+import { isMacUserAgent, isWindowsUserAgent } from "../../platform/flags";
+import { openExternalUrl } from "../../platform/native/open-external";
+import { useLanguage } from "../../platform/providers/LanguageProvider";
+import { useTheme, type ThemeMode } from "../../platform/providers/ThemeProvider";
+import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
+import { SocialIcon } from "../../platform/ui/SocialIcon";
+import { ContentSpinner } from "../../platform/ui/Spinner";
+import {
+  getCaptureSystemAudio,
+  requestSystemAudioPermission,
+  setCaptureSystemAudio,
+  type SystemAudioSelfTest,
+} from "../../recording/capture-permissions";
+import { useUpdater } from "../../recording/UpdaterProvider";
+import { ToggleSwitch } from "../assistant/ToggleSwitch";
+import { SubpageFrame } from "../shared/SubpageHeader";
+import { AUDIO_STORAGE_MODES, isDeviceOnlyMode, type AudioStorageMode } from "../user-settings";
+import { accountService } from "./account-service";
+import { InterfaceLanguagePicker } from "./InterfaceLanguagePicker";
+import { SettingsModelPicker } from "./model-picker-slot";
+import { clearPreferenceCache } from "./preference-caches";
+import { SettingLink, SettingRow, SettingsSection } from "./setting-cards";
+import { HEARD_PEAK, openRecordingsFolder, testSystemAudio } from "./settings-commands";
+import {
+  DisplayNameDialog,
+  GlossaryDialog,
+  StorageModeDialog,
+  UsernameDialog,
+} from "./settings-dialogs";
+import { aboutTitle, STORAGE_MODE_OPTIONS, usernameSaveError, versionLine } from "./settings-texts";
+import { SOCIAL_LINKS } from "./social-links";
+import { SummaryLanguagePicker } from "./SummaryLanguagePicker";
+import { storedFlag, storedText, useSettingsRow, type StoredRow } from "./use-settings-row";
+
+interface SettingsValues {
+  [column: string]: string | boolean | null;
+  display_name: string | null;
+  username: string | null;
+  auto_transcribe: boolean;
+  auto_record_on_meeting_start: boolean;
+  auto_stop_immediately_on_meeting_end: boolean;
+  auto_share_meeting_notes: boolean;
+  audio_storage_mode: AudioStorageMode;
+  chat_model: string;
+  summary_model: string;
+  summary_language: string;
+  vocabulary: string | null;
+}
+
+function settingsFrom(row: StoredRow): SettingsValues {
+  const text = (column: string) => (typeof row?.[column] === "string" ? String(row[column]) : null);
+  const mode = row?.audio_storage_mode;
+  return {
+    display_name: text("display_name"),
+    username: text("username"),
+    auto_transcribe: storedFlag(row, "auto_transcribe", true),
+    auto_record_on_meeting_start: storedFlag(row, "auto_record_on_meeting_start", false),
+    auto_stop_immediately_on_meeting_end: storedFlag(
+      row,
+      "auto_stop_immediately_on_meeting_end",
+      false,
+    ),
+    auto_share_meeting_notes: storedFlag(row, "auto_share_meeting_notes", false),
+    audio_storage_mode: AUDIO_STORAGE_MODES.includes(mode as AudioStorageMode)
+      ? (mode as AudioStorageMode)
+      : "cloud_and_local",
+    chat_model: storedText(row, "chat_model", "auto"),
+    summary_model: storedText(row, "summary_model", "auto"),
+    summary_language: storedText(row, "summary_language", "Auto"),
+    vocabulary: text("vocabulary"),
+  };
+}
+
+const MODE_ICONS: Record<AudioStorageMode, LucideIcon> = {
+  cloud_and_local: Cloud,
+  cloud_only: CloudOff,
+  local_only: HardDrive,
+  none: ShieldOff,
+};
+
+const THEMES: Array<[ThemeMode, string]> = [
+  ["light", "Light"],
+  ["system", "System"],
+  ["dark", "Dark"],
+];
+
+type OpenDialog = "displayName" | "username" | "glossary" | "delete" | null;
+
+export function SettingsPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const { user, signOut } = useAuth();
+  const { themeMode, setThemeMode } = useTheme();
+  const { language, setLanguage } = useLanguage();
+  const { loading, values, save, write } = useSettingsRow("*", settingsFrom);
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const [pendingMode, setPendingMode] = useState<"local_only" | "none" | null>(null);
+  const [deleting, setDeleting] = useState(false);
+  const [deleteError, setDeleteError] = useState<string | null>(null);
+  const meetingCards = isMacUserAgent || isWindowsUserAgent;
+
+  if (loading) {
+    return (
+      <div data-page="SettingsPage" className="flex flex-1">
+        <ContentSpinner />
+      </div>
+    );
+  }
+
+  const deviceOnly = isDeviceOnlyMode(values.audio_storage_mode);
+  const flip = (column: string, clearsMeetingCache = false) => {
+    if (clearsMeetingCache) clearPreferenceCache("meeting");
+    void save({ [column]: !values[column] });
+  };
+  const chooseMode = (mode: AudioStorageMode) => {
+    if (mode === values.audio_storage_mode) return;
+    if (mode === "local_only" || mode === "none") setPendingMode(mode);
+    else void save({ audio_storage_mode: mode });
+  };
+  const switchMode = () => {
+    if (!pendingMode) return;
+    void save({
+      audio_storage_mode: pendingMode,
+      ...(values.auto_transcribe ? {} : { auto_transcribe: true }),
+    });
+    setPendingMode(null);
+  };
+  const deleteAccount = async () => {
+    setDeleting(true);
+    setDeleteError(null);
+    const { error } = await accountService.deleteAccount();
+    setDeleting(false);
+    if (error) {
+      setDeleteError(t(error.message || "Failed to delete account. Please try again."));
+      return;
+    }
+    setDialog(null);
+    void navigate("/login", { replace: true });
+  };
+  const go = (to: string) => () => void navigate(to);
+  const notSet = t("Not set");
+  const mode = STORAGE_MODE_OPTIONS[values.audio_storage_mode];
+
+  return (
+    <SubpageFrame page="SettingsPage">
+      <h1 className="font-heading text-2xl">{t("Settings")}</h1>
+
+      <SettingsSection title={t("Account")}>
+        <SettingRow icon={Mail} title={t("Email")} line={user?.email} />
+        <SettingLink
+          icon={User}
+          title={t("Display Name")}
+          value={values.display_name || notSet}
+          onClick={() => setDialog("displayName")}
+        />
+        <SettingLink
+          icon={AtSign}
+          title={t("Username")}
+          value={values.username ? `@${values.username}` : notSet}
+          onClick={() => setDialog("username")}
+        />
+        <SettingLink
+          icon={Gift}
+          title={t("Referrals & Velka Cash")}
+          line={t("Share your link and earn Velka Cash")}
+          onClick={go("/settings/invite")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("Recording & Notes")}>
+        <SettingRow
+          icon={FileText}
+          title={t("Auto Transcribe")}
+          line={t("Automatically transcribe new recordings as soon as they finish.")}
+          dimmed={deviceOnly}
+          badge={deviceOnly ? t("Required") : undefined}
+        >
+          <ToggleSwitch
+            label={t("Auto Transcribe")}
+            checked={values.auto_transcribe}
+            disabled={deviceOnly}
+            onChange={() => flip("auto_transcribe")}
+          />
+        </SettingRow>
+        {meetingCards && (
+          <>
+            <SettingRow
+              icon={Play}
+              title={t("Automatically start recording")}
+              line={t("Start a note as soon as Velka detects a meeting")}
+            >
+              <ToggleSwitch
+                label={t("Automatically start recording")}
+                checked={values.auto_record_on_meeting_start}
+                onChange={() => flip("auto_record_on_meeting_start", true)}
+              />
+            </SettingRow>
+            <SettingRow
+              icon={Square}
+              title={t("Automatically stop recording")}
+              line={t("Stop the note as soon as the meeting ends")}
+            >
+              <ToggleSwitch
+                label={t("Automatically stop recording")}
+                checked={values.auto_stop_immediately_on_meeting_end}
+                onChange={() => flip("auto_stop_immediately_on_meeting_end", true)}
+              />
+            </SettingRow>
+          </>
+        )}
+        <SettingRow
+          icon={Share2}
+          title={t("Auto-share notes")}
+          line={t("Email attendees when a note with a linked meeting is ready")}
+        >
+          <ToggleSwitch
+            label={t("Auto-share notes")}
+            checked={values.auto_share_meeting_notes}
+            onChange={() => flip("auto_share_meeting_notes")}
+          />
+        </SettingRow>
+        {meetingCards && <SystemAudioCard />}
+        <div className="flex flex-col gap-3 px-4 py-3">
+          <div className="flex items-center gap-3">
+            <HardDrive size={18} aria-hidden="true" className="text-foreground-secondary" />
+            <div className="flex flex-col">
+              <span className="text-sm font-medium">{t("Audio Retention")}</span>
+              <span className="text-sm text-foreground-secondary">
+                {t("Where recordings are kept after upload.")}
+              </span>
+            </div>
+          </div>
+          <div
+            role="radiogroup"
+            aria-label={t("Audio retention mode")}
+            className="flex gap-2 self-start rounded-lg bg-background-secondary p-1"
+          >
+            {AUDIO_STORAGE_MODES.map((option) => {
+              const Icon = MODE_ICONS[option];
+              const selected = option === values.audio_storage_mode;
+              const title = t(STORAGE_MODE_OPTIONS[option].title);
+              return (
+                <button
+                  key={option}
+                  type="button"
+                  role="radio"
+                  aria-checked={selected}
+                  aria-label={title}
+                  title={title}
+                  className={joinClassNames(
+                    "rounded-md p-2",
+                    selected ? "bg-card shadow-sm" : "text-foreground-secondary",
+                  )}
+                  onClick={() => chooseMode(option)}
+                >
+                  <Icon size={18} aria-hidden="true" />
+                </button>
+              );
+            })}
+          </div>
+          <div>
+            <p className="text-sm font-medium">{t(mode.title)}</p>
+            <p className="text-sm text-foreground-secondary">{t(mode.subtitle)}</p>
+          </div>
+        </div>
+        <SettingLink
+          icon={FolderOpen}
+          title={t("Recordings folder")}
+          line={t("Show pending and in-flight recordings on disk")}
+          onClick={() => void openRecordingsFolder()}
+        />
+        <SettingLink
+          icon={Users}
+          title={t("Speaker Profiles")}
+          line={t("Manage recognised voices and pick which one is you")}
+          onClick={go("/settings/speakers")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("AI & Summaries")}>
+        <SettingRow
+          icon={MessageSquare}
+          title={t("Chat model")}
+          line={t("Used for Ask Velka conversations")}
+          wrap
+        >
+          <SettingsModelPicker
+            use="chat"
+            value={values.chat_model}
+            onChange={(id) => void save({ chat_model: id })}
+          />
+        </SettingRow>
+        <SettingRow
+          icon={Bot}
+          title={t("Summary model")}
+          line={t("Used to generate note summaries from transcripts")}
+          wrap
+        >
+          <SettingsModelPicker
+            use="summary"
+            value={values.summary_model}
+            onChange={(id) => void save({ summary_model: id })}
+          />
+        </SettingRow>
+        <SettingRow
+          icon={Languages}
+          title={t("Output language")}
+          line={t(
+            "Used for summaries, note titles, and tasks. Chats follow your question's language.",
+          )}
+          wrap
+        >
+          <SummaryLanguagePicker
+            value={values.summary_language}
+            onChange={(code) => void save({ summary_language: code })}
+          />
+        </SettingRow>
+        <SettingLink
+          icon={BookText}
+          title={t("Glossary")}
+          line={
+            values.vocabulary
+              ? t("Custom terms set")
+              : t("Add names and jargon so transcription spells them right")
+          }
+          onClick={() => setDialog("glossary")}
+        />
+        <SettingLink
+          icon={NotebookPen}
+          title={t("Summary templates")}
+          line={t("Customize how transcripts are summarized")}
+          onClick={go("/templates")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("Notifications")}>
+        <SettingLink
+          icon={Bell}
+          title={t("Notifications")}
+          line={t("Calendar reminders and other alerts")}
+          onClick={go("/settings/notifications")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("Developers")}>
+        <SettingLink
+          icon={Code}
+          title={t("API & MCP")}
+          line={t("Create keys for the REST API, MCP and command-line access")}
+          onClick={go("/settings/developers")}
+        />
+        <SettingLink
+          icon={Webhook}
+          title={t("Webhooks")}
+          line={t("Get notified when notes are created, ready, or failed")}
+          onClick={go("/settings/webhooks")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("Connections")}>
+        <SettingLink
+          icon={Calendar}
+          title={t("Manage Calendars")}
+          line={t("Connect Google and Outlook calendars")}
+          onClick={go("/calendars")}
+        />
+        <SettingLink
+          icon={SquareCheck}
+          title={t("Task Management")}
+          line={
+            isMacUserAgent
+              ? t("Push action items to Apple Reminders, Things, Linear & more")
+              : t("Push action items to Google Tasks, Todoist, Linear & more")
+          }
+          onClick={go("/reminders")}
+        />
+        <SettingLink
+          icon={NotebookPen}
+          title={t("Notes Management")}
+          line={t("Sync notes & summaries to your apps")}
+          onClick={go("/notion")}
+        />
+      </SettingsSection>
+
+      <SettingsSection title={t("Appearance")}>
+        <SettingRow title={t("Theme")} line={t("Choose your preferred appearance")} wrap>
+          <div className="flex gap-1 rounded-lg bg-background-secondary p-1">
+            {THEMES.map(([theme, label]) => (
+              <button
+                key={theme}
+                type="button"
+                aria-pressed={themeMode === theme}
+                className={joinClassNames(
+                  "rounded-md px-3 py-1 text-sm",
+                  themeMode === theme
+                    ? "bg-card font-medium shadow-sm"
+                    : "text-foreground-secondary",
+                )}
+                onClick={() => setThemeMode(theme)}
+              >
+                {t(label)}
+              </button>
+            ))}
+          </div>
+        </SettingRow>
+        <SettingRow title={t("Language")} line={t("Interface language, synced to your account")}>
+          <InterfaceLanguagePicker value={language} onChange={(code) => void setLanguage(code)} />
+        </SettingRow>
+      </SettingsSection>
+
+      <SettingsSection title={t("Support")}>
+        <SettingLink
+          icon={LifeBuoy}
+          title={t("Help & Feedback")}
+          line={t("Send feedback, report bugs, or get help")}
+          onClick={go("/feedback")}
+        />
+        <SettingRow title={t("Our Socials")} line={t("Follow Velka for updates")} wrap>
+          <div className="flex flex-wrap gap-2">
+            {SOCIAL_LINKS.map((link) => (
+              <button
+                key={link.name}
+                type="button"
+                aria-label={link.label}
+                className="flex h-9 w-9 items-center justify-center rounded-full bg-background-secondary"
+                onClick={() => void openExternalUrl(link.url)}
+              >
+                <SocialIcon name={link.name} size={18} />
+              </button>
+            ))}
+          </div>
+        </SettingRow>
+      </SettingsSection>
+
+      <SettingsSection title={t("About")}>
+        <AboutCard />
+      </SettingsSection>
+
+      <SettingsSection title={t("Session")}>
+        <button
+          type="button"
+          className="flex items-center gap-3 px-4 py-3 text-sm font-medium hover:bg-background-secondary"
+          onClick={async () => {
+            await signOut();
+            void navigate("/login", { replace: true });
+          }}
+        >
+          <LogOut size={18} aria-hidden="true" />
+          {t("Log Out")}
+        </button>
+      </SettingsSection>
+
+      <SettingsSection title={t("Danger Zone")} danger>
+        <SettingRow
+          title={t("Delete Account")}
+          line={
+            <>
+              {t(
+                "Permanently delete your account and all associated data including notes, recordings, and settings. This action cannot be undone.",
+              )}
+              {deleteError && (
+                <span role="alert" className="mt-1 block text-error">
+                  {deleteError}
+                </span>
+              )}
+            </>
+          }
+        >
+          <button
+            type="button"
+            disabled={deleting}
+            className={buttonClass({ size: "sm" }, "!bg-error !text-white")}
+            onClick={() => {
+              setDeleteError(null);
+              setDialog("delete");
+            }}
+          >
+            {deleting ? (
+              <LoaderCircle size={16} className="animate-spin" aria-label={t("Deleting...")} />
+            ) : (
+              t("Delete")
+            )}
+          </button>
+        </SettingRow>
+      </SettingsSection>
+
+      {dialog === "displayName" && (
+        <DisplayNameDialog
+          initial={values.display_name ?? ""}
+          onClose={() => setDialog(null)}
+          onSave={async (name) => {
+            await save({ display_name: name || null });
+          }}
+        />
+      )}
+      {dialog === "glossary" && (
+        <GlossaryDialog
+          initial={values.vocabulary ?? ""}
+          onClose={() => setDialog(null)}
+          onSave={async (terms) => {
+            await save({ vocabulary: terms || null });
+          }}
+        />
+      )}
+      {dialog === "username" && (
+        <UsernameDialog
+          initial={values.username ?? ""}
+          onClose={() => setDialog(null)}
+          onSave={async (name) => {
+            const { error } = await write({ username: name });
+            return error ? t(usernameSaveError(error)) : null;
+          }}
+        />
+      )}
+      {pendingMode && (
+        <StorageModeDialog
+          mode={pendingMode}
+          autoTranscribe={values.auto_transcribe}
+          onClose={() => setPendingMode(null)}
+          onSwitch={switchMode}
+        />
+      )}
+      <ConfirmDialog
+        open={dialog === "delete"}
+        title={t("Delete your account?")}
+        message={t(
+          "This will permanently delete your account and all associated data including notes, recordings, chats, and settings. This action cannot be undone.",
+        )}
+        confirmLabel={deleting ? t("Deleting...") : t("Delete forever")}
+        cancelLabel={t("Cancel")}
+        onConfirm={() => {
+          if (!deleting) void deleteAccount();
+        }}
+        onCancel={() => {
+          if (!deleting) setDialog(null);
+        }}
+      />
+    </SubpageFrame>
+  );
+}
+
+function SystemAudioCard() {
+  const { t } = useTranslation();
+  const [capture, setCapture] = useState(getCaptureSystemAudio);
+  const [testing, setTesting] = useState(false);
+  const [result, setResult] = useState<SystemAudioSelfTest | null>(null);
+  const toggle = async () => {
+    const next = !capture;
+    setCapture(next);
+    setCaptureSystemAudio(next);
+    if (next) await requestSystemAudioPermission();
+  };
+  const test = async () => {
+    setResult(null);
+    setTesting(true);
+    try {
+      setResult(await testSystemAudio());
+    } finally {
+      setTesting(false);
+    }
+  };
+  return (
+    <div className="flex flex-col gap-2 px-4 py-3">
+      <div className="flex items-center gap-3">
+        <AudioLines size={18} aria-hidden="true" className="shrink-0 text-foreground-secondary" />
+        <div className="flex min-w-0 flex-1 flex-col">
+          <span className="text-sm font-medium">{t("Capture System Audio")}</span>
+          <span className="text-sm text-foreground-secondary">
+            {isMacUserAgent
+              ? t(
+                  "Also record the other side of calls and any audio playing on your Mac — works even with earphones.",
+                )
+              : t(
+                  "Also record the other side of calls and any audio playing through your speakers or earphones.",
+                )}
+          </span>
+        </div>
+        <ToggleSwitch
+          label={t("Capture System Audio")}
+          checked={capture}
+          onChange={() => void toggle()}
+        />
+      </div>
+      {capture && (
+        <div className="flex flex-col gap-1 pl-[30px]">
+          <button
+            type="button"
+            disabled={testing}
+            className="self-start text-sm font-medium text-accent disabled:opacity-60"
+            onClick={() => void test()}
+          >
+            {testing ? t("Testing… (play some audio)") : t("Test system audio →")}
+          </button>
+          {result && (
+            <>
+              <p
+                className={joinClassNames(
+                  "text-sm",
+                  result.peak >= HEARD_PEAK ? "text-success" : "text-foreground-secondary",
+                )}
+              >
+                {result.message}
+              </p>
+              {result.diagnostics && (
+                <p className="font-mono text-xs break-all text-foreground-tertiary select-text">
+                  {result.diagnostics}
+                </p>
+              )}
+            </>
+          )}
+          {isMacUserAgent && result?.frames === 0 && (
+            <button
+              type="button"
+              className="self-start text-sm text-accent"
+              onClick={() =>
+                void openExternalUrl(
+                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone",
+                )
+              }
+            >
+              {t("Open System Settings → Privacy & Security →")}
+            </button>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function AboutCard() {
+  const { t } = useTranslation();
+  const updater = useUpdater();
+  const { status } = updater;
+  const action =
+    status === "available"
+      ? { label: t("Install"), run: updater.install }
+      : status === "ready"
+        ? { label: t("Restart"), run: updater.relaunch }
+        : {
+            label: status === "checking" ? t("Checking…") : t("Check for updates"),
+            run: () => updater.check(),
+          };
+  const Icon = status === "checking" ? LoaderCircle : status === "uptodate" ? Check : RefreshCw;
+  return (
+    <div className="flex flex-wrap items-center gap-3 px-4 py-3">
+      <Sparkles size={18} aria-hidden="true" className="shrink-0 text-foreground-secondary" />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <span className="text-sm font-medium">{t(aboutTitle(navigator.userAgent))}</span>
+        <span className="text-sm text-foreground-secondary" data-testid="version-line">
+          {versionLine(updater)}
+        </span>
+        {status === "error" && updater.error && (
+          <span className="text-sm text-error">{updater.error}</span>
+        )}
+      </div>
+      <button
+        type="button"
+        disabled={status === "checking" || status === "downloading"}
+        className={buttonClass({ variant: "surface", size: "sm" })}
+        onClick={() => void action.run()}
+      >
+        {status !== "available" && status !== "ready" && (
+          <Icon
+            size={16}
+            aria-hidden="true"
+            className={status === "checking" ? "animate-spin" : undefined}
+          />
+        )}
+        {action.label}
+      </button>
+    </div>
+  );
+}
