@@ -38,7 +38,7 @@ interface RowText {
   badge?: ReactNode;
 }
 
-function RowText({ title, line, icon: Icon, dimmed, badge }: RowText) {
+function RowText({ title, line, icon: Icon, dimmed, badge, wide }: RowText & { wide?: boolean }) {
   return (
     <>
       {Icon && (
@@ -48,7 +48,12 @@ function RowText({ title, line, icon: Icon, dimmed, badge }: RowText) {
           className={joinClassNames("shrink-0 text-foreground-secondary", dimmed && "opacity-50")}
         />
       )}
-      <div className="flex min-w-0 flex-1 flex-col gap-0.5 text-left">
+      <div
+        className={joinClassNames(
+          "flex min-w-0 flex-1 flex-col gap-0.5 text-left",
+          wide && "basis-[14rem]",
+        )}
+      >
         <span
           className={joinClassNames(
             "flex items-center gap-2 text-sm font-medium",
@@ -72,8 +77,8 @@ export function SettingRow({
 }: RowText & { children?: ReactNode; wrap?: boolean }) {
   return (
     <div className={joinClassNames("flex items-center gap-3 px-4 py-3", wrap && "flex-wrap")}>
-      <RowText {...text} />
-      {children}
+      <RowText {...text} wide={wrap} />
+      {children && <div className={joinClassNames("shrink-0", wrap && "ml-auto")}>{children}</div>}
     </div>
   );
 }

@@ -147,7 +147,13 @@ export function UsernameDialog({ initial, onClose, onSave }: EditDialogProps) {
     void save(name);
   };
   return (
-    <EditFrame title="Edit Username" saving={saving} onClose={onClose} onSave={submit}>
+    <EditFrame
+      title="Edit Username"
+      saving={saving}
+      error={error}
+      onClose={onClose}
+      onSave={submit}
+    >
       <label className="flex flex-col gap-1 text-sm font-medium">
         {t("Username")}
         <span className="flex items-center gap-1">
