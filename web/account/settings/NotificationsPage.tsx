@@ -1,7 +1,6 @@
 // "/settings/notifications": which prompts and reminders the app may show, and how long a silent
 // recording runs before it stops by itself.
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../platform/ui/classes";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { ToggleSwitch } from "../assistant/ToggleSwitch";
 import { SubpageFrame, SubpageHeader } from "../shared/SubpageHeader";
@@ -14,7 +13,7 @@ import {
   type NotificationSettings,
 } from "./notification-settings";
 import { clearPreferenceCache } from "./preference-caches";
-import { SettingRow, SettingsSection } from "./setting-cards";
+import { SegmentedChoice, SettingRow, SettingsSection } from "./setting-cards";
 import { useSettingsRow } from "./use-settings-row";
 
 type SwitchColumn = Exclude<keyof NotificationSettings & string, "silence_timeout_min">;
@@ -94,30 +93,14 @@ export function NotificationsPage() {
               )}
               wrap
             >
-              <div
-                role="radiogroup"
-                aria-label={t("Silence timeout in minutes")}
-                className="flex shrink-0 rounded-lg bg-background-secondary p-1"
-              >
-                {SILENCE_TIMEOUT_CHOICES.map((minutes) => {
-                  const selected = values.silence_timeout_min === minutes;
-                  return (
-                    <button
-                      key={minutes}
-                      type="button"
-                      role="radio"
-                      aria-checked={selected}
-                      className={joinClassNames(
-                        "rounded-md px-3 py-1 text-sm whitespace-nowrap",
-                        selected ? "bg-card font-medium shadow-sm" : "text-foreground-secondary",
-                      )}
-                      onClick={() => change("silence_timeout_min", minutes)}
-                    >
-                      {formatSilenceTimeout(minutes, t)}
-                    </button>
-                  );
-                })}
-              </div>
+              <SegmentedChoice
+                label={t("Silence timeout in minutes")}
+                options={SILENCE_TIMEOUT_CHOICES.map(
+                  (minutes) => [minutes, formatSilenceTimeout(minutes, t)] as const,
+                )}
+                value={values.silence_timeout_min}
+                onChange={(minutes) => change("silence_timeout_min", minutes)}
+              />
             </SettingRow>
           )}
         </SettingsSection>

@@ -60,7 +60,7 @@ import { accountService } from "./account-service";
 import { InterfaceLanguagePicker } from "./InterfaceLanguagePicker";
 import { SettingsModelPicker } from "./model-picker-slot";
 import { clearPreferenceCache } from "./preference-caches";
-import { SettingLink, SettingRow, SettingsSection } from "./setting-cards";
+import { SegmentedChoice, SettingLink, SettingRow, SettingsSection } from "./setting-cards";
 import { HEARD_PEAK, openRecordingsFolder, testSystemAudio } from "./settings-commands";
 import {
   DisplayNameDialog,
@@ -425,24 +425,12 @@ export function SettingsPage() {
 
       <SettingsSection title={t("Appearance")}>
         <SettingRow title={t("Theme")} line={t("Choose your preferred appearance")} wrap>
-          <div className="flex gap-1 rounded-lg bg-background-secondary p-1">
-            {THEMES.map(([theme, label]) => (
-              <button
-                key={theme}
-                type="button"
-                aria-pressed={themeMode === theme}
-                className={joinClassNames(
-                  "rounded-md px-3 py-1 text-sm",
-                  themeMode === theme
-                    ? "bg-card font-medium shadow-sm"
-                    : "text-foreground-secondary",
-                )}
-                onClick={() => setThemeMode(theme)}
-              >
-                {t(label)}
-              </button>
-            ))}
-          </div>
+          <SegmentedChoice
+            label={t("Theme")}
+            options={THEMES.map(([theme, label]) => [theme, t(label)] as const)}
+            value={themeMode}
+            onChange={(theme) => setThemeMode(theme)}
+          />
         </SettingRow>
         <SettingRow title={t("Language")} line={t("Interface language, synced to your account")}>
           <InterfaceLanguagePicker value={language} onChange={(code) => void setLanguage(code)} />

@@ -103,3 +103,40 @@ export function SettingLink({
     </button>
   );
 }
+
+/** A row of text buttons of which one is chosen: a radio group. */
+export function SegmentedChoice<T extends string | number>({
+  label,
+  options,
+  value,
+  onChange,
+}: {
+  label: string;
+  options: ReadonlyArray<readonly [T, string]>;
+  value: T;
+  onChange: (value: T) => void;
+}) {
+  return (
+    <div
+      role="radiogroup"
+      aria-label={label}
+      className="flex shrink-0 rounded-lg bg-background-secondary p-1"
+    >
+      {options.map(([option, text]) => (
+        <button
+          key={option}
+          type="button"
+          role="radio"
+          aria-checked={option === value}
+          className={joinClassNames(
+            "rounded-md px-3 py-1 text-sm whitespace-nowrap",
+            option === value ? "bg-card font-medium shadow-sm" : "text-foreground-secondary",
+          )}
+          onClick={() => onChange(option)}
+        >
+          {text}
+        </button>
+      ))}
+    </div>
+  );
+}
