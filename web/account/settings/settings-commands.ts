@@ -28,10 +28,16 @@ export async function testSystemAudio(): Promise<SystemAudioSelfTest> {
       frames: 0,
       peak: 0,
       sampleRate: 0,
-      message: (error instanceof Error && error.message) || "System-audio test failed.",
+      message: failureMessage(error) || "System-audio test failed.",
       diagnostics: "",
     };
   }
+}
+
+/** The text of a rejection: native commands reject with plain text. */
+function failureMessage(error: unknown): string {
+  if (typeof error === "string") return error;
+  return error instanceof Error ? error.message : "";
 }
 
 /** A peak at least this loud counts as heard. */
