@@ -197,6 +197,35 @@ describe("account and settings", () => {
     expect(settingsWrites(since)).toHaveLength(1);
   });
 
+  it("saves a trimmed display name and a glossary cut to 600 characters, blanks as null", async () => {
+    const { page, userId } = await signedInAt("/settings");
+    const row = () => standin.control.rows("user_settings").find((r) => r.user_id === userId);
+    await page.getByRole("button", { name: /Display Name/ }).click();
+    const nameDialog = page.getByRole("dialog", { name: "Edit Display Name" });
+    await nameDialog.getByRole("textbox").fill("  Ada L  ");
+    await nameDialog.getByRole("textbox").press("Enter");
+    await nameDialog.waitFor({ state: "detached" });
+    await vi.waitFor(() => expect(row()).toMatchObject({ display_name: "Ada L" }), SETTLE);
+    expect(await page.getByRole("button", { name: /Display Name/ }).textContent()).toContain(
+      "Ada L",
+    );
+
+    await page.getByRole("button", { name: /Glossary/ }).click();
+    const glossary = page.getByRole("dialog", { name: "Glossary" });
+    await glossary.getByRole("textbox").fill("x".repeat(700));
+    expect((await glossary.getByRole("textbox").inputValue()).length).toBe(600);
+    const counter = glossary.getByText("600/600");
+    expect(await counter.getAttribute("class")).toContain("text-error");
+    await glossary.getByRole("button", { name: "Save" }).click();
+    await glossary.waitFor({ state: "detached" });
+    await vi.waitFor(() => expect(String(row()?.vocabulary).length).toBe(600), SETTLE);
+
+    await page.getByRole("button", { name: /Glossary/ }).click();
+    await glossary.getByRole("textbox").fill("   ");
+    await glossary.getByRole("button", { name: "Save" }).click();
+    await vi.waitFor(() => expect(row()).toMatchObject({ vocabulary: null }), SETTLE);
+  });
+
   it("puts a switch back and says so when the write is refused", async () => {
     const { page } = await signedInAt("/settings");
     const share = switchNamed(page, "Auto-share notes");
