@@ -1,12 +1,10 @@
 // "/settings": one scrolling column of sections whose cards edit the user's settings row, this
 // device's system-audio preference, run engine commands and the updater, or lead to sub-pages.
 import {
-  AudioLines,
   Bell,
   BookText,
   Bot,
   Calendar,
-  Check,
   Cloud,
   CloudOff,
   Code,
@@ -22,12 +20,10 @@ import {
   MessageSquare,
   NotebookPen,
   Play,
-  RefreshCw,
   Share2,
   ShieldOff,
   Square,
   SquareCheck,
-  Sparkles,
   User,
   AtSign,
   Users,
@@ -46,31 +42,26 @@ import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { SocialIcon } from "../../platform/ui/SocialIcon";
 import { ContentSpinner } from "../../platform/ui/Spinner";
-import {
-  getCaptureSystemAudio,
-  requestSystemAudioPermission,
-  setCaptureSystemAudio,
-  type SystemAudioSelfTest,
-} from "../../recording/capture-permissions";
-import { useUpdater } from "../../recording/UpdaterProvider";
 import { ToggleSwitch } from "../assistant/ToggleSwitch";
 import { SubpageFrame } from "../shared/SubpageHeader";
 import { AUDIO_STORAGE_MODES, isDeviceOnlyMode, type AudioStorageMode } from "../user-settings";
 import { accountService } from "./account-service";
+import { AboutCard } from "./AboutCard";
 import { InterfaceLanguagePicker } from "./InterfaceLanguagePicker";
 import { SettingsModelPicker } from "./model-picker-slot";
 import { clearPreferenceCache } from "./preference-caches";
 import { SegmentedChoice, SettingLink, SettingRow, SettingsSection } from "./setting-cards";
-import { HEARD_PEAK, openRecordingsFolder, testSystemAudio } from "./settings-commands";
+import { openRecordingsFolder } from "./settings-commands";
 import {
   DisplayNameDialog,
   GlossaryDialog,
   StorageModeDialog,
   UsernameDialog,
 } from "./settings-dialogs";
-import { aboutTitle, STORAGE_MODE_OPTIONS, usernameSaveError, versionLine } from "./settings-texts";
+import { STORAGE_MODE_OPTIONS, usernameSaveError } from "./settings-texts";
 import { SOCIAL_LINKS } from "./social-links";
 import { SummaryLanguagePicker } from "./SummaryLanguagePicker";
+import { SystemAudioCard } from "./SystemAudioCard";
 import { storedFlag, storedText, useSettingsRow, type StoredRow } from "./use-settings-row";
 
 interface SettingsValues {
@@ -565,138 +556,5 @@ export function SettingsPage() {
         }}
       />
     </SubpageFrame>
-  );
-}
-
-function SystemAudioCard() {
-  const { t } = useTranslation();
-  const [capture, setCapture] = useState(getCaptureSystemAudio);
-  const [testing, setTesting] = useState(false);
-  const [result, setResult] = useState<SystemAudioSelfTest | null>(null);
-  const toggle = async () => {
-    const next = !capture;
-    setCapture(next);
-    setCaptureSystemAudio(next);
-    if (next) await requestSystemAudioPermission();
-  };
-  const test = async () => {
-    setResult(null);
-    setTesting(true);
-    try {
-      setResult(await testSystemAudio());
-    } finally {
-      setTesting(false);
-    }
-  };
-  return (
-    <div className="flex flex-col gap-2 px-4 py-3">
-      <div className="flex items-center gap-3">
-        <AudioLines size={18} aria-hidden="true" className="shrink-0 text-foreground-secondary" />
-        <div className="flex min-w-0 flex-1 flex-col">
-          <span className="text-sm font-medium">{t("Capture System Audio")}</span>
-          <span className="text-sm text-foreground-secondary">
-            {isMacUserAgent
-              ? t(
-                  "Also record the other side of calls and any audio playing on your Mac — works even with earphones.",
-                )
-              : t(
-                  "Also record the other side of calls and any audio playing through your speakers or earphones.",
-                )}
-          </span>
-        </div>
-        <ToggleSwitch
-          label={t("Capture System Audio")}
-          checked={capture}
-          onChange={() => void toggle()}
-        />
-      </div>
-      {capture && (
-        <div className="flex flex-col gap-1 pl-[30px]">
-          <button
-            type="button"
-            disabled={testing}
-            className="self-start text-sm font-medium text-accent disabled:opacity-60"
-            onClick={() => void test()}
-          >
-            {testing ? t("Testing… (play some audio)") : t("Test system audio →")}
-          </button>
-          {result && (
-            <>
-              <p
-                className={joinClassNames(
-                  "text-sm",
-                  result.peak >= HEARD_PEAK ? "text-success" : "text-foreground-secondary",
-                )}
-              >
-                {result.message}
-              </p>
-              {result.diagnostics && (
-                <p className="font-mono text-xs break-all text-foreground-tertiary select-text">
-                  {result.diagnostics}
-                </p>
-              )}
-            </>
-          )}
-          {isMacUserAgent && result?.frames === 0 && (
-            <button
-              type="button"
-              className="self-start text-sm text-accent"
-              onClick={() =>
-                void openExternalUrl(
-                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone",
-                )
-              }
-            >
-              {t("Open System Settings → Privacy & Security →")}
-            </button>
-          )}
-        </div>
-      )}
-    </div>
-  );
-}
-
-function AboutCard() {
-  const { t } = useTranslation();
-  const updater = useUpdater();
-  const { status } = updater;
-  const action =
-    status === "available"
-      ? { label: t("Install"), run: updater.install }
-      : status === "ready"
-        ? { label: t("Restart"), run: updater.relaunch }
-        : {
-            label: status === "checking" ? t("Checking…") : t("Check for updates"),
-            run: () => updater.check(),
-          };
-  const Icon = status === "checking" ? LoaderCircle : status === "uptodate" ? Check : RefreshCw;
-  return (
-    <div className="flex flex-wrap items-center gap-3 px-4 py-3">
-      <Sparkles size={18} aria-hidden="true" className="shrink-0 text-foreground-secondary" />
-      <div className="flex min-w-0 flex-1 flex-col">
-        <span className="text-sm font-medium">{t(aboutTitle(navigator.userAgent))}</span>
-        <span className="text-sm text-foreground-secondary" data-testid="version-line">
-          {versionLine(updater)}
-        </span>
-        {status === "error" && updater.error && (
-          <span className="text-sm text-error">{updater.error}</span>
-        )}
-      </div>
-      <button
-        type="button"
-        disabled={status === "checking" || status === "downloading"}
-        className={buttonClass({ variant: "surface", size: "sm" })}
-        onClick={() => void action.run()}
-      >
-        {status !== "available" && status !== "ready" && (
-          <Icon
-            size={16}
-            aria-hidden="true"
-            className={status === "checking" ? "animate-spin" : undefined}
-          />
-        )}
-        {action.label}
-      </button>
-    </div>
   );
 }
