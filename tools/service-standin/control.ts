@@ -21,6 +21,7 @@ import type { RealtimeChannelInfo } from "./realtime/service";
 import { parseQuery } from "./rest/parse";
 import { StatementBuilder } from "./rest/sql";
 import type { LoggedRequest, StandinState, TusLocationForm, TusWrite } from "./state";
+import { mailedCodesSync } from "./one-time-codes";
 import { objectMetadata } from "./storage/objects";
 import { connectionJson, type StreamConnection, type StreamStep } from "./streaming";
 
@@ -95,6 +96,11 @@ export class StandinControl {
       [account.id, seed.canUseMemory ?? false],
     );
     return { id: account.id, email: account.email };
+  }
+
+  /** The one-time codes the auth functions mailed to `email`, oldest first. */
+  mailedCodes(email: string): string[] {
+    return mailedCodesSync(this.state, email);
   }
 
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
@@ -399,6 +405,8 @@ function route(
       return empty(204);
     case "POST /users":
       return json(201, control.addUser(bodyRecord(request) as unknown as SeedUser));
+    case "GET /mail":
+      return json(200, control.mailedCodes(request.url.searchParams.get("email") ?? ""));
     case "POST /provider-accounts": {
       const body = bodyRecord(request);
       control.setProviderAccount(

@@ -1,11 +1,13 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
 import { createNoteFromUpload } from "./create-note";
+import { deleteAccountFunction } from "./delete-account";
 import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
@@ -20,6 +22,9 @@ type HostedFunction = (
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
+  "auth-send-otp": sendCodeFunction,
+  "auth-verify-otp": verifyCodeFunction,
+  "delete-account": deleteAccountFunction,
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
   "process-note": processNoteFunction,

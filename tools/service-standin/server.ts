@@ -16,7 +16,7 @@ import { Cluster, CLUSTER_ENV } from "./db/cluster";
 import { Database } from "./db/database";
 import { cannedHeaders, type FaultRule } from "./faults";
 import { FUNCTIONS_PREFIX, handleFunctions } from "./functions";
-import { HttpError, json, type StandinRequest, type StandinResponse } from "./http";
+import { HttpError, isRecord, json, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, requireApiKey } from "./identity";
 import { STANDIN_MARKER } from "./marker";
 import { REALTIME_PATH } from "./realtime/service";
@@ -106,12 +106,25 @@ function failureAnswer(error: unknown): StandinResponse {
   return json(500, { message: error instanceof Error ? error.message : String(error) });
 }
 
+const SECRET_FIELDS = new Set(["password", "new_password"]);
+
+/** The body with its passwords replaced, so the request log never holds one. */
+function withoutSecrets(body: unknown): unknown {
+  if (!isRecord(body)) return body;
+  return Object.fromEntries(
+    Object.entries(body).map(([key, value]) => [
+      key,
+      SECRET_FIELDS.has(key) ? "[redacted]" : value,
+    ]),
+  );
+}
+
 function loggedBody(request: StandinRequest): unknown {
   const path = request.url.pathname;
   if (!LOGGED_BODY_PREFIXES.some((prefix) => underPrefix(path, prefix))) return undefined;
   if (request.body.length === 0 || request.body.length > MAX_LOGGED_BODY) return undefined;
   try {
-    return JSON.parse(request.body.toString("utf8")) as unknown;
+    return withoutSecrets(JSON.parse(request.body.toString("utf8")));
   } catch {
     return undefined;
   }

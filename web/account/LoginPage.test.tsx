@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../platform/i18n";
 import { ThemeProvider } from "../platform/providers/ThemeProvider";
 import { LoginPage } from "./LoginPage";
@@ -71,5 +71,146 @@ describe("LoginPage", () => {
     fireEvent.change(screen.getByLabelText("Password"), { target: { value: "      " } });
     fireEvent.submit(screen.getByRole("button", { name: "Sign In" }));
     expect(screen.getByRole("alert")).toHaveTextContent("Please enter email and password");
+  });
+
+  describe("code modes", () => {
+    const calls: Array<{ name: string; body: Record<string, string> }> = [];
+    afterEach(() => {
+      calls.length = 0;
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    });
+
+    /** Answers every function call with `status` and `body`, recording what was sent. */
+    function answerFunctions(status = 200, body = "{}") {
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(async (url: string, init: RequestInit) => {
+          calls.push({ name: url.split("/").at(-1)!, body: JSON.parse(String(init.body)) });
+          return new Response(body, { status });
+        }),
+      );
+    }
+
+    const type = (label: string, value: string) =>
+      fireEvent.change(screen.getByLabelText(label), { target: { value } });
+    const press = async (name: string) => {
+      await act(async () => {
+        fireEvent.click(screen.getByRole("button", { name }));
+      });
+    };
+
+    async function openSignupCode() {
+      answerFunctions();
+      renderLogin();
+      await press("Continue with Email");
+      await press("Sign Up");
+      type("Email address", " new@example.com ");
+      type("Password (min 6 characters)", "pass word");
+      await press("Create Account");
+    }
+
+    it("sends the sign-up, then keeps only six digits of the code", async () => {
+      await openSignupCode();
+      expect(calls).toEqual([
+        {
+          name: "auth-send-otp",
+          body: { email: "new@example.com", type: "signup", password: "pass word" },
+        },
+      ]);
+      expect(screen.getByRole("status")).toHaveTextContent(
+        "A verification code has been sent to your email.",
+      );
+      type("Enter 6-digit code", "12a 3-4");
+      expect(screen.getByLabelText("Enter 6-digit code")).toHaveValue("1234");
+      expect(screen.getByRole("button", { name: "Verify & Sign In" })).toBeDisabled();
+      type("Enter 6-digit code", "1234567");
+      expect(screen.getByLabelText("Enter 6-digit code")).toHaveValue("123456");
+      expect(screen.getByRole("button", { name: "Verify & Sign In" })).toBeEnabled();
+    });
+
+    it("resends with the password at sign-up and without it for a reset", async () => {
+      await openSignupCode();
+      await press("Didn't get the code? Resend");
+      await press("Back");
+      await press("Back");
+      await press("Continue with Email");
+      await press("Forgot password?");
+      await press("Send Reset Code");
+      await press("Didn't get the code? Resend");
+      expect(calls.map((call) => call.body)).toEqual([
+        { email: "new@example.com", type: "signup", password: "pass word" },
+        { email: "new@example.com", type: "signup", password: "pass word" },
+        { email: "new@example.com", type: "reset_password" },
+        { email: "new@example.com", type: "reset_password" },
+      ]);
+      expect(screen.getByRole("status")).toHaveTextContent(
+        "A new code has been sent to your email.",
+      );
+    });
+
+    it("keeps e-mail and password across modes and empties the error line", async () => {
+      renderLogin();
+      await press("Continue with Email");
+      type("Email address", "ada@example.com");
+      type("Password", "      ");
+      fireEvent.submit(screen.getByRole("button", { name: "Sign In" }));
+      expect(screen.getByRole("alert")).toHaveTextContent("Please enter email and password");
+      await press("Sign Up");
+      expect(screen.queryByRole("alert")).toBeNull();
+      expect(screen.getByLabelText("Email address")).toHaveValue("ada@example.com");
+      expect(screen.getByLabelText("Password (min 6 characters)")).toHaveValue("      ");
+      await press("Create Account");
+      expect(screen.getByRole("alert")).toHaveTextContent("Please enter email and password");
+    });
+
+    it.each([
+      [400, '{"error":"Invalid or expired code"}', "Invalid or expired code"],
+      [500, "{}", "Request failed"],
+    ])("shows a refused reset (%i) and stays", async (status, body, text) => {
+      answerFunctions();
+      renderLogin();
+      await press("Continue with Email");
+      await press("Forgot password?");
+      type("Email address", "ada@example.com");
+      await press("Send Reset Code");
+      answerFunctions(status, body);
+      type("Enter 6-digit code", "123456");
+      type("New password (min 6 characters)", "fresh-pass");
+      await press("Reset Password");
+      expect(screen.getByRole("alert")).toHaveTextContent(text);
+      expect(screen.getByLabelText("Enter 6-digit code")).toHaveValue("123456");
+    });
+
+    it("returns to sign-in 1.5 s after a reset, keeping only the e-mail", async () => {
+      answerFunctions();
+      renderLogin();
+      await press("Continue with Email");
+      type("Password", "old-pass");
+      await press("Forgot password?");
+      type("Email address", "ada@example.com");
+      await press("Send Reset Code");
+      vi.useFakeTimers();
+      type("Enter 6-digit code", "123456");
+      type("New password (min 6 characters)", "fresh-pass");
+      await press("Reset Password");
+      expect(screen.getByRole("status")).toHaveTextContent("Password reset successfully!");
+      await act(async () => {
+        vi.advanceTimersByTime(1500);
+      });
+      expect(screen.getByRole("heading", { name: "Sign in" })).toBeInTheDocument();
+      expect(screen.getByLabelText("Email address")).toHaveValue("ada@example.com");
+      expect(screen.getByLabelText("Password")).toHaveValue("");
+      expect(screen.getByRole("status")).toHaveTextContent("Password reset. You can now sign in.");
+      expect(calls.at(-1)).toEqual({
+        name: "auth-verify-otp",
+        body: {
+          email: "ada@example.com",
+          code: "123456",
+          type: "reset_password",
+          new_password: "fresh-pass",
+        },
+      });
+    });
   });
 });

@@ -1,12 +1,25 @@
 // The What's New dialog: recent features, each with a way to try it. It is drawn at the document's
 // root, centred over the window, wherever the sidebar that opens it sits (a closed, translated
 // drawer included).
-import { Gift, KeyRound, Plug, Scissors, Sparkles, X, type LucideIcon } from "lucide-react";
+import {
+  Gift,
+  KeyRound,
+  Play,
+  Plug,
+  Scissors,
+  Sparkles,
+  Square,
+  X,
+  type LucideIcon,
+} from "lucide-react";
 import { useEffect, useEffectEvent, useId } from "react";
 import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass } from "../platform/ui/classes";
+import { ToggleSwitch } from "./assistant/ToggleSwitch";
+import { clearPreferenceCache } from "./settings/preference-caches";
+import { storedFlag, useSettingsRow, type StoredRow } from "./settings/use-settings-row";
 
 export interface WhatsNewItem {
   id: string;
@@ -59,6 +72,29 @@ export const WHATS_NEW_ITEMS: readonly WhatsNewItem[] = [
   },
 ];
 
+const MEETING_SWITCHES = [
+  {
+    column: "auto_record_on_meeting_start",
+    icon: Play,
+    title: "Automatically start recording",
+    line: "Start a note as soon as Velka detects a meeting",
+  },
+  {
+    column: "auto_stop_immediately_on_meeting_end",
+    icon: Square,
+    title: "Automatically stop recording",
+    line: "Stop the note as soon as the meeting ends",
+  },
+] as const;
+
+const MEETING_COLUMNS = MEETING_SWITCHES.map((entry) => entry.column).join(", ");
+
+function meetingSwitchesFrom(row: StoredRow): Record<string, boolean> {
+  return Object.fromEntries(
+    MEETING_SWITCHES.map(({ column }) => [column, storedFlag(row, column, false)]),
+  );
+}
+
 export interface WhatsNewModalProps {
   open: boolean;
   onClose: () => void;
@@ -68,6 +104,7 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const titleId = useId();
+  const switches = useSettingsRow(MEETING_COLUMNS, meetingSwitchesFrom, open);
   const closeOnEscape = useEffectEvent((event: KeyboardEvent) => {
     if (event.key === "Escape") onClose();
   });
@@ -117,6 +154,26 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
           </button>
         </header>
         <ul className="flex flex-col gap-3 overflow-y-auto px-5 py-4">
+          {MEETING_SWITCHES.map(({ column, icon: Icon, title, line }) => (
+            <li
+              key={column}
+              className="flex items-center gap-3 rounded-xl border border-border p-4"
+            >
+              <Icon size={18} className="shrink-0 text-foreground-secondary" aria-hidden="true" />
+              <div className="flex min-w-0 flex-1 flex-col">
+                <h3 className="text-sm font-medium">{t(title)}</h3>
+                <p className="text-sm text-foreground-secondary">{t(line)}</p>
+              </div>
+              <ToggleSwitch
+                label={t(title)}
+                checked={switches.values[column]}
+                onChange={(next) => {
+                  clearPreferenceCache("meeting");
+                  void switches.save({ [column]: next });
+                }}
+              />
+            </li>
+          ))}
           {WHATS_NEW_ITEMS.map((item) => (
             <li key={item.id} className="flex gap-3 rounded-xl border border-border p-4">
               <item.icon

@@ -10,11 +10,9 @@ export { FeedbackPage } from "./feedback/FeedbackPage";
 export { TicketsPage } from "./feedback/TicketsPage";
 export { ReferralsPage } from "./referrals/ReferralsPage";
 export { SpeakersPage } from "./speakers/SpeakersPage";
+export { NotificationsPage } from "./settings/NotificationsPage";
+export { SettingsPage } from "./settings/SettingsPage";
 
-export const SettingsPage = () => <PlaceholderPage page="SettingsPage" title="Settings" />;
-export const NotificationsPage = () => (
-  <PlaceholderPage page="NotificationsPage" title="Notifications" />
-);
 export const IntegrationsPage = () => (
   <PlaceholderPage page="IntegrationsPage" title="Integrations" />
 );

@@ -113,9 +113,66 @@ describe("getAudioStorageMode", () => {
   });
 });
 
-describe("keepsLocalCopy", () => {
-  it("is true exactly for the modes that keep the device's copy", async () => {
-    const { AUDIO_STORAGE_MODES, keepsLocalCopy } = await import("./user-settings");
-    expect(AUDIO_STORAGE_MODES.filter(keepsLocalCopy)).toEqual(["cloud_and_local", "local_only"]);
+describe("mode predicates", () => {
+  it("tell which modes keep the device's copy and which keep no cloud copy", async () => {
+    const { AUDIO_STORAGE_MODES, isDeviceOnlyMode, keepsLocalCopy } =
+      await import("./user-settings");
+    expect(
+      AUDIO_STORAGE_MODES.map((mode) => [mode, keepsLocalCopy(mode), isDeviceOnlyMode(mode)]),
+    ).toEqual([
+      ["cloud_and_local", true, false],
+      ["cloud_only", false, false],
+      ["local_only", true, true],
+      ["none", false, true],
+    ]);
+  });
+});
+
+describe("updateUserSettings", () => {
+  const stored = { default_task_provider: "todoist", vocabulary: "Velka" };
+
+  it.each([
+    ["null clears a column", { defaultTaskProvider: null }, { default_task_provider: null }],
+    [
+      "undefined leaves a column",
+      { defaultTaskProvider: undefined, vocabulary: "QM" },
+      { vocabulary: "QM" },
+    ],
+    ["an empty patch still writes the owner and the time", {}, {}],
+  ])("%s", async (_, patch, written) => {
+    standin.control.insertRows("user_settings", [{ user_id: userId, ...stored }]);
+    const { updateUserSettings } = await signedIn();
+    standin.control.clearRequests();
+    expect(await updateUserSettings(patch)).toEqual({ error: null });
+    const [write] = standin.control.requests().filter((r) => r.method === "POST");
+    expect(write.query).toContain("on_conflict=user_id");
+    const body = write.body as Record<string, unknown>;
+    expect(body).toEqual({ ...written, user_id: userId, updated_at: expect.any(String) });
+    expect(Number.isNaN(Date.parse(String(body.updated_at)))).toBe(false);
+    const [row] = standin.control.rows("user_settings");
+    expect(row).toMatchObject({ ...stored, ...written });
+  });
+
+  it("creates a missing row with the table's defaults besides the patch", async () => {
+    const { updateUserSettings } = await signedIn();
+    expect(await updateUserSettings({ chatModel: "gpt" })).toEqual({ error: null });
+    expect(standin.control.rows("user_settings")).toEqual([
+      expect.objectContaining({ chat_model: "gpt", auto_transcribe: true, display_name: null }),
+    ]);
+  });
+
+  it("answers the service's error, and Not authenticated without a request", async () => {
+    const { updateUserSettings } = await import("./user-settings");
+    expect(await updateUserSettings({ vocabulary: "x" })).toEqual({
+      error: { message: "Not authenticated" },
+    });
+    expect(standin.control.requests()).toEqual([]);
+    const { updateUserSettings: signedInUpdate } = await signedIn();
+    standin.control.injectFault({
+      match: "/rest/v1/user_settings",
+      status: 500,
+      body: { message: "boom" },
+    });
+    expect((await signedInUpdate({ vocabulary: "x" })).error).toMatchObject({ message: "boom" });
   });
 });

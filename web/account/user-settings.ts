@@ -1,5 +1,10 @@
 // The signed-in user's settings row read as a `UserSettings` record; a missing row, a missing
 // value or a failed read gives the defaults.
+import {
+  writeSettingsRow,
+  type SettingsColumns,
+  type SettingsWriteResult,
+} from "../platform/providers/settings-row";
 import { getCurrentUser, serviceClient } from "../platform/service";
 
 export const AUDIO_STORAGE_MODES = ["cloud_and_local", "cloud_only", "local_only", "none"] as const;
@@ -110,4 +115,43 @@ export async function getAudioStorageMode(): Promise<AudioStorageMode> {
 /** Whether the device keeps its recording after a successful upload in `mode`. */
 export function keepsLocalCopy(mode: AudioStorageMode): boolean {
   return mode === "cloud_and_local" || mode === "local_only";
+}
+
+/** Whether no audio stays in the cloud in `mode`; automatic transcription is then required. */
+export function isDeviceOnlyMode(mode: AudioStorageMode): boolean {
+  return mode === "local_only" || mode === "none";
+}
+
+const COLUMN_OF: Record<keyof UserSettings, string> = {
+  autoTranscribe: "auto_transcribe",
+  audioStorageMode: "audio_storage_mode",
+  displayName: "display_name",
+  username: "username",
+  chatModel: "chat_model",
+  summaryModel: "summary_model",
+  summaryLanguage: "summary_language",
+  systemLanguage: "system_language",
+  defaultTaskProvider: "default_task_provider",
+  vocabulary: "vocabulary",
+  autoShareMeetingNotes: "auto_share_meeting_notes",
+  brimwatchEnabled: "brimwatch_enabled",
+};
+
+/** The columns a patch writes: every key that is present, null included. */
+export function settingsPatchColumns(patch: Partial<UserSettings>): SettingsColumns {
+  const columns: SettingsColumns = {};
+  for (const key of Object.keys(COLUMN_OF) as Array<keyof UserSettings>) {
+    const value = patch[key];
+    if (value !== undefined) columns[COLUMN_OF[key]] = value;
+  }
+  return columns;
+}
+
+/** Writes the patch's columns (absent keys stay as stored). Never rejects for a service error. */
+export async function updateUserSettings(
+  patch: Partial<UserSettings>,
+): Promise<SettingsWriteResult> {
+  const user = await getCurrentUser();
+  if (!user) return { error: { message: "Not authenticated" } };
+  return writeSettingsRow(user.id, settingsPatchColumns(patch));
 }

@@ -1,6 +1,26 @@
-// The signed-in user's "user_settings" row, as the theme and language providers use it: one text
-// column read at a time, and writes that insert or update the row on "user_id".
+// The signed-in user's "user_settings" row: one text column read at a time for the theme and
+// language providers, and the one writer every page uses: an upsert on "user_id" of only the
+// changed columns and "updated_at" (a missing row is created with the table's defaults).
 import { serviceClient } from "../service/client";
+
+export type SettingsColumns = Record<string, string | number | boolean | null>;
+
+export interface SettingsWriteResult {
+  error: { message: string; code?: string } | null;
+}
+
+export async function writeSettingsRow(
+  userId: string,
+  columns: SettingsColumns,
+): Promise<SettingsWriteResult> {
+  const { error } = await serviceClient
+    .from("user_settings")
+    .upsert(
+      { ...columns, user_id: userId, updated_at: new Date().toISOString() },
+      { onConflict: "user_id" },
+    );
+  return { error: error ?? null };
+}
 
 export type SharedSettingColumn = "theme_mode" | "system_language";
 
@@ -25,10 +45,5 @@ export async function writeSettingColumn(
   column: SharedSettingColumn,
   value: string,
 ): Promise<void> {
-  await serviceClient
-    .from("user_settings")
-    .upsert(
-      { user_id: userId, [column]: value, updated_at: new Date().toISOString() },
-      { onConflict: "user_id" },
-    );
+  await writeSettingsRow(userId, { [column]: value });
 }

@@ -10,4 +10,10 @@ interface ImportMetaEnv {
   readonly VITE_MCP_SERVER_URL?: string;
   readonly VITE_API_KEY_PREFIX?: string;
   readonly VITE_STREAM_ENDPOINT?: string;
+  readonly VITE_SOCIAL_INSTAGRAM_URL?: string;
+  readonly VITE_SOCIAL_TIKTOK_URL?: string;
+  readonly VITE_SOCIAL_X_URL?: string;
+  readonly VITE_SOCIAL_LINKEDIN_URL?: string;
+  readonly VITE_SOCIAL_DISCORD_URL?: string;
+  readonly VITE_SOCIAL_REDDIT_URL?: string;
 }

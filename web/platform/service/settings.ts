@@ -35,3 +35,13 @@ export const STREAM_ENDPOINT = address(
   env.VITE_STREAM_ENDPOINT,
   "wss://streaming.assemblyai.com/v3/ws",
 );
+
+/** The maker's pages on the social networks, by the name of the network's glyph. */
+export const SOCIAL_URLS = {
+  instagram: address(env.VITE_SOCIAL_INSTAGRAM_URL, "https://www.instagram.com/quillmoor"),
+  tiktok: address(env.VITE_SOCIAL_TIKTOK_URL, "https://www.tiktok.com/@quillmoor"),
+  x: address(env.VITE_SOCIAL_X_URL, "https://x.com/quillmoor"),
+  linkedin: address(env.VITE_SOCIAL_LINKEDIN_URL, "https://www.linkedin.com/company/quillmoor"),
+  discord: address(env.VITE_SOCIAL_DISCORD_URL, "https://discord.gg/quillmoor"),
+  reddit: address(env.VITE_SOCIAL_REDDIT_URL, "https://www.reddit.com/r/quillmoor"),
+} as const;
