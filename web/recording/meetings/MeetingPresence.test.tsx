@@ -150,6 +150,7 @@ describe("MeetingPresence on a meeting start", () => {
     expect(info?.query.get("title")).toBe("Recording started");
     expect(info?.query.get("body")).toBe("Meeting detected");
     expect(recording.selectedEvent).toBeNull();
+    expect(localStorage.getItem("velka_desktop_meeting_manual_start_count")).toBeNull();
   });
 
   it("ignores a second start 10 s after a toast and handles one 15 s after it", async () => {
