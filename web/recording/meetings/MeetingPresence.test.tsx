@@ -101,19 +101,19 @@ afterEach(() => {
 
 describe("MeetingPresence on a meeting start", () => {
   it.each([
-    ["a running take", { phase: "recording" }, {}, "nothing"],
-    ["a paused take", { phase: "paused" }, {}, "nothing"],
-    ["auto-record on", {}, { auto_record_on_meeting_start: true }, "start"],
+    ["a running take", "nothing", { phase: "recording" }, {}],
+    ["a paused take", "nothing", { phase: "paused" }, {}],
+    ["auto-record on", "start", {}, { auto_record_on_meeting_start: true }],
     [
       "auto-record on and a reminder imminent",
+      "start",
       { reminder: true },
       { auto_record_on_meeting_start: true },
-      "start",
     ],
-    ["a reminder imminent", { reminder: true }, {}, "nothing"],
-    ["the prompt switch off", {}, { notify_meeting_start: false }, "nothing"],
-    ["the prompt switch on", {}, {}, "toast"],
-  ] as const)("with %s: %s", async (_case, state, changed, outcome) => {
+    ["a reminder imminent", "nothing", { reminder: true }, {}],
+    ["the prompt switch off", "nothing", {}, { notify_meeting_start: false }],
+    ["the prompt switch on", "toast", {}, {}],
+  ] as const)("with %s: %s", async (_case, outcome, state, changed) => {
     Object.assign(switches, changed);
     const { bridge } = setup();
     await step();
@@ -204,14 +204,14 @@ describe("MeetingPresence on a meeting end", () => {
   }
 
   it.each([
-    ["immediate on", { auto_stop_immediately_on_meeting_end: true }, "stop"],
-    ["only the countdown on", {}, "countdown"],
+    ["immediate on", "stop", { auto_stop_immediately_on_meeting_end: true }],
+    ["only the countdown on", "countdown", {}],
     [
       "both off",
-      { auto_stop_on_meeting_end: false, auto_stop_immediately_on_meeting_end: false },
       "nothing",
+      { auto_stop_on_meeting_end: false, auto_stop_immediately_on_meeting_end: false },
     ],
-  ] as const)("with %s: %s", async (_case, changed, outcome) => {
+  ] as const)("with %s: %s", async (_case, outcome, changed) => {
     Object.assign(switches, changed);
     const { bridge } = setup();
     await recordingTake(bridge);
