@@ -26,12 +26,20 @@ export function PermissionBootstrap() {
     if (!isDesktopRuntime()) return;
     let mounted = true;
     void (async () => {
-      // The wrappers never reject: they answer their fallbacks.
-      if ((await getMicrophonePermissionStatus()) === MICROPHONE_NOT_ASKED && mounted) {
-        await requestMicrophonePermission();
+      // The wrappers answer their fallbacks; the warnings cover only the unexpected.
+      try {
+        if ((await getMicrophonePermissionStatus()) === MICROPHONE_NOT_ASKED && mounted) {
+          await requestMicrophonePermission();
+        }
+      } catch (error) {
+        console.warn("[PermissionBootstrap] mic permission check failed:", error);
       }
       if (!mounted || !isMacUserAgent || !getCaptureSystemAudio() || systemAudioPrompted()) return;
-      await requestSystemAudioPermission();
+      try {
+        await requestSystemAudioPermission();
+      } catch (error) {
+        console.warn("[PermissionBootstrap] system-audio request failed:", error);
+      }
       try {
         window.localStorage.setItem(SYSTEM_AUDIO_PROMPTED_KEY, "1");
       } catch {

@@ -9,16 +9,8 @@ export function RecordingOverlay() {
   return null;
 }
 
-export function CalendarReminderScheduler() {
-  return null;
-}
-
-export function MeetingPresence() {
-  return null;
-}
-
-export function TrayEventListener() {
-  return null;
-}
+export { CalendarReminderScheduler } from "./reminders/CalendarReminderScheduler";
+export { MeetingPresence } from "./meetings/MeetingPresence";
+export { TrayEventListener } from "./TrayEventListener";
 
 export { UpdateBanner } from "./UpdateBanner";
