@@ -1,14 +1,6 @@
 // Controls of the recording flow that the signed-in frame mounts and whose behaviour is built with
 // the recording flow: each draws its own floating element, or nothing while it has nothing to show.
 
-export function RecordingPill() {
-  return null;
-}
-
-export function RecordingOverlay() {
-  return null;
-}
-
 export function CalendarReminderScheduler() {
   return null;
 }
@@ -21,4 +13,6 @@ export function TrayEventListener() {
   return null;
 }
 
+export { RecordingOverlay } from "./overlay/RecordingOverlay";
+export { RecordingPill } from "./pill/RecordingPill";
 export { UpdateBanner } from "./UpdateBanner";
