@@ -190,7 +190,8 @@ let lastIndicatorCreation = Number.NEGATIVE_INFINITY;
 /** Shows the recording indicator, creating its window where the user last left it. */
 export async function showRecordingIndicator(): Promise<void> {
   if (!isDesktopRuntime()) return;
-  const existing = await findExisting(RECORDING_INDICATOR_LABEL);
+  // A failed look-up rejects: the caller then skips its state pushes.
+  const existing = await findWindow(RECORDING_INDICATOR_LABEL);
   if (existing) {
     await existing.show().catch(ignore);
     await existing.setAlwaysOnTop(true).catch(ignore);

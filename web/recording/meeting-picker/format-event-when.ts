@@ -11,14 +11,21 @@ export interface EventWhenOptions {
   now?: Date;
 }
 
-/** Year, month and day of `date` in the time zone. */
+const dayFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
+/** Year, month and day of `date` in the time zone, as "yyyy-mm-dd". */
 function calendarDay(date: Date, timeZone: string | undefined): string {
-  return new Intl.DateTimeFormat("en-CA", {
-    timeZone,
-    year: "numeric",
-    month: "2-digit",
-    day: "2-digit",
-  }).format(date);
+  let format = dayFormats.get(timeZone);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-CA", {
+      timeZone,
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+    });
+    dayFormats.set(timeZone, format);
+  }
+  return format.format(date);
 }
 
 export function formatEventWhen(
