@@ -27,7 +27,7 @@ export function OverlayActionButton({
           "flex h-12 w-12 items-center justify-center rounded-full transition-colors",
           danger
             ? "bg-error-bg text-error group-hover:bg-error group-hover:text-white"
-            : "bg-background-secondary text-foreground group-hover:bg-background-tertiary",
+            : "bg-foreground/[0.07] text-foreground group-hover:bg-foreground/[0.12]",
         )}
       >
         <Icon size={20} aria-hidden="true" />

@@ -79,7 +79,7 @@ export function RecordingView({ recording, chips, onOpenChip, onDiscard }: Recor
         <div>
           <button
             type="button"
-            className="flex items-center gap-1.5 rounded-full bg-background-secondary px-3 py-1.5 text-sm font-medium text-foreground hover:bg-background-tertiary"
+            className="flex items-center gap-1.5 rounded-full bg-foreground/[0.07] px-3 py-1.5 text-sm font-medium text-foreground hover:bg-foreground/[0.12]"
             onClick={() => void (paused ? recording.resumeRecording() : recording.pauseRecording())}
           >
             {paused ? (
