@@ -184,6 +184,35 @@ describe("a take becomes a note", () => {
     expect(failures).toEqual([]);
   });
 
+  it("keeps a take whose upload a quit interrupts as a pending recording, its file unswept", async () => {
+    const { page, host, engine } = await signedInWindow();
+    // The compression never answers: the page goes while the take is on its way to a note.
+    host.handle("compress_recording_file_opus", () => new Promise(() => undefined));
+    const oggPath = await recordAndStop(page, host);
+    const wavPath = oggPath.replace(/\.ogg$/, ".wav");
+    expect(await stored(page, PENDING_KEY)).toEqual([
+      expect.objectContaining({ userId, filePath: wavPath, status: "uploading" }),
+    ]);
+    const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
+
+    await page.reload();
+    await page.locator('[data-page="NotesListPage"]').waitFor();
+    await vi.waitFor(
+      () => expect(host.argsOf("cleanup_orphaned_recording_files")).toHaveLength(sweepsBefore + 1),
+      SETTLE,
+    );
+
+    expect(host.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
+      keepPaths: [wavPath],
+    });
+    expect(engine.takeFiles()).toEqual([wavPath.split("/").pop()]);
+    expect(await stored(page, PENDING_KEY)).toEqual([
+      expect.objectContaining({ userId, filePath: wavPath, status: "pending" }),
+    ]);
+    expect(standin.control.rows("notes")).toEqual([]);
+    expect(failures).toEqual([]);
+  });
+
   it("keeps pending and kept files across a restart and sweeps a take nothing names", async () => {
     const { page, host, engine } = await signedInWindow();
     const file = (name: string) => {

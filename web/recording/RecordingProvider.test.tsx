@@ -3,7 +3,7 @@ import { act, render, renderHook } from "@testing-library/react";
 import { useLayoutEffect, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthContext, type AuthContextValue } from "../platform/auth/AuthProvider";
-import { removeFakeBridge } from "../platform/native/testing";
+import { removeFakeBridge, type FakeBridge } from "../platform/native/testing";
 import { serviceClient } from "../platform/service";
 import { SILENCE_POLL_MS } from "./auto-stop";
 import { clearSilenceTimeoutCache } from "./silence-timeout";
@@ -57,6 +57,15 @@ async function flush() {
   await act(async () => {
     await vi.advanceTimersByTimeAsync(0);
   });
+}
+
+/** The running countdown stops the take once, 10 s after it began and not a moment before. */
+async function expectStopAtCountdownEnd(bridge: FakeBridge) {
+  await act(() => vi.advanceTimersByTimeAsync(9_999));
+  expect(bridge.argsOf("stop_recording")).toHaveLength(0);
+  await act(() => vi.advanceTimersByTimeAsync(1));
+  await flush();
+  expect(bridge.argsOf("stop_recording")).toHaveLength(1);
 }
 
 describe("RecordingProvider", () => {
@@ -318,6 +327,20 @@ describe("RecordingProvider", () => {
 });
 
 describe("sign-out during a take", () => {
+  /** The take was stopped once, kept as Ada's pending row and the tray set back. */
+  function expectKeptForAda(bridge: FakeBridge, fields: Partial<PendingRecording> = {}) {
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+        ...fields,
+      }),
+    ]);
+    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+  }
+
   it("stops the take, keeps it as the user's pending row and sets the tray back", async () => {
     const { bridge } = installRecordingBridge();
     const { result, unmount } = renderRecording("ada");
@@ -335,18 +358,7 @@ describe("sign-out during a take", () => {
     stop.release();
     await flush();
 
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
-    expect(storedRows()).toEqual([
-      expect.objectContaining({
-        userId: "ada",
-        filePath: STOPPED_TAKE.filePath,
-        fileSize: STOPPED_TAKE.fileSize,
-        status: "pending",
-        linkedEventId: "evt-1",
-      }),
-    ]);
-    const tray = bridge.calls.filter((call) => call.cmd === "set_tray_recording");
-    expect(tray.at(-1)?.args).toEqual({ active: false });
+    expectKeptForAda(bridge, { fileSize: STOPPED_TAKE.fileSize, linkedEventId: "evt-1" });
     expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore + 1);
     expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
       keepPaths: [STOPPED_TAKE.filePath],
@@ -367,15 +379,7 @@ describe("sign-out during a take", () => {
     start.release();
     expect(await started).toBe(false);
     await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
-    expect(storedRows()).toEqual([
-      expect.objectContaining({
-        userId: "ada",
-        filePath: STOPPED_TAKE.filePath,
-        status: "pending",
-      }),
-    ]);
-    expect(bridge.argsOf("set_tray_recording").at(-1)).toEqual({ active: false });
+    expectKeptForAda(bridge);
   });
 });
 
@@ -424,11 +428,7 @@ describe("auto-stop", () => {
     expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
     await flush();
     expect(windows.has("auto-stop-toast")).toBe(true);
-    await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
-    await act(() => vi.advanceTimersByTimeAsync(1));
-    await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    await expectStopAtCountdownEnd(bridge);
     expect(result.current.pendingAutoStop).toBeNull();
     expect(result.current.phase).toBe("idle");
     expect(windows.has("auto-stop-toast")).toBe(false);
@@ -509,11 +509,7 @@ describe("silence auto-stop", () => {
     await poll();
     expect(result.current.pendingAutoStop).toMatchObject({ reason: "silence" });
     expect(windows.has("auto-stop-toast")).toBe(true);
-    await act(() => vi.advanceTimersByTimeAsync(9_999));
-    expect(bridge.argsOf("stop_recording")).toHaveLength(0);
-    await act(() => vi.advanceTimersByTimeAsync(1));
-    await flush();
-    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    await expectStopAtCountdownEnd(bridge);
     expect(bridge.argsOf("recording_silence_seconds")).toHaveLength(1);
     expect(result.current.phase).toBe("idle");
     expect(result.current.uploads).toHaveLength(1);
