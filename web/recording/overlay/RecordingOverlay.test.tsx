@@ -9,6 +9,10 @@ import { installRecordingBridge } from "../recording-test-bridge";
 import { RecordingProvider, useRecording, type RecordingContextValue } from "../RecordingProvider";
 import { RecordingOverlay } from "./RecordingOverlay";
 
+vi.mock("../../account/integrations/calendar-service", () => ({
+  calendarService: { listEvents: async () => [] },
+}));
+
 const latest: { value: RecordingContextValue | null } = { value: null };
 const recording = () => latest.value!;
 
@@ -306,6 +310,18 @@ describe("RecordingOverlay", () => {
     await step();
     expect(bridge.argsOf("discard_recording")).toHaveLength(discards + 1);
     expect(recording().phase).toBe("idle");
+    expect(recording().overlayVisible).toBe(false);
+  });
+
+  it("closes only the meeting picker on Escape while it is open", async () => {
+    await recordingTake();
+    fireEvent.click(screen.getByRole("button", { name: "Link to a meeting" }));
+    await step();
+    expect(screen.getByRole("dialog", { name: "Select a meeting" })).toBeInTheDocument();
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Select a meeting" })).toBeNull();
+    expect(recording().overlayVisible).toBe(true);
+    fireEvent.keyDown(document, { key: "Escape" });
     expect(recording().overlayVisible).toBe(false);
   });
 
