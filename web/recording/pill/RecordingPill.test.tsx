@@ -1,10 +1,11 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import { installFakeBridge, removeFakeBridge } from "../../platform/native/testing";
 import type { RecordingContextValue } from "../RecordingProvider";
 import type { UploadItem } from "../upload-item";
 import { RecordingPill } from "./RecordingPill";
+import { useEnterTransition } from "./use-enter-transition";
 
 const state = vi.hoisted(() => ({ value: {} as Partial<RecordingContextValue> }));
 
@@ -203,5 +204,24 @@ describe("UploadCard", () => {
       "Older",
       "Newer",
     ]);
+  });
+});
+
+describe("useEnterTransition", () => {
+  it("turns true two animation frames after mounting, and asks for no frame after unmounting", async () => {
+    const frames = vi.spyOn(window, "requestAnimationFrame");
+    const { result, unmount } = renderHook(() => useEnterTransition());
+    expect(result.current).toBe(false);
+    await act(() => vi.advanceTimersToNextFrame());
+    expect(result.current).toBe(false);
+    await act(() => vi.advanceTimersToNextFrame());
+    expect(result.current).toBe(true);
+    expect(frames).toHaveBeenCalledTimes(2);
+
+    const second = renderHook(() => useEnterTransition());
+    second.unmount();
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    expect(frames).toHaveBeenCalledTimes(3);
+    unmount();
   });
 });

@@ -1,6 +1,9 @@
 // The entry of a floating element: false at the first render, true two animation frames after
 // mounting, so that the element is painted in its starting state before it moves.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type CSSProperties } from "react";
+
+/** The curve of every entry of the stack. */
+const ENTER_CURVE = "cubic-bezier(0.33, 1, 0.68, 1)";
 
 export function useEnterTransition(): boolean {
   const [entered, setEntered] = useState(false);
@@ -17,12 +20,10 @@ export function useEnterTransition(): boolean {
 export function enterStyle(
   entered: boolean,
   { rise, scale = 1, ms }: { rise: number; scale?: number; ms: number },
-): React.CSSProperties {
+): CSSProperties {
   return {
     opacity: entered ? 1 : 0,
     transform: entered ? undefined : `translateY(${rise}px) scale(${scale})`,
     transition: `opacity ${ms}ms ${ENTER_CURVE}, transform ${ms}ms ${ENTER_CURVE}, box-shadow 200ms ease-out`,
   };
 }
-
-export const ENTER_CURVE = "cubic-bezier(0.33, 1, 0.68, 1)";
