@@ -63,7 +63,7 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
             <X size={18} aria-hidden="true" />
           </button>
         </div>
-        <div role="tablist" className="mx-5 flex gap-1 rounded-xl bg-background-secondary p-1">
+        <div role="tablist" className="mx-5 flex gap-1 rounded-xl bg-foreground/[0.05] p-1">
           {TABS.map(({ direction, label }) => (
             <button
               key={direction}
@@ -73,7 +73,7 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
               className={joinClassNames(
                 "flex-1 rounded-lg px-3 py-1.5 text-sm font-medium",
                 tab === direction
-                  ? "bg-card text-foreground shadow-sm"
+                  ? "bg-card text-foreground shadow-sm ring-1 ring-border"
                   : "text-foreground-secondary hover:text-foreground",
               )}
               onClick={() => setTab(direction)}
