@@ -95,16 +95,16 @@ function commandsIn(bridge: FakeBridge): string[] {
     .filter((cmd) => cmd !== "plugin:window|get_all_windows");
 }
 
-let clock = 0;
-
 beforeEach(() => {
-  // Far enough apart that the indicator's creation guard never links two cases.
-  clock += 60_000;
-  vi.spyOn(performance, "now").mockImplementation(() => clock);
+  // The indicator's spawn guard clears on a timer.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
   vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
 });
 
 afterEach(() => {
+  // No guard links two cases.
+  vi.runOnlyPendingTimers();
+  vi.useRealTimers();
   removeFakeBridge();
 });
 
@@ -401,23 +401,26 @@ describe("showRecordingIndicator", () => {
     ]);
   });
 
-  it("starts no second creation within 300 ms of the first", async () => {
-    const { bridge, open } = desktopHost();
-    bridge.handle("plugin:webview|create_webview_window", () => {
-      throw "the host is busy";
-    });
+  it.each([
+    ["100 ms after the start of a creation still under way", "pending", 100, 1],
+    ["350 ms after the start of a creation that takes 500 ms", "slow", 350, 1],
+    ["299 ms after a failed creation", "fails", 299, 1],
+    ["300 ms after a failed creation", "fails", 300, 2],
+    ["400 ms after a failed creation", "fails", 400, 2],
+  ] as const)("a second show %s makes %i creation(s)", async (_, first, after, creations) => {
+    const { bridge } = desktopHost();
     vi.spyOn(console, "error").mockImplementation(() => {});
-    await showRecordingIndicator();
-    clock += 299;
-    await showRecordingIndicator();
-    expect(createdWindows(bridge)).toHaveLength(1);
+    // The host does not list the window: its creation is still under way, or it failed.
     bridge.handle("plugin:webview|create_webview_window", () => {
-      open.add("recording-indicator");
+      if (first === "fails") throw "the host is busy";
+      if (first === "slow") return new Promise((resolve) => setTimeout(resolve, 500));
     });
-    clock += 1;
+    const firstShow = showRecordingIndicator();
+    await vi.advanceTimersByTimeAsync(after);
     await showRecordingIndicator();
-    expect(createdWindows(bridge)).toHaveLength(2);
-    expect(open.has("recording-indicator")).toBe(true);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await firstShow;
+    expect(createdWindows(bridge)).toHaveLength(creations);
   });
 
   it("logs a window that cannot be created", async () => {
@@ -517,25 +520,6 @@ describe("on a primary monitor 1920 physical pixels wide at scale 1.5", () => {
     const { bridge } = desktopHost({ primary });
     await open();
     expect(onlyCreated(bridge)).toMatchObject(position);
-  });
-});
-
-describe("the indicator's spawn guard", () => {
-  it.each([
-    ["100 ms after a creation under way", "pending", 100, 1],
-    ["400 ms after a failed creation", "fails", 400, 2],
-    ["100 ms after a failed creation", "fails", 100, 1],
-  ] as const)("a second show %s makes %i creation(s)", async (_, first, after, creations) => {
-    const { bridge } = desktopHost();
-    vi.spyOn(console, "error").mockImplementation(() => {});
-    // A creation under way: the host has not yet listed the window.
-    bridge.handle("plugin:webview|create_webview_window", () => {
-      if (first === "fails") throw "the host is busy";
-    });
-    await showRecordingIndicator();
-    clock += after;
-    await showRecordingIndicator();
-    expect(createdWindows(bridge)).toHaveLength(creations);
   });
 });
 

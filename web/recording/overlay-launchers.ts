@@ -77,8 +77,8 @@ const INFO_TOAST_SIZE: Size = { width: 380, height: 118 };
 const INDICATOR_SIZE: Size = { width: INDICATOR_WIDTH, height: INDICATOR_HEIGHT };
 const TOAST_RIGHT_MARGIN = 16;
 const INDICATOR_RIGHT_MARGIN = 24;
-/** A second indicator launch this soon after a creation started waits for that one. */
-const INDICATOR_CREATION_GUARD_MS = 300;
+/** How long after a creation the spawn guard stays set. */
+const INDICATOR_SPAWN_GUARD_MS = 300;
 
 export interface MeetingReminder {
   id: string;
@@ -185,7 +185,9 @@ export async function showInfoToast(toast: InfoToast): Promise<void> {
   );
 }
 
-let lastIndicatorCreation = Number.NEGATIVE_INFINITY;
+/** Set from the start of an indicator's creation until 300 ms after it: a show in between,
+ *  which cannot find the window yet, creates no second one. */
+let spawnGuard = false;
 
 /** Shows the recording indicator, creating its window where the user last left it. */
 export async function showRecordingIndicator(): Promise<void> {
@@ -197,9 +199,8 @@ export async function showRecordingIndicator(): Promise<void> {
     await existing.setAlwaysOnTop(true).catch(ignore);
     return;
   }
-  const now = performance.now();
-  if (now - lastIndicatorCreation < INDICATOR_CREATION_GUARD_MS) return;
-  lastIndicatorCreation = now;
+  if (spawnGuard) return;
+  spawnGuard = true;
   try {
     await createWebviewWindow({
       ...OVERLAY_WINDOW_OPTIONS,
@@ -211,6 +212,8 @@ export async function showRecordingIndicator(): Promise<void> {
     });
   } catch (error) {
     console.error("[RecordingIndicator] Failed to spawn window:", error);
+  } finally {
+    setTimeout(() => (spawnGuard = false), INDICATOR_SPAWN_GUARD_MS);
   }
 }
 
