@@ -1,10 +1,12 @@
 // The whole recording flow in the real application: the stand-in build under an X display, a
 // PulseAudio server of the test's own whose microphone hears a 440 Hz tone, and the hosted-service
-// stand-in. Page scripts sign a seeded user in, press "Quick note", and after three seconds press
-// Stop in the recording indicator window; the service then holds the take's Ogg Opus file, byte
-// for byte the copy the device keeps, with a note and its audio record for that user. Then the
-// page imports a short MP3 made by the test (the open dialog answers its path): it becomes a second
-// note holding an Ogg Opus conversion, the user's file stays as it was and the converted copy goes.
+// stand-in. Page scripts sign a seeded user in, press "Quick note", mark a highlight in the
+// recording overlay and press its Stop after three seconds, while the recording indicator window
+// shows the take; the service then holds the take's Ogg Opus file, byte for byte the copy the
+// device keeps, with a note, its audio record and the highlight's marker row for that user, and the
+// indicator window is gone. Then the page imports a short MP3 made by the test (the open dialog
+// answers its path): it becomes a second note holding an Ogg Opus conversion, the user's file
+// stays as it was and the converted copy goes.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +60,9 @@ const failure = (error) => ({ error: String((error && error.message) || error) }
 )js";
 
 // The main window: signs in through the e-mail form, presses "Quick note" and reports once the
-// take runs; once the take is stopped, presses "Import" and reports once the import is queued.
+// take runs; marks a highlight at one second, presses the overlay's Stop at three and reports the
+// time once the indicator window is gone; then presses "Import" and reports once the import is
+// queued.
 constexpr std::string_view kMainScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
   window.__velkaQuickNote = true;
@@ -67,6 +71,9 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };
+  const elapsed = () => document.querySelector('[data-testid="overlay-elapsed"]')?.textContent;
+  const windows = () =>
+    window.__VELKA_BRIDGE__.invoke("plugin:window|get_all_windows", { label: "main" });
   (async () => {
     try {
       (await until(() => button("Continue with Email"), "the sign-in page")).click();
@@ -81,7 +88,23 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
       return await report("recording", failure(error));
     }
     try {
+      await until(() => elapsed() === "00:01", "one second in the overlay");
+      button("Highlight").click();
+      await until(() => document.querySelector('[data-testid="marker-chip"]'), "the highlight");
+      await until(() => elapsed() === "00:03", "three seconds in the overlay");
+      const stoppedAt = elapsed();
+      button("Stop").click();
       await until(() => button("Quick note"), "the stopped take");
+      let open = ["recording-indicator"];
+      await until(() => {
+        windows().then((labels) => (open = labels));
+        return !open.includes("recording-indicator");
+      }, "the indicator to close");
+      await report("stopped", stoppedAt);
+    } catch (error) {
+      return await report("stopped", failure(error));
+    }
+    try {
       (await until(() => button("Import audio"), "Import")).click();
       await until(() => document.body.textContent.includes("Importing audio…"), "the import");
       await report("imported", true);
@@ -92,19 +115,18 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
 }
 )js";
 
-// The recording indicator: presses Stop once it shows three seconds.
+// The recording indicator: reports the time it shows once the take has run a second.
 constexpr std::string_view kIndicatorScript = R"js(
-if (window.__VELKA_BRIDGE__ && document.querySelector(".velka-ind-card") && !window.__velkaStop) {
-  window.__velkaStop = true;
+if (window.__VELKA_BRIDGE__ && document.querySelector(".velka-ind-card") && !window.__velkaSeen) {
+  window.__velkaSeen = true;
   HELPERS
   (async () => {
     try {
       const time = () => document.querySelector(".velka-ind-time")?.textContent;
-      await until(() => time() === "00:03", "three seconds in the indicator");
-      button("Stop recording").click();
-      await report("stopped", time());
+      await until(() => time() && time() !== "00:00", "a running time in the indicator");
+      await report("indicated", time());
     } catch (error) {
-      await report("stopped", failure(error));
+      await report("indicated", failure(error));
     }
   })();
 }
@@ -196,7 +218,7 @@ double rms(const std::string& pcm) {
   return count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
 }
 
-TEST(RecordingFlow, AQuickNoteOfAToneAndAnImportedMp3BecomeNotesStoredAtTheService) {
+TEST(RecordingFlow, AQuickNoteOfAToneWithAHighlightAndAnImportedMp3BecomeNotesStoredAtTheService) {
   auto standin = StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR,
                                            {fmt::format("{}:{}", kEmail, kPassword)});
   ASSERT_TRUE(standin) << standin.error();
@@ -223,20 +245,22 @@ TEST(RecordingFlow, AQuickNoteOfAToneAndAnImportedMp3BecomeNotesStoredAtTheServi
   const auto mp3_written = fs::last_write_time(mp3);
 
   const auto main_script = write_script(home.path(), "quick-note.js", kMainScript);
-  const auto stop_script = write_script(home.path(), "stop.js", kIndicatorScript);
+  const auto indicator_script = write_script(home.path(), "indicator.js", kIndicatorScript);
   auto app = ChildProcess::start(
       {VELKA_STANDIN_EXECUTABLE, "--page-script", main_script.string(), "--window-script",
-       kIndicator, stop_script.string(), "--open-dialog-answer", mp3.string()},
+       kIndicator, indicator_script.string(), "--open-dialog-answer", mp3.string()},
       home.path());
   ASSERT_TRUE(app) << app.error();
 
   std::map<std::string, json> reports;
-  while (reports.size() < 3) {
+  while (reports.size() < 4) {
     const auto report = next_report(*app);
     ASSERT_TRUE(report) << report.error();
     reports[report->at("key").get<std::string>()] = report->at("value");
   }
   ASSERT_EQ(reports["recording"], json(true)) << reports["recording"].dump();
+  ASSERT_TRUE(reports["indicated"].is_string()) << reports["indicated"].dump();
+  EXPECT_NE(reports["indicated"], json("00:00"));
   ASSERT_EQ(reports["stopped"], json("00:03")) << reports["stopped"].dump();
   ASSERT_EQ(reports["imported"], json(true)) << reports["imported"].dump();
 
@@ -270,6 +294,18 @@ TEST(RecordingFlow, AQuickNoteOfAToneAndAnImportedMp3BecomeNotesStoredAtTheServi
   };
   const json take_audio = by_source("mic");
   const json import_audio = by_source("upload");
+
+  // The highlight marked at one second belongs to the take's note.
+  const auto markers = json::parse(standin->control_get("/rows/recording_markers").value());
+  ASSERT_EQ(markers.size(), 1u) << markers.dump();
+  const auto take_note = *std::ranges::find(
+      notes, take_audio.at("id"), [](const json& note) { return note.at("audio_file_id"); });
+  EXPECT_EQ(markers[0].at("note_id"), take_note.at("id"));
+  EXPECT_EQ(markers[0].at("user_id"), user_id);
+  EXPECT_EQ(markers[0].at("type"), "tag");
+  EXPECT_EQ(markers[0].at("label"), "Highlight");
+  EXPECT_EQ(markers[0].at("timestamp_sec"), 1);
+  EXPECT_TRUE(markers[0].at("image_storage_path").is_null());
 
   // The import: the user's file is untouched, the service holds an Ogg Opus conversion of it, and
   // the converted copy is gone from the application's folders.

@@ -14,14 +14,16 @@ import {
   type IndicatorState,
 } from "../platform/windows/overlay-events";
 import { useBridgeEvent } from "../platform/native/use-bridge-event";
+import {
+  INDICATOR_HEIGHT,
+  INDICATOR_WIDE_WIDTH,
+  INDICATOR_WIDTH,
+} from "../platform/windows/overlay-sizes";
 import { useStoredIndicatorPosition } from "./use-stored-indicator-position";
 import "./recording-indicator.css";
 
 /** The local clock's tick: the time advances smoothly between the main window's pushes. */
 export const INDICATOR_TICK_MS = 250;
-const HEIGHT = 44;
-const WIDTH_WITHOUT_TITLE = 200;
-const WIDTH_WITH_TITLE = 320;
 
 const dragRegion = { [DRAG_REGION_ATTRIBUTE]: "" };
 
@@ -95,9 +97,9 @@ export default function RecordingIndicator() {
 
   useEffect(() => {
     if (!hasBridge()) return;
-    const width = hasTitle ? WIDTH_WITH_TITLE : WIDTH_WITHOUT_TITLE;
+    const width = hasTitle ? INDICATOR_WIDE_WIDTH : INDICATOR_WIDTH;
     getCurrentWindow()
-      .setSize({ width, height: HEIGHT })
+      .setSize({ width, height: INDICATOR_HEIGHT })
       .catch(() => {});
   }, [hasTitle]);
 

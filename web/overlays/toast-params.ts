@@ -1,4 +1,5 @@
 // The toast pages' input, read once from the query string of their address.
+import { INFO_TOAST_DEFAULT_MS, INFO_TOAST_MIN_MS } from "../platform/windows/overlay-sizes";
 
 /** The script's numeric conversion of a query value; empty, non-numeric, infinite or zero
  *  values count as absent. */
@@ -59,6 +60,9 @@ export function infoToastParams(query: URLSearchParams): InfoToastParams {
   return {
     title: query.get("title") || null,
     body: query.get("body") ?? "",
-    durationMs: Math.max(1_500, readQueryNumber(query.get("durationMs")) ?? 4_000),
+    durationMs: Math.max(
+      INFO_TOAST_MIN_MS,
+      readQueryNumber(query.get("durationMs")) ?? INFO_TOAST_DEFAULT_MS,
+    ),
   };
 }

@@ -70,6 +70,37 @@ describe("IndicatorBridge", () => {
     });
   });
 
+  it("pushes once a second while recording, and a change of phase or title at once", async () => {
+    const { bridge } = setup();
+    await act(() => recording.startRecording());
+    await step(700);
+    const afterStart = states(bridge).length;
+    // One step per tick of the elapsed time, so that each tick renders.
+    for (let ms = 700; ms < 3_000; ms += 250) await step(250);
+    expect(states(bridge).slice(afterStart)).toEqual(
+      [1, 2, 3].map((elapsed) => ({
+        phase: "recording",
+        elapsed,
+        meetingTitle: null,
+      })),
+    );
+    await act(() => recording.pauseRecording());
+    await step(5_000);
+    expect(states(bridge).slice(afterStart + 3)).toEqual([
+      { phase: "paused", elapsed: 3, meetingTitle: null },
+    ]);
+  });
+
+  it("skips the three first pushes when the indicator cannot be looked up", async () => {
+    const { bridge } = setup();
+    bridge.handle("plugin:window|get_all_windows", () => {
+      throw "the event loop has ended";
+    });
+    await act(() => recording.startRecording());
+    await step(900);
+    expect(states(bridge)).toEqual([{ phase: "recording", elapsed: 0, meetingTitle: null }]);
+  });
+
   it("pauses, resumes and stops from the indicator, and closes it after the take", async () => {
     const { bridge, windows } = setup();
     await act(() => recording.startRecording());

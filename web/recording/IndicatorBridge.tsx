@@ -1,49 +1,46 @@
 // Keeps the recording indicator window in step with the take: shown while a take runs, told its
 // state, closed afterwards; and turns the indicator's and the auto-stop toast's events into
 // actions of the recording controller.
-import { useEffect, useEffectEvent } from "react";
-import { windowByLabel } from "../platform/native";
+import { useEffect, useEffectEvent, useRef } from "react";
+import type { IndicatorState } from "../platform/windows/overlay-events";
+import { useBridgeEvent } from "../platform/native/use-bridge-event";
 import {
   AUTO_STOP_KEEP_EVENT,
   AUTO_STOP_STOP_NOW_EVENT,
+  closeRecordingIndicator,
+  hideAutoStopToast,
   INDICATOR_OPEN_EVENT,
   INDICATOR_STOP_EVENT,
   INDICATOR_TOGGLE_PAUSE_EVENT,
-  MAIN_WINDOW_LABEL,
-} from "../platform/windows/overlay-events";
-import { useBridgeEvent } from "../platform/native/use-bridge-event";
-import {
-  closeRecordingIndicator,
-  hideAutoStopToast,
   pushIndicatorState,
+  raiseMainWindow,
   showRecordingIndicator,
 } from "./overlay-launchers";
 import { isTakeRunning, useRecording } from "./RecordingProvider";
 
-/** After the indicator is asked to show, its state is sent at these delays (ms), so that a
- *  window still loading its page gets it. */
+/** After the indicator is shown, its state is sent at these delays (ms), so that a window still
+ *  loading its page gets it. */
 export const INDICATOR_PUSH_DELAYS_MS = [120, 350, 700] as const;
 
-async function bringMainWindowForward(): Promise<void> {
-  const main = windowByLabel(MAIN_WINDOW_LABEL);
-  try {
-    await main.show();
-    await main.unminimize();
-    await main.setFocus();
-  } catch (error) {
-    console.warn("[RecordingIndicator] failed to focus main window:", error);
-  }
-}
+const sameState = (a: IndicatorState, b: IndicatorState) =>
+  a.phase === b.phase && a.elapsed === b.elapsed && a.meetingTitle === b.meetingTitle;
 
 export function IndicatorBridge() {
   const recording = useRecording();
   const { phase, elapsed, selectedEvent } = recording;
   const running = isTakeRunning(phase);
   const meetingTitle = selectedEvent?.title ?? null;
+  const lastPushed = useRef<IndicatorState | null>(null);
 
-  const pushState = useEffectEvent(() => {
-    if (phase === "recording" || phase === "paused")
-      void pushIndicatorState({ phase, elapsed, meetingTitle });
+  /** The take's state now, or null when no take runs. */
+  const currentState = useEffectEvent((): IndicatorState | null =>
+    phase === "recording" || phase === "paused"
+      ? { phase, elapsed: Math.floor(elapsed), meetingTitle }
+      : null,
+  );
+  const pushCurrent = useEffectEvent(() => {
+    const state = currentState();
+    if (state) void pushIndicatorState(state);
   });
 
   useEffect(() => {
@@ -51,14 +48,30 @@ export function IndicatorBridge() {
       void closeRecordingIndicator();
       return;
     }
-    void showRecordingIndicator();
-    const timers = INDICATOR_PUSH_DELAYS_MS.map((delay) => setTimeout(pushState, delay));
-    return () => timers.forEach(clearTimeout);
+    let cancelled = false;
+    let timers: ReturnType<typeof setTimeout>[] = [];
+    showRecordingIndicator().then(
+      () => {
+        if (!cancelled) timers = INDICATOR_PUSH_DELAYS_MS.map((ms) => setTimeout(pushCurrent, ms));
+      },
+      () => undefined,
+    );
+    return () => {
+      cancelled = true;
+      timers.forEach(clearTimeout);
+    };
   }, [running]);
 
   useEffect(() => {
-    if (running) pushState();
-  }, [running, phase, elapsed, meetingTitle]);
+    const state = currentState();
+    if (!state) {
+      lastPushed.current = null;
+      return;
+    }
+    if (lastPushed.current && sameState(lastPushed.current, state)) return;
+    lastPushed.current = state;
+    void pushIndicatorState(state);
+  }, [phase, elapsed, meetingTitle]);
 
   useEffect(
     () => () => {
@@ -72,11 +85,10 @@ export function IndicatorBridge() {
     if (phase === "paused") void recording.resumeRecording();
     else if (phase === "recording") void recording.pauseRecording();
   });
-  useBridgeEvent(INDICATOR_STOP_EVENT, () => {
-    if (running) void recording.handleStopAndUpload();
-  });
+  useBridgeEvent(INDICATOR_STOP_EVENT, () => void recording.handleStopAndUpload());
   useBridgeEvent(INDICATOR_OPEN_EVENT, () => {
-    void bringMainWindowForward().then(recording.openOverlay);
+    void raiseMainWindow();
+    recording.openOverlay();
   });
   useBridgeEvent(AUTO_STOP_KEEP_EVENT, () => recording.cancelAutoStop());
   useBridgeEvent(AUTO_STOP_STOP_NOW_EVENT, () => {

@@ -9,6 +9,10 @@ import {
   meetingToastLabel,
   OVERLAY_WINDOW_OPTIONS,
   pushIndicatorState,
+  raiseMainWindow,
+  readSavedIndicatorPosition,
+  resolveIndicatorPosition,
+  saveIndicatorPosition,
   showAutoStopToast,
   showInfoToast,
   showRecordingIndicator,
@@ -91,16 +95,16 @@ function commandsIn(bridge: FakeBridge): string[] {
     .filter((cmd) => cmd !== "plugin:window|get_all_windows");
 }
 
-let clock = 0;
-
 beforeEach(() => {
-  // Far enough apart that the indicator's creation guard never links two cases.
-  clock += 60_000;
-  vi.spyOn(performance, "now").mockImplementation(() => clock);
+  // The indicator's spawn guard clears on a timer.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
   vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
 });
 
 afterEach(() => {
+  // No guard links two cases.
+  vi.runOnlyPendingTimers();
+  vi.useRealTimers();
   removeFakeBridge();
 });
 
@@ -129,6 +133,7 @@ describe("outside the desktop app", () => {
     await showRecordingIndicator();
     await closeRecordingIndicator();
     await pushIndicatorState({ phase: "recording", elapsed: 3, meetingTitle: null });
+    await raiseMainWindow();
     expect(warn).not.toHaveBeenCalled();
     expect(error).not.toHaveBeenCalled();
   });
@@ -396,23 +401,26 @@ describe("showRecordingIndicator", () => {
     ]);
   });
 
-  it("starts no second creation within 300 ms of the first", async () => {
-    const { bridge, open } = desktopHost();
-    bridge.handle("plugin:webview|create_webview_window", () => {
-      throw "the host is busy";
-    });
+  it.each([
+    ["100 ms after the start of a creation still under way", "pending", 100, 1],
+    ["350 ms after the start of a creation that takes 500 ms", "slow", 350, 1],
+    ["299 ms after a failed creation", "fails", 299, 1],
+    ["300 ms after a failed creation", "fails", 300, 2],
+    ["400 ms after a failed creation", "fails", 400, 2],
+  ] as const)("a second show %s makes %i creation(s)", async (_, first, after, creations) => {
+    const { bridge } = desktopHost();
     vi.spyOn(console, "error").mockImplementation(() => {});
-    await showRecordingIndicator();
-    clock += 299;
-    await showRecordingIndicator();
-    expect(createdWindows(bridge)).toHaveLength(1);
+    // The host does not list the window: its creation is still under way, or it failed.
     bridge.handle("plugin:webview|create_webview_window", () => {
-      open.add("recording-indicator");
+      if (first === "fails") throw "the host is busy";
+      if (first === "slow") return new Promise((resolve) => setTimeout(resolve, 500));
     });
-    clock += 1;
+    const firstShow = showRecordingIndicator();
+    await vi.advanceTimersByTimeAsync(after);
     await showRecordingIndicator();
-    expect(createdWindows(bridge)).toHaveLength(2);
-    expect(open.has("recording-indicator")).toBe(true);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await firstShow;
+    expect(createdWindows(bridge)).toHaveLength(creations);
   });
 
   it("logs a window that cannot be created", async () => {
@@ -494,5 +502,72 @@ describe("closeRecordingIndicator and pushIndicatorState", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await pushIndicatorState({ phase: "recording", elapsed: 76, meetingTitle: null });
     expect(warn).toHaveBeenCalledWith("[RecordingIndicator] state push failed:", "denied");
+  });
+});
+
+describe("on a primary monitor 1920 physical pixels wide at scale 1.5", () => {
+  const primary = monitor(0, 0, 1920, 1080, 1.5);
+
+  it.each([
+    ["the indicator", () => showRecordingIndicator(), { x: 1056, y: 56 }],
+    [
+      "the auto-stop toast",
+      () => showAutoStopToast({ reason: "silence", fireAt: Date.now() + 10_000 }),
+      { x: 884, y: 112 },
+    ],
+    ["the info toast", () => showInfoToast({ title: "Velka", body: "" }), { x: 884, y: 112 }],
+  ])("%s opens at %j", async (_, open, position) => {
+    const { bridge } = desktopHost({ primary });
+    await open();
+    expect(onlyCreated(bridge)).toMatchObject(position);
+  });
+});
+
+describe("the saved indicator position", () => {
+  it("is saved and read back, used for a new indicator, and none when unreadable", async () => {
+    expect(readSavedIndicatorPosition()).toBeNull();
+    saveIndicatorPosition(640, 480);
+    expect(readSavedIndicatorPosition()).toEqual({ x: 640, y: 480 });
+    desktopHost();
+    expect(await resolveIndicatorPosition()).toEqual({ x: 640, y: 480 });
+    localStorage.setItem(INDICATOR_POSITION_KEY, '{"x":"640","y":480}');
+    expect(readSavedIndicatorPosition()).toBeNull();
+    expect(await resolveIndicatorPosition()).toEqual({ x: 1696, y: 56 });
+  });
+
+  it("ignores a storage that refuses writes", () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    expect(() => saveIndicatorPosition(1, 2)).not.toThrow();
+    expect(readSavedIndicatorPosition()).toBeNull();
+  });
+});
+
+describe("raiseMainWindow", () => {
+  it("shows, unminimises and focuses the main window", async () => {
+    const { bridge } = desktopHost();
+    bridge.handle("plugin:window|unminimize", () => {
+      throw "not minimised";
+    });
+    await raiseMainWindow();
+    expect(commandsIn(bridge)).toEqual([
+      "plugin:window|show",
+      "plugin:window|unminimize",
+      "plugin:window|set_focus",
+    ]);
+    expect(bridge.argsOf("plugin:window|set_focus")).toEqual([{ label: "main" }]);
+  });
+
+  it("does nothing without a main window and logs a failure to show it", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { bridge } = desktopHost({ windows: [] });
+    await raiseMainWindow();
+    expect(commandsIn(bridge)).toEqual([]);
+    desktopHost().bridge.handle("plugin:window|show", () => {
+      throw "gone";
+    });
+    await raiseMainWindow();
+    expect(warn).toHaveBeenCalledWith("[RecordingIndicator] failed to focus main window:", "gone");
   });
 });

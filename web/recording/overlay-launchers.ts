@@ -13,14 +13,24 @@ import {
   type Size,
   type WebviewWindowOptions,
 } from "../platform/native";
-import { readIndicatorPosition } from "../platform/windows/indicator-position";
+import {
+  readIndicatorPosition,
+  saveIndicatorPosition,
+} from "../platform/windows/indicator-position";
 import {
   AUTO_STOP_TOAST_LABEL,
   INDICATOR_STATE_EVENT,
   INFO_TOAST_LABEL,
+  MAIN_WINDOW_LABEL,
   RECORDING_INDICATOR_LABEL,
   type IndicatorState,
 } from "../platform/windows/overlay-events";
+import {
+  INDICATOR_HEIGHT,
+  INDICATOR_WIDTH,
+  INFO_TOAST_DEFAULT_MS,
+  INFO_TOAST_MIN_MS,
+} from "../platform/windows/overlay-sizes";
 import { WINDOW_PARAM } from "../platform/windows/window-param";
 
 type SharedWindowOptions = Omit<
@@ -42,17 +52,33 @@ export const OVERLAY_WINDOW_OPTIONS: Readonly<SharedWindowOptions> = {
   visibleOnAllWorkspaces: true,
 };
 
+export {
+  INDICATOR_HEIGHT,
+  INDICATOR_WIDE_WIDTH,
+  INDICATOR_WIDTH,
+  INFO_TOAST_DEFAULT_MS,
+} from "../platform/windows/overlay-sizes";
+export {
+  AUTO_STOP_KEEP_EVENT,
+  AUTO_STOP_STOP_NOW_EVENT,
+  INDICATOR_OPEN_EVENT,
+  INDICATOR_STATE_EVENT,
+  INDICATOR_STOP_EVENT,
+  INDICATOR_TOGGLE_PAUSE_EVENT,
+} from "../platform/windows/overlay-events";
+export { saveIndicatorPosition };
+
 /** The length of every auto-stop countdown. */
 export const AUTO_STOP_COUNTDOWN_MS = 10_000;
 
 const MEETING_TOAST_SIZE: Size = { width: 380, height: 150 };
 const AUTO_STOP_TOAST_SIZE: Size = { width: 380, height: 168 };
 const INFO_TOAST_SIZE: Size = { width: 380, height: 118 };
-const INDICATOR_SIZE: Size = { width: 200, height: 44 };
+const INDICATOR_SIZE: Size = { width: INDICATOR_WIDTH, height: INDICATOR_HEIGHT };
 const TOAST_RIGHT_MARGIN = 16;
 const INDICATOR_RIGHT_MARGIN = 24;
-/** A second indicator launch this soon after a creation started waits for that one. */
-const INDICATOR_CREATION_GUARD_MS = 300;
+/** How long after a creation the spawn guard stays set. */
+const INDICATOR_SPAWN_GUARD_MS = 300;
 
 export interface MeetingReminder {
   id: string;
@@ -150,7 +176,7 @@ export async function showInfoToast(toast: InfoToast): Promise<void> {
     {
       title: cut(toast.title, 120),
       body: cut(toast.body, 240),
-      durationMs: String(Math.max(1500, toast.durationMs ?? 4000)),
+      durationMs: String(Math.max(INFO_TOAST_MIN_MS, toast.durationMs ?? INFO_TOAST_DEFAULT_MS)),
     },
     "Velka",
     { x: x ?? 100, y: 112 },
@@ -159,20 +185,22 @@ export async function showInfoToast(toast: InfoToast): Promise<void> {
   );
 }
 
-let lastIndicatorCreation = Number.NEGATIVE_INFINITY;
+/** Set from the start of an indicator's creation until 300 ms after it: a show in between,
+ *  which cannot find the window yet, creates no second one. */
+let spawnGuard = false;
 
 /** Shows the recording indicator, creating its window where the user last left it. */
 export async function showRecordingIndicator(): Promise<void> {
   if (!isDesktopRuntime()) return;
-  const existing = await findExisting(RECORDING_INDICATOR_LABEL);
+  // A failed look-up rejects: the caller then skips its state pushes.
+  const existing = await findWindow(RECORDING_INDICATOR_LABEL);
   if (existing) {
     await existing.show().catch(ignore);
     await existing.setAlwaysOnTop(true).catch(ignore);
     return;
   }
-  const now = performance.now();
-  if (now - lastIndicatorCreation < INDICATOR_CREATION_GUARD_MS) return;
-  lastIndicatorCreation = now;
+  if (spawnGuard) return;
+  spawnGuard = true;
   try {
     await createWebviewWindow({
       ...OVERLAY_WINDOW_OPTIONS,
@@ -180,10 +208,12 @@ export async function showRecordingIndicator(): Promise<void> {
       url: overlayUrl("recording-indicator", {}),
       title: "Velka recording",
       ...INDICATOR_SIZE,
-      ...(await indicatorPlacement()),
+      ...(await resolveIndicatorPosition()),
     });
   } catch (error) {
     console.error("[RecordingIndicator] Failed to spawn window:", error);
+  } finally {
+    setTimeout(() => (spawnGuard = false), INDICATOR_SPAWN_GUARD_MS);
   }
 }
 
@@ -200,6 +230,20 @@ export async function pushIndicatorState(state: IndicatorState): Promise<void> {
   await emit(INDICATOR_STATE_EVENT, state).catch((error: unknown) =>
     console.warn("[RecordingIndicator] state push failed:", error),
   );
+}
+
+/** Brings the main window to the front. */
+export async function raiseMainWindow(): Promise<void> {
+  if (!isDesktopRuntime()) return;
+  try {
+    const main = await findWindow(MAIN_WINDOW_LABEL);
+    if (!main) return;
+    await main.show();
+    await main.unminimize().catch(ignore);
+    await main.setFocus();
+  } catch (error) {
+    console.warn("[RecordingIndicator] failed to focus main window:", error);
+  }
 }
 
 /** `position` (logical, top-left of a window of `size`) when the window would show on one of
@@ -248,8 +292,15 @@ function clamp(value: number, low: number, high: number): number {
   return Math.max(low, Math.min(value, high));
 }
 
-async function indicatorPlacement(): Promise<Position> {
-  const stored = readIndicatorPosition();
+/** The saved indicator position, or null. */
+export function readSavedIndicatorPosition(): Position | null {
+  return readIndicatorPosition();
+}
+
+/** Where a new indicator window opens: the saved position (brought back onto a screen when it
+ *  lies off every monitor), else near the primary screen's top right corner. */
+export async function resolveIndicatorPosition(): Promise<Position> {
+  const stored = readSavedIndicatorPosition();
   if (stored) {
     const current = getCurrentWindow();
     const [monitors, primary] = await Promise.all([

@@ -17,16 +17,16 @@ export function readIndicatorPosition(): Position | null {
   }
 }
 
-/** Stores an outer position read in physical pixels as logical pixels; storage errors are
- *  ignored. */
-export function storeIndicatorPosition(physical: Position, scaleFactor: number): void {
-  const logical = {
-    x: Math.round(physical.x / scaleFactor),
-    y: Math.round(physical.y / scaleFactor),
-  };
+/** Stores a position in logical pixels; storage errors are ignored. */
+export function saveIndicatorPosition(x: number, y: number): void {
   try {
-    window.localStorage.setItem(INDICATOR_POSITION_KEY, JSON.stringify(logical));
+    window.localStorage.setItem(INDICATOR_POSITION_KEY, JSON.stringify({ x, y }));
   } catch {
     // A full or unavailable storage only costs the remembered place.
   }
+}
+
+/** Stores an outer position read in physical pixels as logical pixels. */
+export function storeIndicatorPosition(physical: Position, scaleFactor: number): void {
+  saveIndicatorPosition(Math.round(physical.x / scaleFactor), Math.round(physical.y / scaleFactor));
 }
