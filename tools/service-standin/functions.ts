@@ -1,5 +1,6 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
+import { chatFunction } from "./chat";
 import { createNoteFromUpload } from "./create-note";
 import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
@@ -20,6 +21,7 @@ type HostedFunction = (
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
+  "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
   "process-note": processNoteFunction,

@@ -96,7 +96,25 @@ function send(
     ...answer.headers,
     Server: STANDIN_MARKER,
   });
-  response.end(answer.body);
+  if (!answer.stream) {
+    response.end(answer.body);
+    return;
+  }
+  void writeStream(response, answer.stream);
+}
+
+/** Writes each chunk as soon as it is produced; a reader that went away ends the producer. */
+async function writeStream(response: ServerResponse, stream: AsyncIterable<Buffer>) {
+  try {
+    for await (const chunk of stream) {
+      if (response.destroyed) break;
+      response.write(chunk);
+    }
+  } catch (error) {
+    console.error("[standin] stream failed:", error);
+  } finally {
+    response.end();
+  }
 }
 
 function failureAnswer(error: unknown): StandinResponse {
