@@ -58,7 +58,7 @@ async function post(client: SupabaseClient, body: unknown): Promise<Response> {
     headers: {
       "Content-Type": "application/json",
       "Authorization": `Bearer ${data.session!.access_token}`,
-      "apikey": standin.anonKey,
+      "Accept": "text/event-stream",
     },
     body: JSON.stringify(body),
   });

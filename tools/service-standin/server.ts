@@ -51,7 +51,8 @@ export interface Standin {
 }
 
 /** Paths a browser opens directly, without the client key (the provider sign-in page). */
-const OPEN_PATHS = new Set([`${AUTH_PREFIX}/authorize`]);
+// The chat function's gateway, like the hosted one, takes the user's token without the public key.
+const OPEN_PATHS = new Set([`${AUTH_PREFIX}/authorize`, `${FUNCTIONS_PREFIX}/chat`]);
 /** Bodies kept in the request log: what the app sends to tables and functions. */
 const LOGGED_BODY_PREFIXES = [REST_PREFIX, FUNCTIONS_PREFIX];
 const MAX_LOGGED_BODY = 64 * 1024;
