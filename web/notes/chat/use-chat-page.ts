@@ -142,15 +142,22 @@ export function useChatPage() {
     };
   }, [userId]);
 
-  // The "noteId" parameter: that note alone as the context of a new chat.
+  // The "noteId" parameter: that note alone as the context of a new chat. Removing the parameter
+  // does not drop the read it started; leaving the page does.
   const noteParam = searchParams.get("noteId");
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   useEffect(() => {
     if (noteParam === null) return;
     setSearchParams({}, { replace: true });
-    let current = true;
     void noteById(noteParam).then(
       (note) => {
-        if (!current || !note) return;
+        if (!mounted.current || !note) return;
         setContextNotes([{ id: note.id, title: note.title }]);
         setContextLabel(undefined);
         setSelectedChat(undefined);
@@ -158,9 +165,6 @@ export function useChatPage() {
       },
       () => undefined,
     );
-    return () => {
-      current = false;
-    };
   }, [noteParam, setSearchParams]);
 
   // Opening a chat: its messages (unless the running request made it), its context, its channels.
@@ -280,12 +284,15 @@ export function useChatPage() {
                 ),
               );
             }
-            setMessages((list) => [
-              ...list.map((message) =>
+            // The answer's row may have come by realtime before its meta event: never twice.
+            setMessages((list) => {
+              const updated = list.map((message) =>
                 message.id === questionId ? { ...message, chat_id: meta.chatId } : message,
-              ),
-              answerPlaceholder(meta.messageId, meta.chatId, meta.model),
-            ]);
+              );
+              return updated.some((message) => message.id === meta.messageId)
+                ? updated
+                : [...updated, answerPlaceholder(meta.messageId, meta.chatId, meta.model)];
+            });
             setTimeout(() => scrollToEnd(true), 0);
           },
           onDelta: (piece) => {

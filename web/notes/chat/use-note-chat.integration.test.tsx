@@ -5,7 +5,6 @@ import userEvent from "@testing-library/user-event";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
-import { signedInAs } from "../../platform/providers/test-support";
 
 const NOTE = "00000000-0000-4000-8000-000000000001";
 const OTHER = "00000000-0000-4000-8000-000000000002";
@@ -39,6 +38,7 @@ async function signedIn() {
 async function noteChat(noteId: string) {
   await signedIn();
   const { useNoteChat } = await import("./use-note-chat");
+  const { signedInAs } = await import("../../platform/providers/test-support");
   const hook = renderHook(({ id }) => useNoteChat(id), {
     initialProps: { id: noteId },
     wrapper: signedInAs(userId),
@@ -125,6 +125,7 @@ describe("useNoteChat", () => {
     await signedIn();
     standin.control.injectFault({ match: "/rest/v1/chat_messages", hold: true });
     const { useNoteChat } = await import("./use-note-chat");
+    const { signedInAs } = await import("../../platform/providers/test-support");
     const { result, rerender } = renderHook(({ id }) => useNoteChat(id), {
       initialProps: { id: NOTE },
       wrapper: signedInAs(userId),
