@@ -102,6 +102,15 @@ describe("useNoteChat", () => {
     ]);
   });
 
+  it("continues a resumed conversation whose messages could not be read", async () => {
+    seedConversations();
+    standin.control.injectFault({ match: "/rest/v1/chat_messages", status: 500 });
+    const { result } = await noteChat(NOTE);
+    expect(result.current.messages).toEqual([]);
+    await act(() => result.current.send("Still there?"));
+    expect(chatBodies()).toEqual([expect.objectContaining({ chatId: ALONE })]);
+  });
+
   it("with conversations about several notes only, starts one and continues it", async () => {
     standin.control.insertRows("chats", [{ id: PAIR, user_id: userId, note_ids: [NOTE, OTHER] }]);
     const { result } = await noteChat(NOTE);
