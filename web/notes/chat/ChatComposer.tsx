@@ -16,7 +16,6 @@ export function ChatComposer({
   disabled?: boolean;
   onSubmit: () => void;
 }) {
-  const { t } = useTranslation();
   const { input, sending, inputRef, setInput, resizeInput } = ask;
   const canSend = input.trim() !== "" && !sending && !disabled;
   const tall = input.includes("\n") || input.length > 60;
@@ -47,22 +46,43 @@ export function ChatComposer({
           }
         }}
       />
-      <button
-        type="button"
-        aria-label={t("Send")}
-        disabled={!canSend}
-        className={joinClassNames(
-          "flex size-7 shrink-0 items-center justify-center rounded-full",
-          canSend ? "bg-foreground text-background" : "bg-border text-foreground-tertiary",
-        )}
-        onClick={onSubmit}
-      >
-        {sending ? (
-          <LoaderCircle size={14} className="animate-spin" aria-hidden="true" />
-        ) : (
-          <ArrowUp size={14} aria-hidden="true" />
-        )}
-      </button>
+      <SendButton enabled={canSend} busy={sending} onClick={onSubmit} />
     </div>
+  );
+}
+
+/** The round send button of the chat composers: the foreground colour when it can send, a
+ *  spinner while an answer is being sent. */
+export function SendButton({
+  enabled,
+  busy = false,
+  large = false,
+  onClick,
+}: {
+  enabled: boolean;
+  busy?: boolean;
+  large?: boolean;
+  onClick: () => void;
+}) {
+  const { t } = useTranslation();
+  const iconSize = large ? 16 : 14;
+  return (
+    <button
+      type="button"
+      aria-label={t("Send")}
+      disabled={!enabled}
+      className={joinClassNames(
+        "flex shrink-0 items-center justify-center rounded-full",
+        large ? "size-8" : "size-7",
+        enabled ? "bg-foreground text-background" : "bg-border text-foreground-tertiary",
+      )}
+      onClick={onClick}
+    >
+      {busy ? (
+        <LoaderCircle size={iconSize} className="animate-spin" aria-hidden="true" />
+      ) : (
+        <ArrowUp size={iconSize} aria-hidden="true" />
+      )}
+    </button>
   );
 }

@@ -1,8 +1,6 @@
 // The chat page's composer, shared by the conversation view and the start view: the model picker,
 // the context picker and the input row.
-import { ArrowUp } from "lucide-react";
-import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../platform/ui/classes";
+import { SendButton } from "./ChatComposer";
 import { ChatContextPicker } from "./ChatContextPicker";
 import { ModelPicker } from "./ModelPicker";
 import type { ChatPageState } from "./use-chat-page";
@@ -14,7 +12,6 @@ export function ChatComposerBlock({
   page: ChatPageState;
   placeholder: string;
 }) {
-  const { t } = useTranslation();
   const canSend = page.input.trim() !== "" && !page.busy;
   return (
     <div className="flex flex-col gap-2">
@@ -51,18 +48,7 @@ export function ChatComposerBlock({
             }
           }}
         />
-        <button
-          type="button"
-          aria-label={t("Send")}
-          disabled={!canSend}
-          className={joinClassNames(
-            "flex size-8 shrink-0 items-center justify-center rounded-full",
-            canSend ? "bg-foreground text-background" : "bg-border text-foreground-tertiary",
-          )}
-          onClick={page.send}
-        >
-          <ArrowUp size={16} aria-hidden="true" />
-        </button>
+        <SendButton large enabled={canSend} onClick={page.send} />
       </div>
     </div>
   );
