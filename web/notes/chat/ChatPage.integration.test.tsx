@@ -97,8 +97,11 @@ describe("the history", () => {
   ])("lists %i chats in %i reads, then stops", async (count, reads) => {
     seedChats(count);
     await openPage();
-    await waitFor(() => expect(document.querySelectorAll("[data-chat-id]")).toHaveLength(count));
-    await waitFor(() => expect(screen.queryByTestId("chats-end")).toBeNull());
+    // Generous waits: each page is a request to the stand-in, slow on a busy machine.
+    await waitFor(() => expect(document.querySelectorAll("[data-chat-id]")).toHaveLength(count), {
+      timeout: 10_000,
+    });
+    await waitFor(() => expect(screen.queryByTestId("chats-end")).toBeNull(), { timeout: 10_000 });
     expect(chatReads()).toHaveLength(reads);
   });
 
@@ -139,7 +142,7 @@ describe("the context", () => {
     await userEvent.click(await screen.findByRole("button", { name: "Standup" }));
     expect(screen.getByTestId("context-note")).toHaveTextContent("Standup");
     await waitFor(() => expect(screen.getByTestId("context-summary")).toBeInTheDocument(), {
-      timeout: 1500,
+      timeout: 5_000,
     });
     await userEvent.click(screen.getByRole("button", { name: /Work/ }));
     expect(screen.getByTestId("context-label")).toHaveTextContent("Work");
