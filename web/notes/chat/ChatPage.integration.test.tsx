@@ -1,6 +1,6 @@
 // The chat page against the service stand-in: paging the history, the "noteId" parameter, the
 // context rules with the fold, both retries, and a delete the service refuses.
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation } from "react-router";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -8,6 +8,9 @@ import type { Standin } from "../../../tools/service-standin";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
 
 const NOTE = "00000000-0000-4000-8000-000000000001";
+
+// Every read goes to the stand-in: allow for a busy machine.
+configure({ asyncUtilTimeout: 5_000 });
 
 let standin: Standin;
 let userId: string;

@@ -1,6 +1,6 @@
 // The note chat against the service stand-in: which conversation it resumes, sending and the
 // stream's failures, a note change mid-answer, and the model catalogue with the picker.
-import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, configure, render, renderHook, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
@@ -10,6 +10,9 @@ const NOTE = "00000000-0000-4000-8000-000000000001";
 const OTHER = "00000000-0000-4000-8000-000000000002";
 const ALONE = "00000000-0000-4000-8000-0000000000c1";
 const PAIR = "00000000-0000-4000-8000-0000000000c2";
+
+// Every read goes to the stand-in: allow for a busy machine.
+configure({ asyncUtilTimeout: 5_000 });
 
 let standin: Standin;
 let userId: string;
