@@ -13,7 +13,7 @@ const SLIDE = "duration-300 ease-in-out";
 
 function ChatIcon({ chat }: { chat: ChatEntry }) {
   if (chat.status === "processing") {
-    return <LoaderCircle size={14} className="animate-spin" aria-label="processing" />;
+    return <LoaderCircle size={14} className="animate-spin" aria-hidden="true" />;
   }
   if (chat.label_id) return <Tag size={14} aria-hidden="true" />;
   if (chat.note_id) return <FileText size={14} aria-hidden="true" />;
