@@ -274,18 +274,25 @@ export async function chatFunction(
         ? block("error", { message: script.errorMessage ?? "" })
         : undefined;
   async function* stream(): AsyncGenerator<Buffer> {
-    for (const chunk of chunks) {
-      if (script.chunkDelayMs) await sleep(script.chunkDelayMs);
-      yield chunk;
+    let sent = 0;
+    try {
+      for (const chunk of chunks) {
+        if (script.chunkDelayMs) await sleep(script.chunkDelayMs);
+        yield chunk;
+        sent += 1;
+      }
+    } finally {
+      // The answer is stored before its end is announced, so a reader after "done" finds it; a
+      // reader that went away leaves the answer stored as failed and the chat idle.
+      const whole = sent === chunks.length;
+      await finishTurn(
+        state,
+        caller,
+        turn,
+        deltas.join(""),
+        whole && ending === "done" ? "complete" : "error",
+      );
     }
-    // The answer is stored before its end is announced, so a reader after "done" finds it.
-    await finishTurn(
-      state,
-      caller,
-      turn,
-      deltas.join(""),
-      ending === "done" ? "complete" : "error",
-    );
     if (finalBlock) yield Buffer.from(finalBlock + (script.separator ?? "\n\n"), "utf8");
   }
   return {
