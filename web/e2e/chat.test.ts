@@ -102,6 +102,9 @@ describe("the chat page against the service", () => {
       await page.getByRole("button", { name: "Chat history" }).click();
       const row = page.locator(`[data-chat-id="${String(stored.id)}"]`);
       await expect.poll(() => row.textContent()).toContain("What did we plan?");
+      await page.waitForFunction(
+        () => document.querySelector('[data-testid="chat-history"]')!.getAnimations().length === 0,
+      );
       await page.screenshot({ path: join(screenshots, `chat-history-${name}.png`) });
 
       // Reopened from the history after a reload: the stored question and answer.
