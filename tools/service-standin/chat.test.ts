@@ -2,7 +2,8 @@
 // scope check (own notes, notes shared with the caller's address, own label), the chats and
 // messages each user reaches, and the control's scripted body cuts and endings.
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import WebSocket from "ws";
 import { startStandin, type Standin } from "./server";
 
 const PASSWORD = "secret-pass";
@@ -20,6 +21,7 @@ let labelId: string;
 async function signedIn(email: string): Promise<SupabaseClient> {
   const client = createClient(standin.url, standin.anonKey, {
     auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
+    realtime: { transport: WebSocket as never },
   });
   const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
   if (error) throw error;
@@ -123,6 +125,37 @@ describe("the chat function", () => {
     ]);
     const { data: bobsView } = await bob.from("chat_messages").select("id");
     expect(bobsView).toEqual([]);
+  });
+
+  it("sends the messages' inserts and the chat's updates to the owner's channels", async () => {
+    const first = events(text(await chunksOf(await post(ada, { message: "Open" }))));
+    const chatId = String(first[0].data.chatId);
+    const seen: string[] = [];
+    const statuses: string[] = [];
+    const channel = ada
+      .channel(`chat-${chatId}`)
+      .on(
+        "postgres_changes",
+        {
+          event: "INSERT",
+          schema: "public",
+          table: "chat_messages",
+          filter: `chat_id=eq.${chatId}`,
+        },
+        (change) => seen.push(`insert:${String((change.new as { role: string }).role)}`),
+      )
+      .on(
+        "postgres_changes",
+        { event: "UPDATE", schema: "public", table: "chats", filter: `id=eq.${chatId}` },
+        (change) => seen.push(`status:${String((change.new as { status: string }).status)}`),
+      )
+      .subscribe((status) => statuses.push(status));
+    await vi.waitFor(() => expect(statuses).toContain("SUBSCRIBED"));
+    await chunksOf(await post(ada, { message: "Again", chatId }));
+    await vi.waitFor(() =>
+      expect(seen).toEqual(["status:processing", "insert:user", "insert:assistant", "status:idle"]),
+    );
+    await ada.removeChannel(channel);
   });
 
   it.each([
