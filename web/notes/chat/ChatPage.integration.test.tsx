@@ -108,6 +108,17 @@ describe("the history", () => {
     expect(chatReads()).toHaveLength(reads);
   });
 
+  it("reads a page that failed again only after a pause", async () => {
+    seedChats(25);
+    standin.control.injectFault({ match: "/rest/v1/chats", method: "GET", skip: 1, status: 500 });
+    await openPage();
+    await waitFor(() => expect(chatReads()).toHaveLength(2));
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    expect(chatReads()).toHaveLength(2);
+    await waitFor(() => expect(document.querySelectorAll("[data-chat-id]")).toHaveLength(25));
+    expect(chatReads()).toHaveLength(3);
+  });
+
   it("does not delete a chat when the service refuses, and says so", async () => {
     seedChats(1);
     standin.control.injectFault({ match: "/rest/v1/chats", method: "DELETE", status: 500 });
