@@ -172,15 +172,10 @@ describe("the chat page against the service", () => {
     await expect.poll(() => new URL(page.url()).search).toBe("");
     expect(await page.getByTestId("context-summary").count()).toBe(0);
     const status = await page.evaluate(
-      async ({ noteId }) => {
+      async ({ noteId, origin }) => {
         const key = Object.keys(localStorage).find((name) => name.endsWith("-auth-token"))!;
         const token = (JSON.parse(localStorage.getItem(key)!) as { access_token: string })
           .access_token;
-        const origin = new URL(
-          (performance.getEntriesByType("resource") as PerformanceResourceTiming[]).find((entry) =>
-            entry.name.includes("/rest/v1/"),
-          )!.name,
-        ).origin;
         const response = await fetch(`${origin}/functions/v1/chat`, {
           method: "POST",
           headers: {
@@ -192,7 +187,7 @@ describe("the chat page against the service", () => {
         });
         return response.status;
       },
-      { noteId: ADA_NOTE },
+      { noteId: ADA_NOTE, origin: session.standin.url },
     );
     expect(status).toBe(403);
     expect(session.standin.control.rows("chats")).toEqual([]);
