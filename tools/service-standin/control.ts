@@ -2,6 +2,7 @@
 // `StandinControl` methods, synchronous) and over HTTP under /__control/.
 import { createHash, randomUUID } from "node:crypto";
 import type { Row } from "./db/protocol";
+import type { ChatScript } from "./chat";
 import type { FaultSpec } from "./faults";
 import type { ScriptedAnswer } from "./functions";
 import {
@@ -174,6 +175,12 @@ export class StandinControl {
   /** Every later call of the hosted function `name` gets this answer (see `times`). */
   scriptFunction(name: string, answer: ScriptedAnswer): void {
     this.state.functionScripts.add(name, answer);
+  }
+
+  /** Later "chat" requests stream as the script says (see `times`): chunk cuts, separators,
+   *  delays, the reply, an error event, a failure status or an end without "done". */
+  scriptChat(script: ChatScript): void {
+    this.state.chatScripts.add(script);
   }
 
   /** Replaces the user's memory library by `seed` (a library with every shape the memory pages
@@ -382,6 +389,10 @@ function namedRoute(
       });
       return json(201, { id });
     }
+  }
+  if (path === "/chat-scripts" && method === "POST") {
+    control.scriptChat(bodyRecord(request) as ChatScript);
+    return empty(204);
   }
   const fn = /^\/functions\/([^/]+)$/.exec(path)?.[1];
   if (fn && method === "POST") {

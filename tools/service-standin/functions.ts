@@ -1,5 +1,6 @@
 // The functions service (/functions/v1/:name): the gateway checks the caller's token, then the
 // named function answers: a test's scripted answer when there is one, else the built-in function.
+import { chatFunction } from "./chat";
 import { createNoteFromUpload } from "./create-note";
 import { deleteAccountFunction } from "./delete-account";
 import type { HeldRequests } from "./faults";
@@ -25,6 +26,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "auth-send-otp": sendCodeFunction,
   "auth-verify-otp": verifyCodeFunction,
   "delete-account": deleteAccountFunction,
+  "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
   "process-note": processNoteFunction,

@@ -12,6 +12,8 @@ export interface StandinResponse {
   status: number;
   headers?: Record<string, string>;
   body?: string | Buffer;
+  /** A body written chunk by chunk as it is produced (instead of `body`). */
+  stream?: AsyncIterable<Buffer>;
 }
 
 /** A failure that becomes the answer as it stands. */

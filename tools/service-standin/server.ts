@@ -51,7 +51,8 @@ export interface Standin {
 }
 
 /** Paths a browser opens directly, without the client key (the provider sign-in page). */
-const OPEN_PATHS = new Set([`${AUTH_PREFIX}/authorize`]);
+// The chat function's gateway, like the hosted one, takes the user's token without the public key.
+const OPEN_PATHS = new Set([`${AUTH_PREFIX}/authorize`, `${FUNCTIONS_PREFIX}/chat`]);
 /** Bodies kept in the request log: what the app sends to tables and functions. */
 const LOGGED_BODY_PREFIXES = [REST_PREFIX, FUNCTIONS_PREFIX];
 const MAX_LOGGED_BODY = 64 * 1024;
@@ -96,7 +97,25 @@ function send(
     ...answer.headers,
     Server: STANDIN_MARKER,
   });
-  response.end(answer.body);
+  if (!answer.stream) {
+    response.end(answer.body);
+    return;
+  }
+  void writeStream(response, answer.stream);
+}
+
+/** Writes each chunk as soon as it is produced; a reader that went away ends the producer. */
+async function writeStream(response: ServerResponse, stream: AsyncIterable<Buffer>) {
+  try {
+    for await (const chunk of stream) {
+      if (response.destroyed) break;
+      response.write(chunk);
+    }
+  } catch (error) {
+    console.error("[standin] stream failed:", error);
+  } finally {
+    response.end();
+  }
 }
 
 function failureAnswer(error: unknown): StandinResponse {

@@ -1,6 +1,7 @@
 // Everything one stand-in instance holds: its database and storage folder, clock, signing key,
 // faults, scripted function answers and the log of the requests it served.
 import { Accounts } from "./accounts";
+import { ChatScripts } from "./chat";
 import { ServiceClock } from "./clock";
 import type { Database } from "./db/database";
 import { Faults, HeldRequests } from "./faults";
@@ -43,6 +44,7 @@ export class StandinState {
   readonly memoryFaults = new MemoryFaults();
   /** Scripted answers of single actions of the "memory" function, by action. */
   readonly memoryScripts = new FunctionScripts();
+  readonly chatScripts = new ChatScripts();
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -80,6 +82,7 @@ export class StandinState {
     this.streaming.reset();
     this.memoryFaults.clear();
     this.memoryScripts.clear();
+    this.chatScripts.clear();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;

@@ -1,13 +1,10 @@
 // Frame times of the memory graph in headless Chromium: the benchmark page is built, served on
 // 127.0.0.1 and run with a made-up graph until the layout settles or FRAME_CAP frames have run.
 // Usage: vite-node web/bench/graph-frames.ts [node counts…]   (default 500)
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import react from "@vitejs/plugin-react";
-import { build } from "vite";
+import { rmSync } from "node:fs";
 import { launchChromium } from "../build/chromium";
 import { serveDirectory } from "../e2e/static-server";
+import { buildBenchPage, ms, percentile } from "./bench-page";
 
 const FRAME_CAP = Number(process.env.GRAPH_BENCH_FRAMES ?? 1800);
 const VIEWPORT = { width: 1280, height: 800 };
@@ -17,32 +14,9 @@ interface Timings {
   stamps: number[];
 }
 
-function percentile(values: number[], share: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))] ?? NaN;
-}
-
-const ms = (value: number) => `${value.toFixed(2)} ms`;
-
-async function buildPage(): Promise<string> {
-  const directory = mkdtempSync(join(tmpdir(), "velka-graph-bench-"));
-  // The page is measured as it ships: React's production build.
-  process.env.NODE_ENV = "production";
-  await build({
-    configFile: false,
-    mode: "production",
-    root: join(__dirname, "graph-page"),
-    base: "/",
-    logLevel: "error",
-    plugins: [react()],
-    build: { outDir: directory, emptyOutDir: true },
-  });
-  return directory;
-}
-
 async function main() {
   const nodeCounts = process.argv.slice(2).map(Number).filter(Boolean);
-  const directory = await buildPage();
+  const directory = await buildBenchPage("graph-page");
   const server = await serveDirectory(directory);
   const chromium = await launchChromium(VIEWPORT);
   try {

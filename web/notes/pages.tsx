@@ -3,13 +3,13 @@
 import { useParams } from "react-router";
 import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
+export { ChatPage } from "./chat/ChatPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );
-export const ChatPage = () => <PlaceholderPage page="ChatPage" title="Ask Velka" />;
 export const ActionsPage = () => <PlaceholderPage page="ActionsPage" title="Actions" />;
 export const TemplatesPage = () => <PlaceholderPage page="TemplatesPage" title="Templates" />;
 

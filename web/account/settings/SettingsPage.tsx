@@ -48,7 +48,7 @@ import { AUDIO_STORAGE_MODES, isDeviceOnlyMode, type AudioStorageMode } from "..
 import { accountService } from "./account-service";
 import { AboutCard } from "./AboutCard";
 import { InterfaceLanguagePicker } from "./InterfaceLanguagePicker";
-import { SettingsModelPicker } from "./model-picker-slot";
+import { ModelPicker } from "../../notes/chat/ModelPicker";
 import { clearPreferenceCache } from "./preference-caches";
 import { SegmentedChoice, SettingLink, SettingRow, SettingsSection } from "./setting-cards";
 import { openRecordingsFolder } from "./settings-commands";
@@ -316,8 +316,8 @@ export function SettingsPage() {
           line={t("Used for Ask Velka conversations")}
           wrap
         >
-          <SettingsModelPicker
-            use="chat"
+          <ModelPicker
+            useCase="chat"
             value={values.chat_model}
             onChange={(id) => void save({ chat_model: id })}
           />
@@ -328,8 +328,8 @@ export function SettingsPage() {
           line={t("Used to generate note summaries from transcripts")}
           wrap
         >
-          <SettingsModelPicker
-            use="summary"
+          <ModelPicker
+            useCase="summary"
             value={values.summary_model}
             onChange={(id) => void save({ summary_model: id })}
           />

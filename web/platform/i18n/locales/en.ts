@@ -963,6 +963,8 @@ export const KEYS_ENGLISH_ONLY = [
   "Starts in about a minute",
   "Starting now",
   "In progress",
+  "Send",
+  "Couldn't delete the chat.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
