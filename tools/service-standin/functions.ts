@@ -9,6 +9,7 @@ import { memoryFunction } from "./memory";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
+import { taskPushFunction } from "./task-push";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
 
@@ -25,6 +26,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
+  "task-management-push": taskPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
