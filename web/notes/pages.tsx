@@ -3,6 +3,7 @@
 import { useParams } from "react-router";
 import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
+export { ActionsPage } from "./actions/ActionsPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
@@ -10,7 +11,6 @@ export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );
 export const ChatPage = () => <PlaceholderPage page="ChatPage" title="Ask Velka" />;
-export const ActionsPage = () => <PlaceholderPage page="ActionsPage" title="Actions" />;
 export const TemplatesPage = () => <PlaceholderPage page="TemplatesPage" title="Templates" />;
 
 export function NotePage() {

@@ -20,7 +20,7 @@ const DISCONNECT_WAIT_MS = 1000;
 /** Waits while the realtime client is still closing its socket after its last channel was
  *  removed (about 100 ms): it ignores a connect meanwhile, and a channel subscribed then would
  *  never join. */
-async function socketClosed(): Promise<void> {
+export async function socketClosed(): Promise<void> {
   const realtime = serviceClient.realtime;
   for (let waited = 0; realtime.isDisconnecting() && waited < DISCONNECT_WAIT_MS;) {
     await new Promise((resolve) => setTimeout(resolve, DISCONNECT_POLL_MS));
