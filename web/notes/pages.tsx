@@ -5,13 +5,13 @@ import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
 export { ActionsPage } from "./actions/ActionsPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
+export { TemplatesPage } from "./templates/TemplatesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );
 export const ChatPage = () => <PlaceholderPage page="ChatPage" title="Ask Velka" />;
-export const TemplatesPage = () => <PlaceholderPage page="TemplatesPage" title="Templates" />;
 
 export function NotePage() {
   const { id } = useParams();

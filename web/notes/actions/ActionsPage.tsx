@@ -70,7 +70,7 @@ export function ActionsPage() {
         )}
         <div ref={endMarkerRef} data-testid="actions-end" className="h-px" />
         {loadingMore && (
-          <div className="flex justify-center py-2" role="status" aria-label={t("Loading")}>
+          <div className="flex justify-center py-2" role="status" aria-label="Loading">
             <LoaderCircle size={18} className="animate-spin text-foreground-secondary" />
           </div>
         )}
