@@ -1,15 +1,7 @@
 // The item dialog on a list of items against the service stand-in: due times saved as the same
 // instant in UTC and put back when refused, and the hand-over to the default task application
 // on this platform, where the device's own applications are never available.
-import {
-  act,
-  cleanup,
-  configure,
-  fireEvent,
-  render,
-  screen,
-  waitFor,
-} from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
