@@ -33,8 +33,10 @@ afterEach(() => {
 beforeEach(async () => {
   standin.control.reset();
   ada = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  [{ id: noteId }] = standin.control.insertRows("notes", [{ user_id: ada, title: "Weekly sync" }]);
-  [{ id: dueTaskId }] = standin.control.insertRows("tasks", [
+  noteId = String(
+    standin.control.insertRows("notes", [{ user_id: ada, title: "Weekly sync" }])[0].id,
+  );
+  const [dueTask] = standin.control.insertRows("tasks", [
     {
       user_id: ada,
       note_id: noteId,
@@ -43,6 +45,7 @@ beforeEach(async () => {
       time_to_trigger: DUE,
     },
   ]);
+  dueTaskId = String(dueTask.id);
   installFakeBridge({
     commands: { reminders_available: () => false, things_installed: () => false },
   });

@@ -131,21 +131,25 @@ export function useActionsPage() {
     pageRunning.current = true;
     setLoadingMore(true);
     const page = await actionsService.listCompletedTasks(COMPLETED_PAGE_SIZE, from);
-    if (page.data) {
-      const next = appendCompletedPage(latest.current, page.data, COMPLETED_PAGE_SIZE);
-      latest.current = next;
-      setTasks(next.tasks);
-      setOffset(next.offset);
-      setHasMore(next.hasMore);
+    const rows = page.data;
+    if (rows) {
+      const paging = { offset: from, hasMore: more };
+      const next = (tasks: Task[]) =>
+        appendCompletedPage({ ...paging, tasks }, rows, COMPLETED_PAGE_SIZE);
+      const { offset: nextOffset, hasMore: nextHasMore } = next([]);
+      latest.current = { ...latest.current, offset: nextOffset, hasMore: nextHasMore };
+      setTasks((current) => next(current).tasks);
+      setOffset(nextOffset);
+      setHasMore(nextHasMore);
     }
     pageRunning.current = false;
     setLoadingMore(false);
   }, [setTasks]);
 
-  // The end marker asks for the next page whenever it comes into view.
+  // The end marker asks for the next page whenever it comes into view, once the first load ended.
   const [marker, setMarker] = useState<HTMLElement | null>(null);
   useEffect(() => {
-    if (!marker || !hasMore) return;
+    if (!marker || !hasMore || loading) return;
     const observer = new IntersectionObserver(
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) void loadMore();
@@ -154,7 +158,7 @@ export function useActionsPage() {
     );
     observer.observe(marker);
     return () => observer.disconnect();
-  }, [marker, hasMore, offset, loadMore]);
+  }, [marker, hasMore, loading, offset, loadMore]);
 
   /** Puts the snapshot's scroll position on the list's scroll area once. */
   const scrollAreaRef = useCallback((element: HTMLElement | null) => {

@@ -35,7 +35,7 @@ beforeEach(async () => {
   standin.control.insertRows("summary_templates", [
     { user_id: null, name: "Sales call", category: "sales", created_at: "2026-01-01T00:00:00Z" },
   ]);
-  [{ id: ownId }] = standin.control.insertRows("summary_templates", [
+  const [own] = standin.control.insertRows("summary_templates", [
     {
       user_id: ada,
       name: "Retro",
@@ -44,6 +44,7 @@ beforeEach(async () => {
       created_at: "2026-01-02T00:00:00Z",
     },
   ]);
+  ownId = String(own.id);
   vi.resetModules();
   const { serviceClient } = await import("../../platform/service/client");
   await serviceClient.auth.signInWithPassword({ email: "ada@example.com", password: PASSWORD });
