@@ -11,33 +11,28 @@ function readDate(value: string | null | undefined): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
-/** "Tue, Dec 17, 2026, 2:30 PM" in the runtime's locale; null without a readable time. */
-export function formatTaskDateTime(value: string | null | undefined): string | null {
+function formatDate(
+  value: string | null | undefined,
+  options: Intl.DateTimeFormatOptions,
+): string | null {
   const date = readDate(value);
-  return date
-    ? date.toLocaleString(undefined, {
-        weekday: "short",
-        month: "short",
-        day: "numeric",
-        year: "numeric",
-        hour: "numeric",
-        minute: "2-digit",
-      })
-    : null;
+  return date ? date.toLocaleString(undefined, options) : null;
 }
 
+/** "Tue, Dec 17, 2026, 2:30 PM" in the runtime's locale; null without a readable time. */
+export const formatTaskDateTime = (value: string | null | undefined) =>
+  formatDate(value, {
+    weekday: "short",
+    month: "short",
+    day: "numeric",
+    year: "numeric",
+    hour: "numeric",
+    minute: "2-digit",
+  });
+
 /** "Dec 17, 2:30 PM": the short form of the cards. */
-export function formatTaskCardTime(value: string | null | undefined): string | null {
-  const date = readDate(value);
-  return date
-    ? date.toLocaleString(undefined, {
-        month: "short",
-        day: "numeric",
-        hour: "numeric",
-        minute: "2-digit",
-      })
-    : null;
-}
+export const formatTaskCardTime = (value: string | null | undefined) =>
+  formatDate(value, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
 
 type Translate = (key: string, values?: Record<string, unknown>) => string;
 

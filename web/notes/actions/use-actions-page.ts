@@ -1,7 +1,6 @@
 // The actions page's state: the first load (from a snapshot when the user returns within five
 // minutes), completed items page by page, the realtime channel of the user's items, and the
 // snapshot left behind at unmount.
-import type { RealtimePostgresChangesPayload } from "@supabase/supabase-js";
 import { useCallback, useEffect, useRef, useState, type UIEvent } from "react";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import {
@@ -9,8 +8,7 @@ import {
   readListSnapshot,
   saveListSnapshot,
 } from "../../platform/auth/list-snapshots";
-import { serviceClient } from "../../platform/service";
-import { socketClosed } from "../list/feed-realtime";
+import { useTableChannel } from "../services/table-channel";
 import { actionsService, COMPLETED_PAGE_SIZE, completedReloadSize } from "./actions-service";
 import {
   appendCompletedPage,
@@ -89,12 +87,12 @@ export function useActionsPage() {
     [],
   );
 
-  // Realtime: each change of the user's items applied to the list.
-  useEffect(() => {
-    if (!userId) return;
-    let removed = false;
-    let remove: (() => void) | null = null;
-    const onChange = (payload: RealtimePostgresChangesPayload<Task>) => {
+  // Realtime: each change of the user's items applied to the list; an insert is read again.
+  useTableChannel<Task>(
+    ACTIONS_CHANNEL,
+    userId,
+    { table: "tasks", filter: `user_id=eq.${userId}` },
+    (payload) => {
       const change = payload as unknown as TaskChange;
       if (change.eventType !== "INSERT") {
         setTasks((current) => applyTaskChange(current, change));
@@ -102,28 +100,12 @@ export function useActionsPage() {
       }
       if (change.new.status === "dismissed") return;
       void actionsService.readTask(change.new.id).then((task) => {
-        if (!removed && task && task.status !== "dismissed") {
+        if (task && task.status !== "dismissed") {
           setTasks((current) => withInsertedTask(current, task));
         }
       });
-    };
-    void socketClosed().then(() => {
-      if (removed) return;
-      const channel = serviceClient
-        .channel(ACTIONS_CHANNEL)
-        .on(
-          "postgres_changes",
-          { event: "*", schema: "public", table: "tasks", filter: `user_id=eq.${userId}` },
-          onChange,
-        )
-        .subscribe();
-      remove = () => void serviceClient.removeChannel(channel);
-    });
-    return () => {
-      removed = true;
-      remove?.();
-    };
-  }, [userId, setTasks]);
+    },
+  );
 
   const loadMore = useCallback(async () => {
     const { offset: from, hasMore: more } = latest.current;

@@ -1,10 +1,8 @@
 // The templates page's state: the loaded templates and preferences, live changes of the table,
 // the filters and tabs, the drawer with its form, saving and deleting.
-import type { RealtimePostgresChangesPayload } from "@supabase/supabase-js";
 import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../platform/auth/AuthProvider";
-import { serviceClient } from "../../platform/service";
-import { socketClosed } from "../list/feed-realtime";
+import { useTableChannel } from "../services/table-channel";
 import {
   filterTemplates,
   groupTemplates,
@@ -92,29 +90,13 @@ export function useTemplatesPage() {
     };
   }, [userId]);
 
-  useEffect(() => {
-    if (!userId) return;
-    let removed = false;
-    let remove: (() => void) | null = null;
-    const onChange = (payload: RealtimePostgresChangesPayload<SummaryTemplate>) =>
-      setTemplates((list) => applyTemplateChange(list, payload as TemplateChange, userId));
-    void socketClosed().then(() => {
-      if (removed) return;
-      const channel = serviceClient
-        .channel(TEMPLATES_CHANNEL)
-        .on(
-          "postgres_changes",
-          { event: "*", schema: "public", table: "summary_templates" },
-          onChange,
-        )
-        .subscribe();
-      remove = () => void serviceClient.removeChannel(channel);
-    });
-    return () => {
-      removed = true;
-      remove?.();
-    };
-  }, [userId]);
+  useTableChannel<SummaryTemplate>(
+    TEMPLATES_CHANNEL,
+    userId,
+    { table: "summary_templates" },
+    (payload) =>
+      setTemplates((list) => applyTemplateChange(list, payload as TemplateChange, userId!)),
+  );
 
   const groups = useMemo(
     () =>
