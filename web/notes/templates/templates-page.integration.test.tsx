@@ -145,6 +145,30 @@ describe("the drawer", () => {
   });
 });
 
+describe("search, chips and tabs", () => {
+  it("count what the search and the chosen category leave, and a chip toggles back to all", async () => {
+    await mountPage();
+    expect([tabCount(/Recommended/), tabCount(/My Templates/)]).toEqual([
+      "Recommended 1",
+      "My Templates 1",
+    ]);
+    fireEvent.click(screen.getByRole("button", { name: "Sales" }));
+    expect(tabCount(/My Templates/)).toBe("My Templates 0");
+    fireEvent.click(screen.getByRole("tab", { name: /My Templates/ }));
+    expect(screen.getByText("No matching templates")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Sales" }));
+    expect(tabCount(/My Templates/)).toBe("My Templates 1");
+    fireEvent.change(screen.getByPlaceholderText("Search templates..."), {
+      target: { value: "well" },
+    });
+    expect(listedNames()).toEqual([]);
+    fireEvent.change(screen.getByPlaceholderText("Search templates..."), {
+      target: { value: "retro" },
+    });
+    expect(listedNames()).toEqual(["Retro"]);
+  });
+});
+
 describe("preferences", () => {
   it.each([
     ["star", "Star", "Starred", "Failed to update starred templates:"],
