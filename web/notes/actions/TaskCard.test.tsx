@@ -5,6 +5,7 @@ import { useState } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import { NoteActionList } from "./NoteActionList";
+import { UrgencyBadge } from "./UrgencyBadge";
 import type { Task } from "./task-model";
 
 vi.mock("./task-service", () => ({ writeTask: vi.fn(() => Promise.resolve(null)) }));
@@ -97,5 +98,16 @@ describe("completing a card", () => {
     render(<List initial={[task("x", { status: "dismissed" })]} />);
     expect(headings()).toEqual([]);
     expect(document.querySelector("[data-task-id]")).toBeNull();
+  });
+});
+
+describe("UrgencyBadge", () => {
+  it.each([
+    ["critical", "text-red-600"],
+    ["whenever", "text-gray-500"],
+  ])("shows %j as stored, coloured %s", (urgency, colour) => {
+    render(<UrgencyBadge urgency={urgency} />);
+    const badge = screen.getByText(urgency);
+    expect(badge.className).toContain(colour);
   });
 });
