@@ -1,27 +1,23 @@
-# Sourced by scripts: a private, headless PulseAudio server for the audio tests.
-# Sink "spk" (default sink, 48 kHz stereo) and sink "mic" whose monitor is the default source, so
-# `paplay --device=mic` feeds the "microphone" and playing into "spk" feeds the loopback.
+# Sourced by scripts: a private, headless PulseAudio server with the devices of
+# tests/support/pulse-test-server.pa (sink "spk", the default sink; sink "mic", whose monitor is the
+# default source). pulse_test_server_start exports PULSE_SERVER; pulse_test_server_stop ends it.
+# The test programs of the "audio" label start servers of their own (tests/support).
 
 pulse_test_server_start() {
+  local config
+  config="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/support/pulse-test-server.pa"
   PULSE_TEST_DIR=$(mktemp -d /tmp/velka-pulse.XXXXXX)
   chmod 700 "$PULSE_TEST_DIR"
   mkdir -p "$PULSE_TEST_DIR/home"
-  cat >"$PULSE_TEST_DIR/server.pa" <<PA
-load-module module-native-protocol-unix socket=$PULSE_TEST_DIR/native auth-anonymous=1
-load-module module-null-sink sink_name=spk rate=48000 channels=2
-load-module module-null-sink sink_name=mic rate=48000 channels=1
-set-default-sink spk
-set-default-source mic.monitor
-PA
   XDG_RUNTIME_DIR=$PULSE_TEST_DIR HOME=$PULSE_TEST_DIR/home \
     pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no -n \
-    -F "$PULSE_TEST_DIR/server.pa" --log-target=stderr --log-level=error \
-    2>"$PULSE_TEST_DIR/server.log" &
+    -F "$config" -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_TEST_DIR/native" \
+    --log-target=stderr --log-level=error 2>"$PULSE_TEST_DIR/server.log" &
   PULSE_TEST_PID=$!
   export PULSE_SERVER=unix:$PULSE_TEST_DIR/native
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 100); do
     pactl info >/dev/null 2>&1 && return 0
-    sleep 0.1
+    sleep 0.05
   done
   echo "PulseAudio test server did not start:" >&2
   cat "$PULSE_TEST_DIR/server.log" >&2

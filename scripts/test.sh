@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, configures, builds in parallel and runs every test suite: the unit
-# tests, the audio tests against a private PulseAudio server, the GUI tests under Xvfb, the
-# end-to-end runs of the stand-in build (Xvfb and PulseAudio), the upload benchmark, and the web
-# tests (which check the web formatting).
+# tests, the audio tests (each program starts a private PulseAudio server), the GUI tests under
+# Xvfb, the end-to-end runs of the stand-in build (Xvfb; each program starts a private PulseAudio
+# server too), the upload benchmark, and the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,21 +26,16 @@ run_ctest() {
 echo "== unit tests"
 run_ctest -L unit
 
-echo "== audio tests (private PulseAudio server)"
-source scripts/pulse-test-server.sh
-pulse_test_server_start
+echo "== audio tests (each program on a PulseAudio server of its own)"
 run_ctest -L audio
-pulse_test_server_stop
 
 echo "== gui tests (Xvfb)"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --timeout 300 -L gui || status=1
 
-echo "== e2e tests (the stand-in build under Xvfb, private PulseAudio server)"
-pulse_test_server_start
+echo "== e2e tests (the stand-in build under Xvfb)"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --timeout 600 -L e2e || status=1
-pulse_test_server_stop
 
 echo "== upload benchmark (prints its figures; fails only when the upload does)"
 bench/recording_upload/run.sh "$build" || status=1

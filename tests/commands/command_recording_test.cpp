@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "commands/command_app.h"
-#include "platform_audio/pulse_test_support.h"
+#include "support/pulse_test_support.h"
 
 namespace velka::lib::commands {
 namespace {
@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 
 class CommandRecording : public ::testing::TestWithParam<bool> {
  protected:
-  velka::testing::ServerLock lock_;
   recording::testing::TempDir tones_;
   velka::testing::CommandApp app_;
 };

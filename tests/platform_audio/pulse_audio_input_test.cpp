@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform_audio/pulse_test_support.h"
 #include "recording/test_support.h"
+#include "support/pulse_test_support.h"
 
 namespace velka::platform::pulse {
 namespace {
@@ -35,7 +35,6 @@ DataCallback collect_into(std::shared_ptr<Received> received) {
 
 class PulseAudioInputTest : public ::testing::Test {
  protected:
-  velka::testing::ServerLock lock;
   recording::testing::TempDir dir;
 };
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform_audio/pulse_test_support.h"
 #include "recording/test_support.h"
+#include "support/pulse_test_support.h"
 
 namespace velka::platform::pulse {
 namespace {
@@ -18,7 +18,6 @@ class PulseLoopbackTest : public ::testing::Test {
  protected:
   void TearDown() override { run_program({"pactl", "set-default-sink", "spk"}); }
 
-  velka::testing::ServerLock lock;
   recording::testing::TempDir dir;
 };
 

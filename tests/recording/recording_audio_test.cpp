@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "platform_audio/pulse_test_support.h"
 #include "recording/recording_manager.h"
 #include "recording/test_support.h"
+#include "support/pulse_test_support.h"
 
 namespace velka::recording {
 namespace {
@@ -46,7 +46,6 @@ class RecordingAudioTest : public ::testing::Test {
     return as_float(std::span(wav.samples).last(48000));
   }
 
-  velka::testing::ServerLock lock;
   testing::TempDir dir;
   std::shared_ptr<RecordingManager> manager = RecordingManager::create();
   std::atomic<int> pcm_frames{0};

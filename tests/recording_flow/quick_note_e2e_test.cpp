@@ -135,22 +135,6 @@ std::string command_output(const std::string& command) {
   return output;
 }
 
-// A PulseAudio server of this test's own, started with the shared helper; PULSE_SERVER names it
-// to every program the test starts afterwards. Ends with the returned process.
-std::expected<ChildProcess, std::string> start_private_pulse_server() {
-  const std::string script = fmt::format(
-      "source '{}/scripts/pulse-test-server.sh' && pulse_test_server_start && "
-      "trap 'pulse_test_server_stop; exit 0' TERM INT && echo \"PULSE_SERVER=$PULSE_SERVER\" && "
-      "wait \"$PULSE_TEST_PID\"",
-      VELKA_SOURCE_DIR);
-  auto shell = ChildProcess::start({"/bin/bash", "-c", script}, VELKA_SOURCE_DIR);
-  if (!shell) return std::unexpected(shell.error());
-  const auto server = shell->line_after("PULSE_SERVER=", 30s);
-  if (!server) return std::unexpected("no PulseAudio test server: " + shell->transcript());
-  ::setenv("PULSE_SERVER", server->c_str(), 1);
-  return std::move(*shell);
-}
-
 // The reports of the page scripts, by key, read from the application's output.
 std::expected<json, std::string> next_report(ChildProcess& app) {
   const auto line = app.line_after(kReportPrefix, 120s);
@@ -200,8 +184,6 @@ TEST(RecordingFlow, AQuickNoteOfAToneBecomesANoteWithTheKeptCopyStoredAtTheServi
       StandinService::start(VELKA_SOURCE_DIR, *address, {fmt::format("{}:{}", kEmail, kPassword)});
   ASSERT_TRUE(standin) << standin.error();
   TempHome home;
-  auto pulse = start_private_pulse_server();
-  ASSERT_TRUE(pulse) << pulse.error();
 
   // The tone plays into the test microphone from before the take starts until it ends.
   auto tone = ChildProcess::start(

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "platform_audio/pulse_test_support.h"
 #include "recording/test_support.h"
+#include "support/pulse_test_support.h"
 #include "system_audio/self_test.h"
 
 namespace velka::system_audio {
@@ -22,7 +22,6 @@ class SystemAudioPulseTest : public ::testing::Test {
     if (!extra_module.empty()) run_program({"pactl", "unload-module", extra_module});
   }
 
-  velka::testing::ServerLock lock;
   recording::testing::TempDir dir;
   std::string extra_module;
 };

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
-#include "platform_audio/pulse_test_support.h"
 #include "shell/shell_test_support.h"
+#include "support/pulse_test_support.h"
 #include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 
@@ -79,9 +79,6 @@ std::vector<float> samples_of(const json& frames) {
 }
 
 TEST(StandinBuildStreaming, StreamsTheMicrophonesToneFromTheNativeFeed) {
-  ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr)
-      << "needs the PulseAudio test server (scripts/pulse-test-server.sh)";
-  testing::ServerLock pulse_lock;
   const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
   ASSERT_TRUE(address) << address.error();
   auto standin =

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform_audio/pulse_test_support.h"
 #include "shell/shell_test_support.h"
+#include "support/pulse_test_support.h"
 #include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 

@@ -17,7 +17,7 @@ export interface LabelManagerProps {
 }
 
 /** The list with `dragged` moved to the place of `over` (unchanged when either is missing). */
-export function moveLabel(labels: Label[], dragged: string, over: string): Label[] {
+function moveLabel(labels: Label[], dragged: string, over: string): Label[] {
   const from = labels.findIndex((label) => label.id === dragged);
   const to = labels.findIndex((label) => label.id === over);
   if (from < 0 || to < 0 || from === to) return labels;

@@ -36,7 +36,7 @@ export function LabelIcon({ color }: { color: string }) {
 }
 
 /** A label's circle and its name, cut with an ellipsis when too long. */
-export function LabelRowContent({ label }: { label: Pick<Label, "name" | "color"> }) {
+function LabelRowContent({ label }: { label: Pick<Label, "name" | "color"> }) {
   return (
     <>
       <LabelIcon color={label.color} />

@@ -17,7 +17,7 @@ export interface Label {
 export type LabelMatchMode = "and" | "or";
 
 export const NOT_AUTHENTICATED = "Not authenticated";
-export const NAME_REQUIRED = "Name required";
+const NAME_REQUIRED = "Name required";
 
 async function requireUserId(): Promise<string> {
   const user = await getCurrentUser();
@@ -33,7 +33,7 @@ function dataOf<T>({ data, error }: { data: T; error: unknown }): T {
 
 /** The note ids of the assignments, in order of first appearance, that carry every label of
  *  `labelIds` ("and") or any of them ("or"). */
-export function notesCarrying(
+function notesCarrying(
   assignments: Array<{ note_id: string; label_id: string }>,
   labelIds: readonly string[],
   mode: LabelMatchMode,
@@ -179,7 +179,7 @@ export const labelService = {
   },
 };
 
-export const DUPLICATE_LABEL = "A label with that name already exists";
+const DUPLICATE_LABEL = "A label with that name already exists";
 
 /** The message a failed label save shows: the duplicate-name text for a refused duplicate, else
  *  the error's own message, else `fallback`. */

@@ -233,10 +233,17 @@ describe("rows and pages", () => {
     expect(page.map((listed) => listed.id)).toEqual(["a", "b", "c"]);
   });
 
-  it("the list identity ignores the order of the labels", () => {
-    expect(listIdentity("u", "active", new Set(["b", "a"]), "and")).toBe(
-      listIdentity("u", "active", new Set(["a", "b"]), "and"),
-    );
+  it("the list identity ignores the order of the labels, not the view, the mode or the user", () => {
+    const identity = listIdentity("u", "active", new Set(["a", "b"]), "and");
+    expect(listIdentity("u", "active", new Set(["b", "a"]), "and")).toBe(identity);
+    expect(
+      new Set([
+        identity,
+        listIdentity("u", "archived", new Set(["a", "b"]), "and"),
+        listIdentity("u", "active", new Set(["a", "b"]), "or"),
+        listIdentity("v", "active", new Set(["a", "b"]), "and"),
+      ]).size,
+    ).toBe(4);
   });
 });
 

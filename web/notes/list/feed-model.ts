@@ -198,6 +198,16 @@ export function titlePattern(term: string): string {
   return `%${term.replace(/[\\%_]/g, (character) => `\\${character}`)}%`;
 }
 
+/** The identity of a label pre-filter: the user, the chosen labels (in any order) and the mode.
+ *  The notes it matches are the same in either view. */
+export function labelSelectionIdentity(
+  userId: string | null,
+  labelFilter: ReadonlySet<string>,
+  labelFilterMode: string,
+): string {
+  return [userId ?? "", [...labelFilter].sort().join(","), labelFilterMode].join("|");
+}
+
 /** The identity of a loaded list: a load answer for another one is dropped. */
 export function listIdentity(
   userId: string | null,
@@ -205,7 +215,7 @@ export function listIdentity(
   labelFilter: ReadonlySet<string>,
   labelFilterMode: string,
 ): string {
-  return [userId ?? "", viewMode, [...labelFilter].sort().join(","), labelFilterMode].join("|");
+  return `${viewMode}|${labelSelectionIdentity(userId, labelFilter, labelFilterMode)}`;
 }
 
 /** A page appended to the list, leaving out notes already in it. */

@@ -17,6 +17,7 @@ import { labelService, type Label, type LabelMatchMode } from "../labels/label-s
 import {
   appendPage,
   applyNoteChange,
+  labelSelectionIdentity,
   listIdentity,
   restoredPageSize,
   statusCounts,
@@ -38,6 +39,7 @@ import {
   UPCOMING_HOURS_BACK,
   UPCOMING_SHOWN,
   type DateFilter,
+  type FeedFilters,
   type FeedNote,
   type FeedStatusKey,
   type NotesFeedSnapshot,
@@ -60,7 +62,8 @@ export function announceCalendarsResynced(): void {
   if (typeof window !== "undefined") window.dispatchEvent(new Event(CALENDARS_RESYNCED_EVENT));
 }
 
-export interface FeedState {
+/** The filters (date range, labels and mode, status) beside the list and its side data. */
+export interface FeedState extends FeedFilters {
   userId: string | null;
   notes: readonly FeedNote[];
   offset: number;
@@ -71,12 +74,6 @@ export interface FeedState {
   searchTerm: string;
   searchResults: FeedNote[] | null;
   viewMode: ViewMode;
-  dateFilter: DateFilter;
-  customStart: Date | null;
-  customEnd: Date | null;
-  labelFilter: ReadonlySet<string>;
-  labelFilterMode: LabelMatchMode;
-  statusFilter: FeedStatusKey | null;
   matchingNoteIds: readonly string[] | null;
   taskCounts: ReadonlyMap<string, TaskCount>;
   labels: readonly Label[];
@@ -128,7 +125,7 @@ export class NotesFeedStore {
   /** Bumped whenever a load replaces the list; a load-more of an older list is dropped. */
   private listVersion = 0;
   private resolveSequence = 0;
-  /** The list identity that matchingNoteIds was resolved for. */
+  /** The label selection that matchingNoteIds was resolved for. */
   private resolvedFor: string | null = null;
   private searchSequence = 0;
   private searchTimer: ReturnType<typeof setTimeout> | undefined;
@@ -163,17 +160,26 @@ export class NotesFeedStore {
     return top;
   }
 
+  /** Applies the patch; a status filter whose count is 0 is cleared, once the user is known and
+   *  with them the recordings waiting on this device. */
   private set(patch: Partial<FeedState>): void {
     const next = { ...this.state, ...patch };
-    if (next.statusFilter && statusCounts(next.pendingRows, next.notes)[next.statusFilter] === 0) {
+    const { userId, statusFilter, pendingRows, notes } = next;
+    if (userId && statusFilter && statusCounts(pendingRows, notes)[statusFilter] === 0) {
       next.statusFilter = null;
     }
     this.state = next;
     for (const listener of this.listeners) listener();
   }
 
-  private listKey(state: FeedState = this.state): string {
-    return listIdentity(state.userId, state.viewMode, state.labelFilter, state.labelFilterMode);
+  private listKey(): string {
+    const { userId, viewMode, labelFilter, labelFilterMode } = this.state;
+    return listIdentity(userId, viewMode, labelFilter, labelFilterMode);
+  }
+
+  private labelKey(): string {
+    const { userId, labelFilter, labelFilterMode } = this.state;
+    return labelSelectionIdentity(userId, labelFilter, labelFilterMode);
   }
 
   /** Whether the mounting that started some work is still the current one. */
@@ -189,8 +195,8 @@ export class NotesFeedStore {
     void this.loadUpcomingEvents();
     const user = await getCurrentUser().catch(() => null);
     if (!this.current(epoch) || !user) return;
-    this.set({ userId: user.id });
-    this.reloadPendingRows();
+    // Together, so that a restored status filter of waiting recordings still finds them.
+    this.set({ userId: user.id, pendingRows: this.pendingRowsOf(user.id) ?? [] });
     void this.loadLabels();
     void this.loadTaskCounts();
     if (this.state.labelFilter.size > 0) void this.resolveAndLoad(true);
@@ -243,8 +249,8 @@ export class NotesFeedStore {
   async loadNotes({ resetToFirstPage = false }: { resetToFirstPage?: boolean } = {}) {
     const query = this.notesQuery();
     if (!query) return;
+    if (this.state.labelFilter.size > 0 && this.resolvedFor !== this.labelKey()) return;
     const key = this.listKey();
-    if (this.state.labelFilter.size > 0 && this.resolvedFor !== key) return;
     if (query.noteIds?.length === 0) {
       this.listVersion += 1;
       this.set({ notes: [], hasMore: false, offset: 0, loading: false });
@@ -374,7 +380,7 @@ export class NotesFeedStore {
   /** Recomputes the label pre-filter; answers false when a newer change overtook it. */
   async resolveLabelFilter(): Promise<boolean> {
     const { labelFilter, labelFilterMode } = this.state;
-    const key = this.listKey();
+    const key = this.labelKey();
     const epoch = this.epoch;
     const sequence = ++this.resolveSequence;
     let matching: string[] | null = null;
@@ -383,7 +389,7 @@ export class NotesFeedStore {
         .noteIdsMatchingLabels([...labelFilter], labelFilterMode)
         .catch(() => null);
     }
-    if (!this.current(epoch) || sequence !== this.resolveSequence || key !== this.listKey()) {
+    if (!this.current(epoch) || sequence !== this.resolveSequence || key !== this.labelKey()) {
       return false;
     }
     this.resolvedFor = key;
@@ -431,14 +437,20 @@ export class NotesFeedStore {
     await Promise.all([events, connections]);
   }
 
+  /** The user's recordings waiting on this device; null when they cannot be read. */
+  private pendingRowsOf(userId: string): PendingRecording[] | null {
+    try {
+      return this.sources.pendingRows(userId);
+    } catch {
+      return null;
+    }
+  }
+
+  /** Reads the waiting recordings again; unreadable, they stay as they were. */
   reloadPendingRows(): void {
     const { userId } = this.state;
-    if (!userId) return;
-    try {
-      this.set({ pendingRows: this.sources.pendingRows(userId) });
-    } catch {
-      // The rows stay as they were until the next trigger.
-    }
+    const rows = userId ? this.pendingRowsOf(userId) : null;
+    if (rows) this.set({ pendingRows: rows });
   }
 
   /** The refresh button: the calendars synchronised again and everything read afresh. */

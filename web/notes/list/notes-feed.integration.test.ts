@@ -5,6 +5,7 @@ import type { Row, Standin } from "../../../tools/service-standin";
 import type { CalendarEvent } from "../../account/calendar-event";
 import type { PendingRecording } from "../../recording/pending-recordings";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
+import type { FeedNote, NotesFeedSnapshot } from "./feed-types";
 import type { FeedSources, FeedState, NotesFeedStore } from "./notes-feed-store";
 
 let standin: Standin;
@@ -100,6 +101,38 @@ function seedNotes(userId: string, titles: string[], fields: Row = {}): string[]
   return standin.control.insertRows("notes", rows).map((row) => String(row.id));
 }
 
+/** A snapshot of the active list without filters. */
+function snapshotOf(items: FeedNote[]): NotesFeedSnapshot {
+  return {
+    items,
+    offset: items.length,
+    hasMore: true,
+    scrollTop: 0,
+    filters: {
+      dateFilter: "all",
+      customStart: null,
+      customEnd: null,
+      labelFilter: [],
+      labelFilterMode: "and",
+      statusFilter: null,
+    },
+  };
+}
+
+/** A recording of Ada's waiting on this device. */
+function pendingRecording(status: PendingRecording["status"], index = 0): PendingRecording {
+  return {
+    id: `row-${index}`,
+    userId: ada,
+    filePath: `/recordings/velka_recording_${index}.ogg`,
+    durationSec: 60,
+    fileSize: 1000,
+    sampleRate: 48000,
+    createdAt: new Date().toISOString(),
+    status,
+  };
+}
+
 const titles = (state: FeedState) => state.notes.map((note) => note.title);
 const numbered = (count: number, prefix = "n") =>
   Array.from({ length: count }, (_, index) => `${prefix}${index + 1}`);
@@ -182,6 +215,23 @@ describe("labels", () => {
     feed.setLabelFilter(new Set([work, home]), "and");
     await waitForFeed((state) => titles(state).join() === "both");
     feed.setLabelFilter(new Set([work, home]), "or");
+    await waitForFeed((state) => titles(state).join() === "both,only work");
+  });
+
+  it("switching the view keeps the pre-filter and loads the other view's matching notes", async () => {
+    const { work } = seedLabelled();
+    const [archived] = seedNotes(ada, ["archived work", "archived other"], {
+      archived_at: "2025-03-02T00:00:00Z",
+    });
+    standin.control.insertRows("note_labels", [
+      { note_id: archived, label_id: work, user_id: ada },
+    ]);
+    const feed = await startedFeed(await signedIn());
+    feed.setLabelFilter(new Set([work]), "and");
+    await waitForFeed((state) => titles(state).join() === "both,only work");
+    feed.setViewMode("archived");
+    await waitForFeed((state) => titles(state).join() === "archived work");
+    feed.setViewMode("active");
     await waitForFeed((state) => titles(state).join() === "both,only work");
   });
 
@@ -358,24 +408,26 @@ describe("the snapshot", () => {
   it("a snapshot of 250 rows reloads 200", async () => {
     seedNotes(ada, numbered(210));
     const modules = await signedIn();
-    modules.saveListSnapshot("notes:active", {
-      items: [],
-      offset: 250,
-      hasMore: true,
-      scrollTop: 0,
-      filters: {
-        dateFilter: "all",
-        customStart: null,
-        customEnd: null,
-        labelFilter: [],
-        labelFilterMode: "and",
-        statusFilter: null,
-      },
-    });
+    modules.saveListSnapshot("notes:active", { ...snapshotOf([]), offset: 250 });
     store = new modules.NotesFeedStore(fakeSources());
     await store.start();
     await waitForFeed((state) => state.notes.length > 0);
     expect(store.getState()).toMatchObject({ offset: 200, hasMore: true });
+  });
+
+  it("a restored filter of failed uploads stays while such a recording waits", async () => {
+    seedNotes(ada, ["only"]);
+    const modules = await signedIn();
+    modules.saveListSnapshot("notes:active", {
+      ...snapshotOf([]),
+      filters: { ...snapshotOf([]).filters, statusFilter: "uploadFailed" },
+    });
+    const feed = await startedFeed(
+      modules,
+      fakeSources({ pendingRows: vi.fn(() => [pendingRecording("failed")]) }),
+    );
+    expect(feed.getState().statusFilter).toBe("uploadFailed");
+    expect(feed.getState().pendingRows).toHaveLength(1);
   });
 
   it("is not used after 300 s, and the archived view or an empty list removes it", async () => {
@@ -425,16 +477,7 @@ describe("side data", () => {
   });
 
   it("refreshAll syncs by force, reloads, reads the device's rows and announces the resync", async () => {
-    const pending = (["failed", "pending"] as const).map((status, index): PendingRecording => ({
-      id: `row-${index}`,
-      userId: ada,
-      filePath: `/recordings/velka_recording_${index}.ogg`,
-      durationSec: 60,
-      fileSize: 1000,
-      sampleRate: 48000,
-      createdAt: new Date().toISOString(),
-      status,
-    }));
+    const pending = [pendingRecording("failed", 0), pendingRecording("pending", 1)];
     const sources = fakeSources({
       syncCalendars: vi.fn(async () => Promise.reject(new Error("sync down"))),
       pendingRows: vi.fn(() => pending),

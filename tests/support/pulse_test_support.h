@@ -1,12 +1,10 @@
-// Helpers for tests against the private PulseAudio test server (scripts/pulse-test-server.sh):
-// tone files, players, pactl commands, and a lock that keeps these tests from overlapping.
+// Helpers for tests against their private PulseAudio test server (support/pulse_test_server.h):
+// tone files, players and pactl commands.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,28 +34,6 @@ inline std::optional<std::string> run_program(std::vector<std::string> args) {
   if (pclose(pipe) != 0) return std::nullopt;
   return out;
 }
-
-// Serialises the tests that use the shared server: they change defaults and play into sinks.
-class ServerLock {
- public:
-  ServerLock() {
-    const char* server = std::getenv("PULSE_SERVER");
-    std::filesystem::path dir = std::filesystem::temp_directory_path();
-    if (server != nullptr && std::string(server).starts_with("unix:")) {
-      dir = std::filesystem::path(std::string(server).substr(5)).parent_path();
-    }
-    fd_ = ::open((dir / "velka-audio-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~ServerLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ServerLock(const ServerLock&) = delete;
-  ServerLock& operator=(const ServerLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // A sine tone written as a WAV file by sox.
 inline std::filesystem::path make_tone(const std::filesystem::path& dir, int frequency,
