@@ -12,6 +12,7 @@ import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
+import { taskPushFunction } from "./task-push";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
 
@@ -32,6 +33,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "submit-feedback": submitFeedbackFunction,
+  "task-management-push": taskPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 

@@ -3,15 +3,15 @@
 import { useParams } from "react-router";
 import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
+export { ActionsPage } from "./actions/ActionsPage";
 export { ChatPage } from "./chat/ChatPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
+export { TemplatesPage } from "./templates/TemplatesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );
-export const ActionsPage = () => <PlaceholderPage page="ActionsPage" title="Actions" />;
-export const TemplatesPage = () => <PlaceholderPage page="TemplatesPage" title="Templates" />;
 
 export function NotePage() {
   const { id } = useParams();

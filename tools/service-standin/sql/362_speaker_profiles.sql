@@ -34,3 +34,9 @@ $$;
 REVOKE EXECUTE ON FUNCTION public.speaker_profiles_touch() FROM anon, authenticated, PUBLIC;
 CREATE TRIGGER speaker_profiles_touch BEFORE UPDATE ON public.speaker_profiles
   FOR EACH ROW EXECUTE FUNCTION public.speaker_profiles_touch();
+
+-- An action item names its owner's profile; the pages embed it through this key's name.
+ALTER TABLE public.tasks
+  ADD COLUMN IF NOT EXISTS speaker_profile_id uuid,
+  ADD CONSTRAINT tasks_speaker_profile_id_fkey FOREIGN KEY (speaker_profile_id)
+    REFERENCES public.speaker_profiles (id) ON DELETE SET NULL;

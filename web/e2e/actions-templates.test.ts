@@ -1,0 +1,267 @@
+// The actions and templates pages against the hosted-service stand-in in headless Chromium, at
+// the main window's size and wide: an item completed with its strike, one re-dated, one sent to
+// a connected Todoist, ninety completed items scrolled through and the list found again at the
+// same place after a quick return; a template created, edited, starred, made the default and
+// deleted, and one added by another client shown live. Screenshots go to e2e/screenshots/.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Standin } from "../../tools/service-standin";
+import { DesktopHost } from "./desktop-host";
+import { sidewaysOverflow } from "./layout";
+import { startPagesSession, type PagesSession } from "./pages-session";
+import { signInByForm } from "./sign-in";
+
+const PASSWORD = "correct-horse";
+const NARROW = { width: 450, height: 900 };
+const WIDE = { width: 1280, height: 800 };
+type Viewport = typeof NARROW;
+const VIEWPORTS: Array<[string, Viewport]> = [
+  ["450 x 900", NARROW],
+  ["1280 x 800", WIDE],
+];
+const SETTLE = { timeout: 15_000, interval: 100 };
+const screenshots = join(__dirname, "screenshots");
+
+let session: PagesSession;
+let standin: Standin;
+let userId: string;
+let failures: string[];
+
+beforeAll(async () => {
+  mkdirSync(screenshots, { recursive: true });
+  session = await startPagesSession(WIDE);
+  standin = session.standin;
+}, 120_000);
+
+afterAll(() => session?.close());
+
+beforeEach(async () => {
+  await session.startSignedOut();
+  standin.control.reset();
+  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
+  failures = [];
+});
+
+/** A window with the desktop host (whose device probes answer no), signed in. */
+async function signedInWindow(viewport: Viewport): Promise<{ page: Page; host: DesktopHost }> {
+  const page = await session.chromium.context.newPage();
+  await page.setViewportSize(viewport);
+  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+  const host = await DesktopHost.attach(page, {
+    commands: { reminders_available: () => false, things_installed: () => false },
+  });
+  await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
+  await page.goto(`${session.server.origin}/login`);
+  await signInByForm(page, "ada@example.com", PASSWORD);
+  return { page, host };
+}
+
+/** Moves to `path` inside the page, as its links do, keeping what the page holds in memory. */
+async function goInApp(page: Page, path: string, name: string): Promise<void> {
+  await page.evaluate((target) => {
+    history.pushState({}, "", target);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, path);
+  await page.locator(`[data-page="${name}"]`).waitFor();
+}
+
+async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
+  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        .map((animation) => animation.finished),
+    ),
+  );
+  await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
+}
+
+const taskRow = (id: string) => standin.control.rows("tasks").find((row) => row.id === id)!;
+
+describe("the actions page", () => {
+  function seedItems() {
+    const [note] = standin.control.insertRows("notes", [{ user_id: userId, title: "Weekly sync" }]);
+    const base = Date.parse("2026-01-01T00:00:00Z");
+    const open = standin.control.insertRows("tasks", [
+      { user_id: userId, note_id: note.id, description: "Send the deck", urgency: "high" },
+      {
+        user_id: userId,
+        note_id: note.id,
+        description: "Book the room",
+        urgency: "medium",
+        time_to_trigger: "2026-01-05T10:00:00Z",
+        speaker_raw_label: "SPEAKER_02",
+      },
+      { user_id: userId, description: "Email Linus", urgency: "low", context: "About the budget" },
+    ]);
+    standin.control.insertRows(
+      "tasks",
+      Array.from({ length: 90 }, (_, index) => ({
+        user_id: userId,
+        description: `Finished ${index + 1}`,
+        status: "completed",
+        completed_at: new Date(base - index * 60_000).toISOString(),
+      })),
+    );
+    standin.control.insertRows("user_settings", [
+      { user_id: userId, default_task_provider: "todoist" },
+    ]);
+    standin.control.sql(
+      "INSERT INTO public.task_management_connections (user_id, provider) VALUES ($1, 'todoist')",
+      [userId],
+    );
+    return open.map((row) => row.id as string);
+  }
+
+  const card = (page: Page, id: string) => page.locator(`[data-task-id="${id}"]`);
+  const completedCards = (page: Page) => page.locator('[data-task-id][data-status="completed"]');
+
+  it.each(VIEWPORTS)(
+    "at %s completes, re-dates and sends items, pages and comes back in place",
+    async (_label, viewport) => {
+      const [deck, room, email] = seedItems();
+      const { page } = await signedInWindow(viewport);
+      await goInApp(page, "/actions", "ActionsPage");
+      await page.getByText("3 pending").waitFor();
+      await card(page, room).getByText("Speaker 2").waitFor();
+      await checkLayout(page, "actions", viewport);
+
+      // Completed with its strike.
+      await card(page, deck).getByRole("button", { name: "Mark as completed" }).click();
+      await expect
+        .poll(() => card(page, deck).getAttribute("data-status"), SETTLE)
+        .toBe("completed");
+      await expect
+        .poll(
+          () =>
+            card(page, deck).locator("[data-strike-progress]").getAttribute("data-strike-progress"),
+          SETTLE,
+        )
+        .toBe("1");
+      await expect.poll(() => taskRow(deck).status, SETTLE).toBe("completed");
+      await page.getByText("2 pending").waitFor();
+
+      // Re-dated to tomorrow at the same time of day.
+      await card(page, room).getByText("Book the room").first().click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("button", { name: "Change Due Date" }).click();
+      await dialog.getByRole("button", { name: "Tomorrow" }).click();
+      const chosen = await dialog.locator('input[type="datetime-local"]').inputValue();
+      await dialog.getByRole("button", { name: "Save" }).click();
+      await dialog.getByRole("button", { name: "Change Due Date" }).waitFor();
+      const expectedDue = await page.evaluate((value) => new Date(value).toISOString(), chosen);
+      await expect
+        .poll(() => new Date(String(taskRow(room).time_to_trigger)).toISOString(), SETTLE)
+        .toBe(expectedDue);
+      await page.screenshot({ path: join(screenshots, `action-dialog-${viewport.width}.png`) });
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+
+      // Sent to the connected Todoist, which completes it here.
+      await card(page, email).getByText("Email Linus").first().click();
+      await dialog.getByRole("button", { name: "Add to Todoist" }).click();
+      await page.getByText("Added to Todoist").waitFor();
+      await expect.poll(() => taskRow(email).status, SETTLE).toBe("completed");
+      const pushes = standin.control
+        .requests()
+        .filter((request) => request.path === "/functions/v1/task-management-push");
+      expect(pushes.map((request) => request.body)).toEqual([
+        { taskId: email, provider: "todoist" },
+      ]);
+
+      // Scrolled through every completed item, thirty at a time.
+      const scroller = page.getByTestId("actions-scroll");
+      await expect
+        .poll(async () => {
+          await scroller.evaluate((node) => node.scrollTo(0, node.scrollHeight));
+          return completedCards(page).count();
+        }, SETTLE)
+        .toBe(92);
+      await page.getByText("Finished 90", { exact: true }).first().waitFor();
+      await scroller.evaluate((node) => node.scrollTo(0, node.scrollHeight / 2));
+      const top = await scroller.evaluate((node) => node.scrollTop);
+      expect(top).toBeGreaterThan(0);
+
+      // Back from the notes list within five minutes: the same list at the same place at once.
+      await goInApp(page, "/", "NotesListPage");
+      await goInApp(page, "/actions", "ActionsPage");
+      expect(await completedCards(page).count()).toBe(92);
+      expect(await page.getByRole("status", { name: "Loading" }).count()).toBe(0);
+      expect(await scroller.evaluate((node) => node.scrollTop)).toBe(top);
+      await page.getByText("1 pending").waitFor();
+      expect(failures).toEqual([]);
+    },
+  );
+});
+
+describe("the templates page", () => {
+  const drawer = (page: Page) => page.getByRole("dialog");
+
+  it.each(VIEWPORTS)(
+    "at %s creates, edits, stars, sets default and deletes, and shows another client's",
+    async (_label, viewport) => {
+      standin.control.insertRows("summary_templates", [
+        { user_id: null, name: "Sales call", category: "sales", context: "Discovery calls" },
+      ]);
+      const { page } = await signedInWindow(viewport);
+      await goInApp(page, "/templates", "TemplatesPage");
+      await page.getByText("Sales call").waitFor();
+      await expect
+        .poll(() => standin.control.realtimeChannels().map((channel) => channel.topic), SETTLE)
+        .toContain("realtime:templates-updates");
+      await checkLayout(page, "templates", viewport);
+
+      await page.getByRole("button", { name: "New Template" }).first().click();
+      await drawer(page).getByPlaceholder("e.g. User Interview, Sprint Retro...").fill("Interview");
+      await drawer(page).getByPlaceholder("Section title").fill("Background");
+      await drawer(page).getByRole("button", { name: "Create" }).click();
+      await drawer(page).getByRole("button", { name: "Edit" }).waitFor();
+      await page.screenshot({ path: join(screenshots, `template-drawer-${viewport.width}.png`) });
+
+      await drawer(page).getByRole("button", { name: "Edit" }).click();
+      await drawer(page)
+        .getByPlaceholder("e.g. User Interview, Sprint Retro...")
+        .fill("Hiring interview");
+      await drawer(page).getByRole("button", { name: "Save" }).click();
+      await drawer(page).getByRole("heading", { name: "Hiring interview" }).waitFor();
+      await expect
+        .poll(
+          () =>
+            standin.control
+              .rows("summary_templates")
+              .map((row) => row.name)
+              .sort(),
+          SETTLE,
+        )
+        .toEqual(["Hiring interview", "Sales call"]);
+      const own = standin.control.rows("summary_templates").find((row) => row.user_id === userId)!;
+
+      await drawer(page).getByRole("button", { name: "Star" }).click();
+      await drawer(page).getByRole("button", { name: "Starred" }).waitFor();
+      await drawer(page).getByRole("button", { name: "Set as Default" }).click();
+      await drawer(page).getByRole("button", { name: "Default", exact: true }).waitFor();
+      await expect
+        .poll(() => standin.control.rows("user_template_prefs")[0], SETTLE)
+        .toMatchObject({ default_template_id: own.id, starred_template_ids: [own.id] });
+
+      await drawer(page).getByRole("button", { name: "Delete" }).click();
+      await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+      await drawer(page).waitFor({ state: "detached" });
+      await expect
+        .poll(() => standin.control.rows("summary_templates").map((row) => row.name), SETTLE)
+        .toEqual(["Sales call"]);
+
+      standin.control.insertRows("summary_templates", [
+        { user_id: userId, name: "From another window", category: "meeting" },
+      ]);
+      await page.getByRole("tab", { name: /My Templates/ }).click();
+      await page.getByText("From another window").waitFor();
+      await page.getByRole("button", { name: "Meeting" }).waitFor();
+      expect(failures).toEqual([]);
+    },
+  );
+});
