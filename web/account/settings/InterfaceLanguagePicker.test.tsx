@@ -1,9 +1,10 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { i18n, i18nInit } from "../../platform/i18n";
-import { InterfaceLanguagePicker, searchLanguages } from "./InterfaceLanguagePicker";
+import { InterfaceLanguagePicker } from "./InterfaceLanguagePicker";
+import { searchLanguageOptions } from "./language-search";
 
-describe("searchLanguages", () => {
+describe("searchLanguageOptions", () => {
   it.each([
     ["zh", ["zh-Hans", "zh-Hant"]],
     ["deu", ["de"]],
@@ -12,7 +13,7 @@ describe("searchLanguages", () => {
     ["  ", ["system", "en", "es", "fr", "de", "ja", "zh-Hans", "zh-Hant"]],
     ["klingon", []],
   ])("%j finds %j", (search, codes) => {
-    expect(searchLanguages(search).map((option) => option.code)).toEqual(codes);
+    expect(searchLanguageOptions(search).map((option) => option.code)).toEqual(codes);
   });
 });
 
