@@ -28,6 +28,9 @@ export default defineConfig({
     setupFiles: ["./test/setup.ts"],
     // One PostgreSQL server for the run; each service stand-in makes its own database on it.
     globalSetup: ["../tools/service-standin/global-setup.ts"],
+    // Tests against the stand-in make real requests and database writes; a busy machine can
+    // stretch one past Vitest's 5 s default without anything being wrong.
+    testTimeout: 20_000,
     restoreMocks: true,
     unstubGlobals: true,
   },
