@@ -325,7 +325,9 @@ describe("writeDraft", () => {
       "Optional notes (use only if they help this thread):\n- Dorla prefers Fridays",
     );
     expect(removeChat).toHaveBeenCalledWith("chat-9");
-    expect(logs).toContain("[Brimwatch] memory.draft threw 0ms memory request failed");
+    expect(logs).toContainEqual(
+      expect.stringMatching(/^\[Brimwatch\] memory\.draft threw \d+ms memory request failed$/),
+    );
   });
 
   it("falls back when the draft brings no text; a chat error ends empty, the chat still deleted", async () => {
