@@ -6,6 +6,7 @@ import {
 } from "../../platform/native/testing";
 import type { HudState } from "../../platform/windows/assistant-shared";
 import type { FocusedDraft } from "./activity-api";
+import { fusedContext } from "./activity-test-support";
 import {
   COPIED_TO_CLIPBOARD,
   COULD_NOT_DO,
@@ -38,24 +39,8 @@ const route = vi.mocked(routeIntent);
 const draft = vi.mocked(generateDraft);
 const recall = vi.mocked(answerFromMemory);
 
-function context(onScreen: Partial<OnScreenContext> = {}): FusedContext {
-  return {
-    onScreen: {
-      app: "Mail",
-      windowTitle: "Lunch",
-      url: null,
-      focusedName: null,
-      focusedRole: null,
-      snippet: null,
-      thread: "Dorla: lunch friday?",
-      ...onScreen,
-    },
-    localSnapshots: [],
-    meetingMemories: [],
-    cloudAnswer: null,
-    cloudQuery: "",
-  };
-}
+const context = (onScreen: Partial<OnScreenContext> = {}) =>
+  fusedContext({ app: "Mail", windowTitle: "Lunch", thread: "Dorla: lunch friday?", ...onScreen });
 
 function decision(fields: Partial<RouteDecision> = {}): RouteDecision {
   return {

@@ -8,7 +8,7 @@ import {
   startPageStandin,
   stopPageStandin,
 } from "../../platform/service/page-standin";
-import type { FusedContext } from "./screen-context";
+import { fusedContext } from "./activity-test-support";
 
 let standin: Standin;
 
@@ -25,21 +25,11 @@ beforeEach(async () => {
   await signInPageClient();
 });
 
-const mail: FusedContext = {
-  onScreen: {
-    app: "Mail",
-    windowTitle: "Lunch with Dorla",
-    url: null,
-    focusedName: null,
-    focusedRole: null,
-    snippet: null,
-    thread: "Dorla: lunch friday?",
-  },
-  localSnapshots: [],
-  meetingMemories: [],
-  cloudAnswer: null,
-  cloudQuery: "",
-};
+const mail = fusedContext({
+  app: "Mail",
+  windowTitle: "Lunch with Dorla",
+  thread: "Dorla: lunch friday?",
+});
 
 const bodiesTo = (path: string) =>
   standin.control

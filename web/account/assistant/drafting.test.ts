@@ -21,7 +21,8 @@ import {
   unescapeLiteralNewlines,
   writeDraft,
 } from "./drafting";
-import type { FusedContext, OnScreenContext } from "./screen-context";
+import type { FusedContext } from "./screen-context";
+import { fusedContext } from "./activity-test-support";
 
 vi.mock("../../notes/memory/memory-api", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../notes/memory/memory-api")>();
@@ -35,24 +36,7 @@ const query = vi.mocked(memoryApi.query);
 const chat = vi.mocked(streamChat);
 const removeChat = vi.mocked(deleteChat);
 
-function context(onScreen: Partial<OnScreenContext> = {}): FusedContext {
-  return {
-    onScreen: {
-      app: null,
-      windowTitle: null,
-      url: null,
-      focusedName: null,
-      focusedRole: null,
-      snippet: null,
-      thread: null,
-      ...onScreen,
-    },
-    localSnapshots: [],
-    meetingMemories: [],
-    cloudAnswer: null,
-    cloudQuery: "",
-  };
-}
+const context = fusedContext;
 
 const mailContext = () =>
   context({ app: "Mail", windowTitle: "Lunch with Dorla", thread: "Dorla: lunch friday?" });

@@ -411,46 +411,31 @@ export async function writeDraft(
   console.log(
     `[Brimwatch] writeDraft start kind=${kind} task=${task} app=${shown(onScreen.app)} title=${loggedText(onScreen.windowTitle)} thread=${thread.length}chars field=${field.length}chars sel=${selection.length}chars hint=${trimmedHint ? "yes" : "no"} history=${history.length}`,
   );
-  console.log(
-    `[Brimwatch] memory.draft request ${loggedJson({
-      kind,
-      task,
-      app: onScreen.app,
-      windowTitle: onScreen.windowTitle,
-      url: onScreen.url,
-      focusedName: onScreen.focusedName,
-      hint: trimmedHint || null,
-      thread,
-      fieldText: options.fieldText ?? null,
-      selectedText: options.selectedText ?? null,
-      hasFocusedField: options.hasFocusedField ?? false,
-      history,
-    })}`,
-  );
+  const request = {
+    kind,
+    task,
+    app: onScreen.app,
+    windowTitle: onScreen.windowTitle,
+    url: onScreen.url,
+    focusedName: onScreen.focusedName,
+    thread: thread || null,
+    hint: trimmedHint || null,
+    fieldText: field ? (options.fieldText ?? null) : null,
+    selectedText: selection ? (options.selectedText ?? null) : null,
+    hasFocusedField: options.hasFocusedField ?? false,
+    history,
+  };
+  console.log(`[Brimwatch] memory.draft request ${loggedJson(request)}`);
 
-  const asksQuestion = task === "answer" && trimmedHint !== "";
-  if (thread === "" && !nonBlank(onScreen.windowTitle) && field === "" && selection === "") {
-    if (!asksQuestion) {
-      console.log(`[Brimwatch] writeDraft abort no context ${since(start)}ms`);
-      return task === "answer" ? draftResult("", "hud") : draftResult(NO_CONTEXT_QUESTION, "hud");
-    }
+  const noContext =
+    thread === "" && !nonBlank(onScreen.windowTitle) && field === "" && selection === "";
+  if (noContext && !(task === "answer" && trimmedHint !== "")) {
+    console.log(`[Brimwatch] writeDraft abort no context ${since(start)}ms`);
+    return task === "answer" ? draftResult("", "hud") : draftResult(NO_CONTEXT_QUESTION, "hud");
   }
 
   try {
-    const answer = (await memoryApi.draft({
-      kind,
-      task,
-      app: onScreen.app,
-      windowTitle: onScreen.windowTitle,
-      url: onScreen.url,
-      focusedName: onScreen.focusedName,
-      thread: thread || null,
-      hint: trimmedHint || null,
-      fieldText: field ? options.fieldText : null,
-      selectedText: selection ? options.selectedText : null,
-      hasFocusedField: options.hasFocusedField ?? false,
-      history,
-    })) as Answer;
+    const answer = (await memoryApi.draft(request)) as Answer;
     reportPrompts(answer, task);
     const clarify = answer.clarify === true;
     const result = classifyDraftText(answer.text ?? "", task, clarify);

@@ -85,7 +85,9 @@ export async function triggerTick(): Promise<void> {
   await barCommand("activity_trigger_tick", undefined, null);
 }
 
-/** Whether an application of that name was opened. */
+/** Whether an application of that name was opened. The name comes from the hosted router; the
+ *  host answers false on this platform, and a real launcher needs an allow-list and the user's
+ *  confirmation. */
 export async function openApplication(name: string): Promise<boolean> {
   const opened = await barCommand<boolean>(
     "activity_open_application",
