@@ -9,15 +9,25 @@ import {
   useState,
   type KeyboardEvent,
 } from "react";
-import { DRAG_REGION_ATTRIBUTE, emit, hasBridge, invoke } from "../platform/native";
+import { DRAG_REGION_ATTRIBUTE, emit } from "../platform/native";
 import { joinClassNames } from "../platform/ui/classes";
 import {
-  appendDictation,
-  BAR_TITLE,
-  footerLine,
-  headerFromContext,
-  type BrimwatchTurn,
-} from "./brimwatch-text";
+  DICTATION_EVENT,
+  dismissHud,
+  focusHud,
+  FUSED_EVENT,
+  HINT_EVENT,
+  INVOKE_EVENT,
+  LLM_PROMPT_EVENT,
+  mergeDictationText,
+  setHudHeight,
+  triggerTick,
+  type DictationEventPayload,
+  type HudChatTurn,
+  type HudState,
+  type LlmPromptPayload,
+} from "../platform/windows/assistant-shared";
+import { BAR_TITLE, footerLine, headerFromContext } from "./brimwatch-text";
 import { useBridgeEvent } from "../platform/native/use-bridge-event";
 import "./brimwatch.css";
 
@@ -34,45 +44,15 @@ const SPACE_SWITCH_GRACE_MS = 1200;
 
 const dragRegion = { [DRAG_REGION_ATTRIBUTE]: "" };
 
-interface FusedState {
-  generating?: boolean;
-  draftError?: string | null;
-  chat?: BrimwatchTurn[];
+/** What the bar reads of the controller's state; every field may be missing. */
+type FusedState = Partial<Omit<HudState, "ctx">> & {
   ctx?: { onScreen?: { app?: unknown; windowTitle?: unknown } } | null;
-}
-
-interface DictationEvent {
-  phase: "start" | "partial" | "stop" | "done" | "error";
-  text?: string;
-  target?: "hud" | "field";
-}
-
-interface LlmPrompt {
-  task?: string;
-  system?: string;
-  user?: string;
-}
-
-/** Calls a command of the bar's window inside the desktop app; a failure is only logged. */
-function callCommand(cmd: string, args?: Record<string, unknown>, failure?: string): Promise<void> {
-  if (!hasBridge()) return Promise.resolve();
-  return invoke(cmd, args).then(
-    () => undefined,
-    (error: unknown) => {
-      if (failure) console.warn(failure, error);
-    },
-  );
-}
-
-const setBarHeight = (height: number) =>
-  callCommand("activity_overlay_set_height", { height }, "[Brimwatch] resize failed:");
-const dismissBar = () =>
-  callCommand("activity_overlay_dismiss", undefined, "[Brimwatch] dismiss failed:");
+};
 
 export default function BrimwatchHud() {
   const [input, setInput] = useState("");
   const [generating, setGenerating] = useState(false);
-  const [chat, setChat] = useState<BrimwatchTurn[]>([]);
+  const [chat, setChat] = useState<HudChatTurn[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [header, setHeader] = useState(BAR_TITLE);
   const [liveText, setLiveText] = useState<string | null>(null);
@@ -129,7 +109,7 @@ export default function BrimwatchHud() {
     };
   }, []);
 
-  useBridgeEvent<FusedState | null>("activity://fused", ({ payload }) => {
+  useBridgeEvent<FusedState | null>(FUSED_EVENT, ({ payload }) => {
     if (!payload) return;
     setGenerating(Boolean(payload.generating));
     setError(payload.draftError || null);
@@ -138,7 +118,7 @@ export default function BrimwatchHud() {
     if (named !== null) setHeader(named);
   });
 
-  useBridgeEvent("activity://invoke", () => {
+  useBridgeEvent(INVOKE_EVENT, () => {
     dictating.current = false;
     setLiveText(null);
     setInput("");
@@ -146,17 +126,17 @@ export default function BrimwatchHud() {
     setChat([]);
     setError(null);
     setHeader(BAR_TITLE);
-    void setBarHeight(BAR_HEIGHT);
+    void setHudHeight(BAR_HEIGHT);
     requestFocus();
   });
 
-  useBridgeEvent<LlmPrompt | null>("activity://llm-prompt", ({ payload }) => {
+  useBridgeEvent<Partial<LlmPromptPayload> | null>(LLM_PROMPT_EVENT, ({ payload }) => {
     console.log("[Brimwatch] LLM task", payload?.task || "-");
     console.log(`[Brimwatch] LLM SYSTEM\n${payload?.system ?? ""}`);
     console.log(`[Brimwatch] LLM USER\n${payload?.user ?? ""}`);
   });
 
-  useBridgeEvent<DictationEvent | null>("brimwatch://dictation", ({ payload }) => {
+  useBridgeEvent<DictationEventPayload | null>(DICTATION_EVENT, ({ payload }) => {
     if (!payload || payload.target === "field") return;
     const text = payload.text ?? "";
     if (payload.phase === "start") {
@@ -193,11 +173,9 @@ export default function BrimwatchHud() {
         justDictatedTimer.current = setTimeout(() => {
           justDictated.current = false;
         }, JUST_DICTATED_MS);
-        setInput((current) => appendDictation(current, dictated));
+        setInput((current) => mergeDictationText(current, "done", dictated));
         focusInput(true);
-        void callCommand("activity_overlay_focus", undefined, "[Brimwatch] focus failed:").then(
-          () => requestFocus(true),
-        );
+        void focusHud().then(() => requestFocus(true));
         break;
       }
     }
@@ -209,7 +187,7 @@ export default function BrimwatchHud() {
   });
 
   useEffect(() => {
-    void setBarHeight(chatEmpty ? BAR_HEIGHT : BAR_HEIGHT_WITH_CHAT);
+    void setHudHeight(chatEmpty ? BAR_HEIGHT : BAR_HEIGHT_WITH_CHAT);
   }, [chatEmpty]);
 
   useEffect(() => {
@@ -246,7 +224,7 @@ export default function BrimwatchHud() {
     cancelDismissal();
     pendingDismissal.current = setTimeout(() => {
       pendingDismissal.current = undefined;
-      if (!document.hasFocus() && !switchedDesktopLately()) void dismissBar();
+      if (!document.hasFocus() && !switchedDesktopLately()) void dismissHud();
     }, DISMISS_AFTER_BLUR_MS);
   });
 
@@ -254,7 +232,7 @@ export default function BrimwatchHud() {
     if (event.key !== "Escape") return;
     event.preventDefault();
     event.stopPropagation();
-    void dismissBar();
+    void dismissHud();
   });
 
   const onPointerRelease = useEffectEvent(() => {
@@ -285,7 +263,7 @@ export default function BrimwatchHud() {
   const send = () => {
     const text = input.trim();
     if (text === "" || generating) return;
-    void callCommand("activity_trigger_tick");
+    void triggerTick();
     setInput("");
     setChat((turns) => {
       const last = turns.at(-1);
@@ -295,7 +273,7 @@ export default function BrimwatchHud() {
     });
     setGenerating(true);
     setError(null);
-    emit("activity://hint", text).catch((failure: unknown) =>
+    emit(HINT_EVENT, text).catch((failure: unknown) =>
       console.warn("[Brimwatch] hint failed:", failure),
     );
     requestFocus();

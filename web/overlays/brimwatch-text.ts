@@ -1,11 +1,5 @@
 // The assistant bar's texts that follow from its state.
-
-export interface BrimwatchTurn {
-  role: "user" | "brimwatch";
-  text: string;
-  /** The assistant's turns only. */
-  kind?: "answer" | "clarify";
-}
+import type { HudChatTurn } from "../platform/windows/assistant-shared";
 
 export const BAR_TITLE = "Brimwatch";
 
@@ -17,21 +11,12 @@ export function headerFromContext(onScreen: { app?: unknown; windowTitle?: unkno
   return named.length > 0 ? named.join(" — ") : null;
 }
 
-/** The input after a dictation: the dictated text is added once, after a blank. */
-export function appendDictation(input: string, dictated: string): string {
-  const text = dictated.trim();
-  if (text === "") return input;
-  const current = input.trim();
-  if (current === text || current.endsWith(text)) return input;
-  return current === "" ? text : `${current} ${text}`;
-}
-
 export interface FooterState {
   /** The live dictation text while it is shown, else null. */
   liveText: string | null;
   generating: boolean;
   error: string | null;
-  chat: readonly BrimwatchTurn[];
+  chat: readonly HudChatTurn[];
 }
 
 /** The footer's hint, or the error (shown in red). */

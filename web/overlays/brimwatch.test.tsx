@@ -2,23 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../platform/native/testing";
 import BrimwatchHud from "./BrimwatchHud";
-import { appendDictation, footerLine, headerFromContext } from "./brimwatch-text";
+import { footerLine, headerFromContext } from "./brimwatch-text";
 import VoiceGlow from "./VoiceGlow";
-
-describe("appendDictation", () => {
-  it.each([
-    ["", "buy milk", "buy milk"],
-    ["   ", " buy milk ", "buy milk"],
-    ["Remind me to", "buy milk", "Remind me to buy milk"],
-    ["Remind me to  ", "buy milk", "Remind me to buy milk"],
-    ["Remind me to buy milk", "buy milk", "Remind me to buy milk"],
-    ["Remind me to buy milk ", "buy milk", "Remind me to buy milk "],
-    ["buy milk", " buy milk", "buy milk"],
-    ["Remind me", "   ", "Remind me"],
-  ])("%j + %j gives %j", (input, dictated, result) => {
-    expect(appendDictation(input, dictated)).toBe(result);
-  });
-});
 
 describe("footerLine", () => {
   const none = { liveText: null, generating: false, error: null, chat: [] };

@@ -11,6 +11,7 @@ import type {
   HotkeyStatus,
   MemoryCandidate,
 } from "./activity-api";
+import type { FusedContext, OnScreenContext } from "./screen-context";
 import {
   DEFAULT_DICTATION_HOTKEYS,
   DEFAULT_FIELD_HOTKEYS,
@@ -74,6 +75,26 @@ export function snapshot(id: number, fields: Partial<ActivitySnapshot> = {}): Ac
     focusedPath: null,
     durationMs: null,
     ...fields,
+  };
+}
+
+/** A reading of the screen with the given on-screen fields, the others empty. */
+export function fusedContext(onScreen: Partial<OnScreenContext> = {}): FusedContext {
+  return {
+    onScreen: {
+      app: null,
+      windowTitle: null,
+      url: null,
+      focusedName: null,
+      focusedRole: null,
+      snippet: null,
+      thread: null,
+      ...onScreen,
+    },
+    localSnapshots: [],
+    meetingMemories: [],
+    cloudAnswer: null,
+    cloudQuery: "",
   };
 }
 

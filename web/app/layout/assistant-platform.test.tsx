@@ -5,6 +5,7 @@ import {
   type ActivityDouble,
 } from "../../account/assistant/activity-test-support";
 import { getUserSettings, type UserSettings } from "../../account/user-settings";
+import { fetchStreamingToken } from "../../recording/streaming/token";
 import { i18nInit } from "../../platform/i18n";
 import { removeFakeBridge } from "../../platform/native/testing";
 import { authState, renderRoutes } from "../routes/test-frame";
@@ -20,13 +21,24 @@ vi.mock("../../platform/flags", () => ({
 vi.mock("../../account/user-settings", () => ({ getUserSettings: vi.fn() }));
 vi.mock("../../notes/memory/memory-access", () => ({ fetchMemoryAccess: async () => false }));
 vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
+vi.mock("../../recording/streaming/token", () => ({
+  fetchStreamingToken: vi.fn(() => Promise.reject(new Error("offline"))),
+}));
 
 const readSettings = vi.mocked(getUserSettings);
 let native: ActivityDouble;
 
-/** The activity commands the desktop host answered. */
+/** The activity commands the desktop host answered, but the dictation controller's focus report. */
 const activityCalls = () =>
-  native.bridge.calls.map(({ cmd }) => cmd).filter((cmd) => cmd.startsWith("activity_"));
+  native.bridge.calls
+    .map(({ cmd }) => cmd)
+    .filter((cmd) => cmd.startsWith("activity_") && cmd !== "activity_set_self_field_focused");
+
+/** Whether the assistant's controllers listen to the bar and the key hook. */
+const controllersListening = () => [
+  native.bridge.listenerCount("activity://hint"),
+  native.bridge.listenerCount("brimwatch://dictation"),
+];
 
 function assistant(enabled: boolean): Promise<UserSettings> {
   return Promise.resolve({ brimwatchEnabled: enabled } as UserSettings);
@@ -43,6 +55,7 @@ beforeAll(() => {
 beforeEach(() => {
   localStorage.setItem("velka_desktop_whats_new_seen_version", "2");
   readSettings.mockReset();
+  vi.mocked(fetchStreamingToken).mockClear();
   native = installActivityDouble();
   native.bridge.handle("plugin:window|get_all_windows", () => ["main"]);
 });
@@ -60,6 +73,20 @@ describe("on a platform with the assistant", () => {
       "activity_list_candidates",
       "activity_hotkey_status",
     ]);
+  });
+
+  it("mounts the assistant's controllers only while the assistant is on", async () => {
+    readSettings.mockImplementation(() => assistant(true));
+    renderRoutes("/", authState("signed-in"));
+    await waitFor(() => expect(controllersListening()).toEqual([1, 1]));
+    expect(fetchStreamingToken).toHaveBeenCalledTimes(1);
+    expect(native.argsOf("activity_set_self_field_focused")).toEqual([{ focused: false }]);
+
+    readSettings.mockImplementation(() => assistant(false));
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    await waitFor(() => expect(controllersListening()).toEqual([0, 0]));
   });
 
   it("waits with a spinner, then leaves /activity when the assistant is off", async () => {

@@ -1,0 +1,99 @@
+// The assistant's controllers in the built main window: with the user's assistant switch on, a
+// Linux desktop mounts neither (no listener for the bar's requests or for dictation, no streaming
+// token fetched), while a macOS user agent mounts both.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { DesktopHost } from "./desktop-host";
+import { startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { signInNewUser } from "./sign-in";
+
+const NARROW = { width: 450, height: 900 };
+const WIDE = { width: 1024, height: 720 };
+const CONTROLLER_EVENTS = ["activity://hint", "brimwatch://dictation"];
+const TOKEN_PATH = "/functions/v1/assemblyai-token";
+
+/** Runs in the page after the host's bridge is installed: notes every event listened to. */
+function recordListening() {
+  const bridge = (
+    window as unknown as {
+      __VELKA_BRIDGE__: { listen: (event: string, handler: unknown) => Promise<unknown> };
+    }
+  ).__VELKA_BRIDGE__;
+  const listened: string[] = [];
+  const listen = bridge.listen.bind(bridge);
+  bridge.listen = (event, handler) => {
+    listened.push(event);
+    return listen(event, handler);
+  };
+  Object.assign(window, { __listened: listened });
+}
+
+function macUserAgent() {
+  Object.defineProperty(Navigator.prototype, "userAgent", {
+    get: () =>
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_2) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15",
+  });
+}
+
+const listenedEvents = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __listened: string[] }).__listened);
+
+describe("the assistant's controllers", () => {
+  let session: PagesSession;
+
+  beforeAll(async () => {
+    session = await startPagesSession(NARROW);
+  }, 120_000);
+  afterAll(() => session?.close());
+  beforeEach(async () => {
+    session.standin.control.reset();
+    await session.startSignedOut();
+  });
+
+  async function signedIn(viewport: Viewport, mac: boolean): Promise<Page> {
+    const page = await session.open("/login", {
+      viewport,
+      prepare: async (page) => {
+        if (mac) await page.addInitScript(macUserAgent);
+        await DesktopHost.attach(page);
+        await page.addInitScript(recordListening);
+      },
+    });
+    await signInNewUser(page, session.standin, {
+      setUp: (id) =>
+        session.standin.control.insertRows("user_settings", [
+          { user_id: id, brimwatch_enabled: true },
+        ]),
+    });
+    return page;
+  }
+
+  const tokenRequests = () =>
+    session.standin.control.requests().filter(({ path }) => path === TOKEN_PATH);
+
+  it.each([
+    ["at the main window's size", NARROW],
+    ["wide", WIDE],
+  ])("are not mounted on Linux with the assistant switched on, %s", async (_, viewport) => {
+    const page = await signedIn(viewport, false);
+    expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
+    // The frame's other controllers listen; the assistant's would have by the time they have.
+    await vi.waitFor(() =>
+      expect(listenedEvents(page)).resolves.toContain("velka:tray:quick-note"),
+    );
+    await page.waitForTimeout(500);
+    const listened = await listenedEvents(page);
+    for (const event of CONTROLLER_EVENTS) expect(listened).not.toContain(event);
+    expect(tokenRequests()).toEqual([]);
+    expect(session.failures).toEqual([]);
+  });
+
+  it("are mounted on macOS with the assistant switched on", async () => {
+    const page = await signedIn(NARROW, true);
+    await vi.waitFor(async () => {
+      const listened = await listenedEvents(page);
+      for (const event of CONTROLLER_EVENTS) expect(listened).toContain(event);
+    });
+    await vi.waitFor(() => expect(tokenRequests()).toHaveLength(1));
+  });
+});
