@@ -183,6 +183,10 @@ describe("the actions page", () => {
         .toBe(92);
       await page.getByText("Finished 90", { exact: true }).first().waitFor();
       await scroller.evaluate((node) => node.scrollTo(0, node.scrollHeight / 2));
+      // The page keeps the place its scroll events report; they arrive with the next frame.
+      await page.evaluate(
+        () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+      );
       const top = await scroller.evaluate((node) => node.scrollTop);
       expect(top).toBeGreaterThan(0);
 
