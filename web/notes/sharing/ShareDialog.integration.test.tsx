@@ -133,3 +133,62 @@ describe("ShareDialog", () => {
     expect(screen.getAllByText("ada@example.com")).toHaveLength(1);
   });
 });
+
+describe("attendees", () => {
+  it("prefills the attendees once, not again when the list changes", async () => {
+    const { ShareDialog } = await import("./ShareDialog");
+    const dialog = (attendees: Array<{ email: string }>) => (
+      <ShareDialog
+        noteId={NOTE}
+        attendees={attendees}
+        prefillAttendees
+        onClose={vi.fn()}
+        onLinkCopied={vi.fn()}
+      />
+    );
+    const { rerender } = render(dialog([{ email: "cy@example.com" }]));
+    await screen.findByText("cy@example.com");
+    rerender(dialog([{ email: "cy@example.com" }, { email: "dee@example.com" }]));
+    await userEvent.click(screen.getByRole("button", { name: "Remove cy@example.com" }));
+    expect(screen.queryByText("cy@example.com")).toBeNull();
+    expect(screen.queryByText("dee@example.com")).toBeNull();
+  });
+
+  it("links a chosen meeting in place of the others and takes its attendees", async () => {
+    const events = standin.control.insertRows(
+      "calendar_events",
+      ["Old", "Chosen"].map((title) => ({
+        user_id: ada,
+        title,
+        start_time: "2025-01-01T10:00:00Z",
+        end_time: "2025-01-01T10:15:00Z",
+      })),
+    );
+    standin.control.insertRows("note_calendar_events", [
+      { note_id: NOTE, calendar_event_id: events[0].id, user_id: ada },
+    ]);
+    const { renderHook, act } = await import("@testing-library/react");
+    const { useShareDialog } = await import("./use-share-dialog");
+    const { result } = renderHook(() => useShareDialog({ noteId: NOTE }));
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    await act(() =>
+      result.current.linkMeeting({
+        id: String(events[1].id),
+        title: "Chosen",
+        start_time: "2025-01-01T10:00:00Z",
+        end_time: "2025-01-01T10:15:00Z",
+        all_day: false,
+        location: null,
+        conference_url: null,
+        source: "google",
+        calendarName: "Work",
+        attendees: [{ email: "ada@example.com" }, { emailAddress: { address: "Cy@example.com" } }],
+      }),
+    );
+    expect(
+      standin.control.rows("note_calendar_events").map((link) => link.calendar_event_id),
+    ).toEqual([events[1].id]);
+    expect(result.current.pending).toEqual(["cy@example.com"]);
+    expect(result.current.attendees).toHaveLength(2);
+  });
+});
