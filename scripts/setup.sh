@@ -12,7 +12,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev
   libicu-dev libxcb1-dev
   # runtime tools and test services
-  ffmpeg opus-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
+  ffmpeg opus-tools oggz-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
   chromium
   # the hosted-service stand-in's database server (started privately by the tests)
   postgresql postgresql-contrib

@@ -12,6 +12,7 @@ import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
+import { shareNoteFunction } from "./share-note";
 import { taskPushFunction } from "./task-push";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -21,6 +22,7 @@ type HostedFunction = (
   caller: Caller,
   body: unknown,
   path: string,
+  request: StandinRequest,
 ) => Promise<StandinResponse>;
 
 const FUNCTIONS: Record<string, HostedFunction> = {
@@ -32,12 +34,21 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "memory": memoryFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
+  "share-note": shareNoteFunction,
   "submit-feedback": submitFeedbackFunction,
   "task-management-push": taskPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
 export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
+
+/** Functions that also answer GET and DELETE; every other one answers POST only. */
+const ANY_METHOD_FUNCTIONS = new Set(["share-note"]);
+const ANY_METHODS = new Set(["GET", "POST", "DELETE"]);
+
+function acceptsMethod(name: string, method: string): boolean {
+  return method === "POST" || (ANY_METHOD_FUNCTIONS.has(name) && ANY_METHODS.has(method));
+}
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */
 export interface ScriptedAnswer {
@@ -106,7 +117,8 @@ export async function handleFunctions(
   const notFound = () =>
     new HttpError(404, { code: "NOT_FOUND", message: "Requested function was not found" });
   if (!builtIn && !state.functionScripts.has(name)) throw notFound();
-  if (request.method !== "POST") throw new HttpError(405, { error: "Method not allowed" });
+  if (!acceptsMethod(name, request.method))
+    throw new HttpError(405, { error: "Method not allowed" });
   const caller = identifyCaller(
     state,
     request,
@@ -116,5 +128,5 @@ export async function handleFunctions(
   const scripted = await state.functionScripts.respond(name, state.held, request.url.pathname);
   if (scripted) return scripted;
   if (!builtIn) throw notFound();
-  return builtIn(state, caller, body, request.url.pathname);
+  return builtIn(state, caller, body, request.url.pathname, request);
 }

@@ -57,8 +57,11 @@ describe("the hosted contract table", () => {
     "procedure $name takes exactly the arguments the row sends",
     ({ name, sends }) => {
       const found = standin.control.sql(
-        `SELECT coalesce(p.proargnames, '{}') AS names FROM pg_proc p
-         WHERE p.pronamespace = 'public'::regnamespace AND p.proname = $1`,
+        // Input arguments only: a RETURNS TABLE's columns are named arguments of mode "t".
+        `SELECT coalesce(array(
+           SELECT a.name FROM unnest(p.proargnames, p.proargmodes) AS a(name, mode)
+           WHERE a.mode IS NULL OR a.mode IN ('i', 'b', 'v')), '{}') AS names
+         FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace AND p.proname = $1`,
         [name],
       );
       expect(found).toHaveLength(1);

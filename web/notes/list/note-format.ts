@@ -28,3 +28,28 @@ export function formatNoteTime(
 export function formatShortDate(date: Date, locale?: string): string {
   return date.toLocaleDateString(locale, { month: "short", day: "numeric", year: "numeric" });
 }
+
+/** Seconds as minutes and two-digit seconds ("75:00" for 75 minutes); empty for 0 or none. */
+export function formatDuration(seconds: number | null | undefined): string {
+  if (!seconds) return "";
+  const minutes = Math.floor(seconds / 60);
+  const rest = Math.floor(seconds % 60);
+  return `${minutes}:${String(rest).padStart(2, "0")}`;
+}
+
+const FILE_SIZE_UNITS = ["KB", "MB", "GB"] as const;
+
+/** Bytes in B below 1 KiB, else KB, MB or GB (powers of 1024) with one decimal. */
+export function formatFileSize(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  let unit = 0;
+  let value = bytes / 1024;
+  while (value >= 1024 && unit < FILE_SIZE_UNITS.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${value.toFixed(1)} ${FILE_SIZE_UNITS[unit]}`;
+}
+
+/** A count as a pill shows it: "99+" above 99. */
+export const pillCount = (count: number) => (count > 99 ? "99+" : String(count));

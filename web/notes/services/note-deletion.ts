@@ -19,12 +19,17 @@ export interface ServiceOutcome {
 
 const SIBLING_EXTENSIONS = [".asr", ".ogg", ".mp3"];
 
-/** The names one recording may be kept under: the path itself, then its stem (cut at the last "."
- *  of the last path segment) with ".asr", ".ogg" and ".mp3", without repeats. */
-export function audioSiblingPaths(path: string): string[] {
+/** The path without the extension of its last segment (cut at that segment's last "."). */
+export function audioPathStem(path: string): string {
   const segmentStart = path.lastIndexOf("/") + 1;
   const dot = path.lastIndexOf(".");
-  const stem = dot >= segmentStart ? path.slice(0, dot) : path;
+  return dot >= segmentStart ? path.slice(0, dot) : path;
+}
+
+/** The names one recording may be kept under: the path itself, then its stem with ".asr", ".ogg"
+ *  and ".mp3", without repeats. */
+export function audioSiblingPaths(path: string): string[] {
+  const stem = audioPathStem(path);
   return [...new Set([path, ...SIBLING_EXTENSIONS.map((extension) => stem + extension)])];
 }
 

@@ -19,3 +19,14 @@ export interface OpenDialogOptions {
 export function openFileDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
   return invokePlugin<string | string[] | null>("dialog", "open", { options });
 }
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+/** Asks where to save: the chosen path, or null when cancelled. */
+export function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {
+  return invokePlugin<string | null>("dialog", "save", { options });
+}

@@ -26,4 +26,10 @@ export {
   type WebviewWindowOptions,
 } from "./windows";
 export { DRAG_REGION_ATTRIBUTE, installDragRegions } from "./drag-region";
-export { openFileDialog, type DialogFilter, type OpenDialogOptions } from "./dialog";
+export {
+  openFileDialog,
+  saveFileDialog,
+  type DialogFilter,
+  type OpenDialogOptions,
+  type SaveDialogOptions,
+} from "./dialog";

@@ -965,6 +965,12 @@ export const KEYS_ENGLISH_ONLY = [
   "In progress",
   "Send",
   "Couldn't delete the chat.",
+  // Note sharing.
+  "+ Add meeting",
+  "Couldn't load the share.",
+  "Couldn't change the access mode.",
+  "Remove {{name}}",
+  "People with access",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
