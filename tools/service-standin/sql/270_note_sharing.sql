@@ -1,25 +1,18 @@
 -- Note shares: one row per shared note, written only by the "share-note" function (as the
 -- superuser); the owner reads them, and so does a user whose verified address is invited, who
--- may also read the shared note. The chat migration declares the same table and policies
--- guarded, so either may come first.
-CREATE TABLE IF NOT EXISTS public.note_shares (
+-- may also read the shared note.
+CREATE TABLE public.note_shares (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   note_id uuid NOT NULL UNIQUE REFERENCES public.notes (id) ON DELETE CASCADE,
   owner_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
   share_token text NOT NULL UNIQUE DEFAULT encode(extensions.gen_random_bytes(16), 'hex'),
   invited_emails text[] NOT NULL DEFAULT '{}',
-  access_mode text NOT NULL DEFAULT 'only_invited',
+  access_mode text NOT NULL DEFAULT 'only_invited'
+    CONSTRAINT note_shares_access_mode CHECK (access_mode IN ('only_invited', 'anyone_with_link')),
   created_at timestamptz NOT NULL DEFAULT now(),
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 ALTER TABLE public.note_shares ENABLE ROW LEVEL SECURITY;
-DO $$
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'note_shares_access_mode') THEN
-    ALTER TABLE public.note_shares ADD CONSTRAINT note_shares_access_mode
-      CHECK (access_mode IN ('only_invited', 'anyone_with_link'));
-  END IF;
-END $$;
 
 -- The caller's verified address, lower-cased (every stand-in account's address is confirmed at
 -- sign-up, as the auth service answers).
@@ -30,23 +23,13 @@ $$;
 REVOKE ALL ON FUNCTION public.caller_verified_email() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.caller_verified_email() TO authenticated;
 
-DO $$
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_policies WHERE tablename = 'note_shares'
-                 AND policyname = 'owner or invitee reads shares') THEN
-    CREATE POLICY "owner or invitee reads shares" ON public.note_shares FOR SELECT
-      TO authenticated
-      USING (owner_id = auth.uid() OR public.caller_verified_email() = ANY (invited_emails));
-  END IF;
-  IF NOT EXISTS (SELECT 1 FROM pg_policies WHERE tablename = 'notes'
-                 AND policyname = 'invitees read shared notes') THEN
-    CREATE POLICY "invitees read shared notes" ON public.notes FOR SELECT TO authenticated
-      USING (EXISTS (
-        SELECT 1 FROM public.note_shares s
-        WHERE s.note_id = notes.id AND public.caller_verified_email() = ANY (s.invited_emails)
-      ));
-  END IF;
-END $$;
+CREATE POLICY "owner or invitee reads shares" ON public.note_shares FOR SELECT TO authenticated
+  USING (owner_id = auth.uid() OR public.caller_verified_email() = ANY (invited_emails));
+CREATE POLICY "invitees read shared notes" ON public.notes FOR SELECT TO authenticated
+  USING (EXISTS (
+    SELECT 1 FROM public.note_shares s
+    WHERE s.note_id = notes.id AND public.caller_verified_email() = ANY (s.invited_emails)
+  ));
 
 -- Names for addresses, answered only for the caller's own address and the addresses invited on
 -- the caller's shares; addresses without an account answer no row.
