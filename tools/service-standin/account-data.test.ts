@@ -5,8 +5,8 @@ import { createHash } from "node:crypto";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
 const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
 const KEY_COLUMNS =
@@ -19,14 +19,7 @@ let standin: Standin;
 let ada: SupabaseClient;
 let bob: SupabaseClient;
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: `account-${email}` },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) => signedInClient(standin, email);
 
 beforeAll(async () => {
   standin = await startStandin();

@@ -1,11 +1,11 @@
 // Action items, task-application connections and summary templates as two users see them: the
 // item select with its note title and owner profile, the safe connection view, the push
 // function's answers and refusals, and the template rows and preferences each user may reach.
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
 const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const NOTE = "00000000-0000-4000-8000-000000000001";
@@ -20,14 +20,7 @@ let standin: Standin;
 let ada: SupabaseClient;
 let bob: SupabaseClient;
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) => signedInClient(standin, email);
 
 beforeAll(async () => {
   standin = await startStandin();

@@ -1,12 +1,12 @@
 // The "chat" function as two users meet it: a streamed reply that makes and stores a chat, the
 // scope check (own notes, notes shared with the caller's address, own label), the chats and
 // messages each user reaches, and the control's scripted body cuts and endings.
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
 const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const ADA_NOTE = "00000000-0000-4000-8000-000000000001";
@@ -18,15 +18,8 @@ let ada: SupabaseClient;
 let bob: SupabaseClient;
 let labelId: string;
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
-    realtime: { transport: WebSocket as never },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) =>
+  signedInClient(standin, email, { realtime: { transport: WebSocket as never } });
 
 beforeAll(async () => {
   standin = await startStandin();

@@ -1,10 +1,10 @@
 // Note sharing's hosted side: "share-note" as the only writer of `note_shares`, who reads a share
 // and its note, and whose names `get_share_participants` answers.
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
 const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const CY = "cccccccc-0000-4000-8000-00000000000c";
@@ -22,14 +22,7 @@ interface Share {
 let standin: Standin;
 const clients: Record<string, SupabaseClient> = {};
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) => signedInClient(standin, email);
 
 async function shareNote(
   who: string,

@@ -4,8 +4,8 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
 const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
 const ADA_OBJECT = `${ADA}/3f9b2c1e-5d4a-4e7b-9c2d-1a2b3c4d5e6f/recording.ogg`;
@@ -15,14 +15,7 @@ let standin: Standin;
 let ada: SupabaseClient;
 let bob: SupabaseClient;
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) => signedInClient(standin, email);
 
 /** The function's answer: its status and JSON body. */
 async function createNote(client: SupabaseClient, body: Record<string, unknown>) {

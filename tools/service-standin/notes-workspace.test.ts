@@ -1,10 +1,10 @@
 // The notes workspace's hosted side: labels and their assignments, the note cascade, and
 // "process-note" with the control call that ends it, each as two users see it.
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
+import { PASSWORD, signedInClient } from "./testing/clients";
 
-const PASSWORD = "secret-pass";
 const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
 const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const NOTE = "00000000-0000-4000-8000-000000000001";
@@ -15,14 +15,7 @@ let standin: Standin;
 let ada: SupabaseClient;
 let bob: SupabaseClient;
 
-async function signedIn(email: string): Promise<SupabaseClient> {
-  const client = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: email },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
-}
+const signedIn = (email: string) => signedInClient(standin, email);
 
 beforeAll(async () => {
   standin = await startStandin();

@@ -1,9 +1,11 @@
 // Test support: a small library of authors and books owned by two users, with policies and
 // functions, created through the control's SQL on a stand-in of the test file's own.
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import type { SupabaseClient } from "@supabase/supabase-js";
 import { startStandin, type Standin } from "../server";
+import { PASSWORD, signedInClient } from "./clients";
 
-export const PASSWORD = "secret-pass";
+export { PASSWORD };
+
 export const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
 export const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
 
@@ -98,24 +100,24 @@ export function reseed(standin: Standin): void {
   ]);
 }
 
-async function signedInClient(
+/** A signed-in client whose answers' headers land in `lastHeaders`. */
+async function headerRecordingClient(
   standin: Standin,
   email: string,
   lastHeaders: Library["lastHeaders"],
-) {
-  const client: SupabaseClient = createClient(standin.url, standin.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, storageKey: `standin-${email}` },
+): Promise<SupabaseClient> {
+  // The sign-in's own answer comes before the client exists and is not recorded.
+  const made: { client?: SupabaseClient } = {};
+  made.client = await signedInClient(standin, email, {
     global: {
       fetch: async (input, init) => {
         const response = await fetch(input, init);
-        lastHeaders.set(client, response.headers);
+        if (made.client) lastHeaders.set(made.client, response.headers);
         return response;
       },
     },
   });
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw error;
-  return client;
+  return made.client;
 }
 
 export async function startLibrary(): Promise<Library> {
@@ -125,8 +127,8 @@ export async function startLibrary(): Promise<Library> {
   const lastHeaders = new Map<SupabaseClient, Headers>();
   return {
     standin,
-    ada: await signedInClient(standin, "ada@example.com", lastHeaders),
-    bob: await signedInClient(standin, "bob@example.com", lastHeaders),
+    ada: await headerRecordingClient(standin, "ada@example.com", lastHeaders),
+    bob: await headerRecordingClient(standin, "bob@example.com", lastHeaders),
     lastHeaders,
   };
 }
