@@ -36,33 +36,12 @@ constexpr char kReportPrefix[] = "[velka-standin] report ";
 constexpr std::string_view kMainScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaMeeting) {
   window.__velkaMeeting = true;
-  const harness = import("/gui-harness/upload-harness.js");
-  const report = async (key, value) => (await harness).report(key, value);
-  const until = async (find, what, timeoutMs = 90000) => {
-    for (let waited = 0; waited < timeoutMs; waited += 100) {
-      const found = find();
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    throw new Error("timed out waiting for " + what);
-  };
-  const button = (name) =>
-    [...document.querySelectorAll("button")].find(
-      (candidate) =>
-        candidate.textContent.trim() === name || candidate.getAttribute("aria-label") === name,
-    );
-  const fill = (input, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
   (async () => {
+    const { report, until, button, failure, signInThroughForm } =
+      await import("/gui-harness/upload-harness.js");
     let step = "signed-in";
     try {
-      (await until(() => button("Continue with Email"), "the sign-in page")).click();
-      fill(await until(() => document.querySelector('input[type="email"]'), "the form"), EMAIL);
-      fill(document.querySelector('input[type="password"]'), PASSWORD);
-      (await until(() => button("Sign In"), "Sign In")).click();
-      await until(() => document.querySelector('[data-page="NotesListPage"]'), "the notes list");
+      await signInThroughForm(EMAIL, PASSWORD);
       await report(step, true);
       step = "recording";
       await until(() => button("Recording"), "the take");
@@ -71,7 +50,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaMeeting) {
       await until(() => button("Quick note"), "the stop");
       await report(step, true);
     } catch (error) {
-      await report(step, { error: String((error && error.message) || error) });
+      await report(step, failure(error));
     }
   })();
 }

@@ -39,24 +39,10 @@ constexpr int kToneHz = 440;
 constexpr int kImportToneHz = 660;
 constexpr int kPcmRate = 48000;
 
-// Shared by both page scripts: reports (through the upload harness) and waiting for the page.
+// Opens both page scripts' async body: the page-script harness's reports, waits and form helpers.
 constexpr std::string_view kScriptHelpers = R"js(
-const harness = import("/gui-harness/upload-harness.js");
-const report = async (key, value) => (await harness).report(key, value);
-const until = async (find, what, timeoutMs = 60000) => {
-  for (let waited = 0; waited < timeoutMs; waited += 100) {
-    const found = find();
-    if (found) return found;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error("timed out waiting for " + what);
-};
-const button = (name) =>
-  [...document.querySelectorAll("button")].find(
-    (candidate) =>
-      candidate.textContent.trim() === name || candidate.getAttribute("aria-label") === name,
-  );
-const failure = (error) => ({ error: String((error && error.message) || error) });
+const { report, until, button, failure, signInThroughForm } =
+  await import("/gui-harness/upload-harness.js");
 )js";
 
 // The main window: signs in through the e-mail form, presses "Quick note" and reports once the
@@ -66,21 +52,13 @@ const failure = (error) => ({ error: String((error && error.message) || error) }
 constexpr std::string_view kMainScript = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
   window.__velkaQuickNote = true;
-  HELPERS
-  const fill = (input, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
   const elapsed = () => document.querySelector('[data-testid="overlay-elapsed"]')?.textContent;
   const windows = () =>
     window.__VELKA_BRIDGE__.invoke("plugin:window|get_all_windows", { label: "main" });
   (async () => {
+    HELPERS
     try {
-      (await until(() => button("Continue with Email"), "the sign-in page")).click();
-      fill(await until(() => document.querySelector('input[type="email"]'), "the form"), EMAIL);
-      fill(document.querySelector('input[type="password"]'), PASSWORD);
-      (await until(() => button("Sign In"), "Sign In")).click();
-      await until(() => document.querySelector('[data-page="NotesListPage"]'), "the notes list");
+      await signInThroughForm(EMAIL, PASSWORD);
       (await until(() => button("Quick note"), "Quick note")).click();
       await until(() => button("Recording"), "the running take");
       await report("recording", true);
@@ -119,8 +97,8 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaQuickNote) {
 constexpr std::string_view kIndicatorScript = R"js(
 if (window.__VELKA_BRIDGE__ && document.querySelector(".velka-ind-card") && !window.__velkaSeen) {
   window.__velkaSeen = true;
-  HELPERS
   (async () => {
+    HELPERS
     try {
       const time = () => document.querySelector(".velka-ind-time")?.textContent;
       await until(() => time() && time() !== "00:00", "a running time in the indicator");
