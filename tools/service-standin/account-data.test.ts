@@ -5,10 +5,8 @@ import { createHash } from "node:crypto";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
-const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
 const KEY_COLUMNS =
   "id, user_id, name, key_prefix, last_four, created_at, last_used_at, revoked_at";
 const WEBHOOK_COLUMNS =
@@ -27,8 +25,7 @@ beforeAll(async () => {
 afterAll(() => standin?.close());
 beforeEach(async () => {
   standin.control.reset();
-  standin.control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  standin.control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   [ada, bob] = await Promise.all([signedIn("ada@example.com"), signedIn("bob@example.com")]);
 });
 

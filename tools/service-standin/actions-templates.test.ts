@@ -4,10 +4,8 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const NOTE = "00000000-0000-4000-8000-000000000001";
 const PROFILE = "00000000-0000-4000-8000-0000000000c1";
 const TASK = "00000000-0000-4000-8000-0000000000d1";
@@ -30,8 +28,7 @@ afterAll(() => standin.close());
 beforeEach(async () => {
   const { control } = standin;
   control.reset();
-  control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   control.insertRows("notes", [{ id: NOTE, user_id: ADA, title: "Weekly sync" }]);
   control.insertRows("speaker_profiles", [{ id: PROFILE, user_id: ADA, display_name: "Grace" }]);
   control.insertRows("tasks", [

@@ -5,10 +5,8 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const ADA_NOTE = "00000000-0000-4000-8000-000000000001";
 const BOB_NOTE = "00000000-0000-4000-8000-000000000002";
 const SHARED_NOTE = "00000000-0000-4000-8000-000000000003";
@@ -29,8 +27,7 @@ afterAll(() => standin.close());
 beforeEach(async () => {
   const { control } = standin;
   control.reset();
-  control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   control.insertRows("notes", [
     { id: ADA_NOTE, user_id: ADA, title: "Ada's" },
     { id: BOB_NOTE, user_id: BOB, title: "Bob's" },

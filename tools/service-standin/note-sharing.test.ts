@@ -3,10 +3,8 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, PASSWORD, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const CY = "cccccccc-0000-4000-8000-00000000000c";
 const NOTE = "00000000-0000-4000-8000-000000000001";
 const BOBS_NOTE = "00000000-0000-4000-8000-000000000002";
@@ -56,8 +54,7 @@ afterAll(() => standin.close());
 beforeEach(async () => {
   const { control } = standin;
   control.reset();
-  control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   control.addUser({ id: CY, email: "cy@example.com", password: PASSWORD });
   control.insertRows("user_settings", [
     { user_id: BOB, username: "bob", display_name: "Bob Stone" },

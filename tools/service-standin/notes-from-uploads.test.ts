@@ -4,10 +4,8 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
-const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
 const ADA_OBJECT = `${ADA}/3f9b2c1e-5d4a-4e7b-9c2d-1a2b3c4d5e6f/recording.ogg`;
 const BOB_OBJECT = `${BOB}/0c6d1b7e-2a7f-4a43-9f0e-3d2b1c4e5f60/recording.ogg`;
 
@@ -42,8 +40,7 @@ afterAll(() => standin.close());
 
 beforeEach(async () => {
   standin.control.reset();
-  standin.control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  standin.control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   standin.control.putObject("audio", ADA_OBJECT, Buffer.from("ada's recording"));
   standin.control.putObject("audio", BOB_OBJECT, Buffer.from("bob's recording"));
   ada = await signedIn("ada@example.com");

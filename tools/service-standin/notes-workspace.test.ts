@@ -3,10 +3,8 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandin, type Standin } from "./server";
-import { PASSWORD, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
 
-const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
 const NOTE = "00000000-0000-4000-8000-000000000001";
 const AUDIO = "00000000-0000-4000-8000-0000000000a1";
 const EVENT = "00000000-0000-4000-8000-0000000000e1";
@@ -25,8 +23,7 @@ afterAll(() => standin.close());
 beforeEach(async () => {
   const { control } = standin;
   control.reset();
-  control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+  addAdaAndBob(standin);
   control.insertRows("audio_files", [{ id: AUDIO, user_id: ADA, storage_path: `${ADA}/a.ogg` }]);
   control.insertRows("notes", [{ id: NOTE, user_id: ADA, title: "Ada's", audio_file_id: AUDIO }]);
   const [label] = control.insertRows("labels", [{ user_id: ADA, name: "Work" }]);

@@ -2,12 +2,9 @@
 // functions, created through the control's SQL on a stand-in of the test file's own.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { startStandin, type Standin } from "../server";
-import { PASSWORD, signedInClient } from "./clients";
+import { ADA, addAdaAndBob, BOB, PASSWORD, signedInClient } from "./clients";
 
-export { PASSWORD };
-
-export const ADA = "aaaaaaaa-0000-4000-8000-000000000001";
-export const BOB = "bbbbbbbb-0000-4000-8000-000000000002";
+export { ADA, BOB, PASSWORD };
 
 export const AUTHOR = {
   lovelace: "a0000000-0000-4000-8000-000000000001",
@@ -60,15 +57,10 @@ export interface Library {
   lastHeaders: Map<SupabaseClient, Headers>;
 }
 
-function seedUsers(standin: Standin): void {
-  standin.control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-  standin.control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
-}
-
 /** Back to the seeded library: both users, their authors and books. */
 export function reseed(standin: Standin): void {
   standin.control.reset();
-  seedUsers(standin);
+  addAdaAndBob(standin);
   standin.control.insertRows("authors", [
     {
       id: AUTHOR.lovelace,
@@ -123,7 +115,7 @@ async function headerRecordingClient(
 export async function startLibrary(): Promise<Library> {
   const standin = await startStandin();
   standin.control.sql(SCHEMA);
-  seedUsers(standin);
+  addAdaAndBob(standin);
   const lastHeaders = new Map<SupabaseClient, Headers>();
   return {
     standin,
