@@ -6,7 +6,7 @@
 import { calendarService } from "../account/integrations/calendar-service";
 import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
 import { invoke } from "../platform/native";
-import { serviceClient } from "../platform/service";
+import { functionErrorText, serviceClient } from "../platform/service";
 import { formatBytes } from "./format";
 import { saveRecordingMarkers } from "./marker-save";
 import {
@@ -99,17 +99,10 @@ async function pinnedUser(item: UploadItem): Promise<string> {
   throw new Error(NOT_AUTHENTICATED);
 }
 
-/** The function's own `error` text where its answer has one, else the client's error. */
-async function functionFailure(error: unknown): Promise<unknown> {
-  const context = (error as { context?: unknown }).context;
-  if (!(context instanceof Response)) return error;
-  try {
-    const body: unknown = await context.clone().json();
-    const text = (body as { error?: unknown } | null)?.error;
-    return typeof text === "string" && text !== "" ? new Error(text) : error;
-  } catch {
-    return error;
-  }
+/** The function's own `error` text where its answer has one, else the client's error itself. */
+async function functionFailure(error: Error): Promise<Error> {
+  const text = await functionErrorText(error);
+  return text === error.message ? error : new Error(text);
 }
 
 async function createNote(item: UploadItem, work: WorkingFile, storagePath: string, mime: string) {

@@ -1,5 +1,5 @@
 // The signed-in user's account at the hosted service: its deletion.
-import { serviceClient } from "../../platform/service";
+import { functionErrorText, serviceClient } from "../../platform/service";
 
 export const accountService = {
   /** Deletes the account, then signs out; on a failure the user stays signed in. */
@@ -10,13 +10,3 @@ export const accountService = {
     return { error: null };
   },
 };
-
-/** The function's own "error" text when its answer carries one, else the client's message. */
-async function functionErrorText(error: Error & { context?: unknown }): Promise<string> {
-  const answer = error.context;
-  if (answer instanceof Response) {
-    const body = (await answer.json().catch(() => null)) as { error?: unknown } | null;
-    if (typeof body?.error === "string" && body.error) return body.error;
-  }
-  return error.message;
-}

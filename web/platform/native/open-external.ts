@@ -9,3 +9,18 @@ export async function openExternalUrl(url: string): Promise<void> {
     window.open(url, "_blank", "noopener,noreferrer");
   }
 }
+
+/** Opens `url` only when it is an https address; answers whether it did. */
+export function openHttpsUrl(url: string | null | undefined): boolean {
+  if (!url || !isHttpsUrl(url)) return false;
+  void openExternalUrl(url);
+  return true;
+}
+
+function isHttpsUrl(text: string): boolean {
+  try {
+    return new URL(text).protocol === "https:";
+  } catch {
+    return false;
+  }
+}

@@ -1,5 +1,6 @@
 // The hosted-service client and the build settings that name the hosted project.
 export { createServiceClient, getCurrentUser, serviceClient, type ServiceClient } from "./client";
+export { functionErrorText } from "./function-error";
 export { memoryAuthStorage } from "./memory-auth-storage";
 export { normalizeTokenResponse, refreshGuardFetch } from "./refresh-guard";
 export { parseRetryAfter } from "./retry-after";
