@@ -971,6 +971,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Couldn't change the access mode.",
   "Remove {{name}}",
   "People with access",
+  // Bulk actions.
+  "A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to the Archive.",
+  "{{count}} notes could not be deleted.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
