@@ -87,21 +87,14 @@ beforeEach(async () => {
   folder = mkdtempSync(join(tmpdir(), "velka-pending-upload-test-"));
   engine = new FakeRecordingEngine(folder);
   reportedSizes = new Map();
-  const commands = Object.fromEntries(
-    Object.entries(engine.commands).map(([name, command]) => [
-      name,
-      (args: unknown) => command((args ?? {}) as Record<string, unknown>),
-    ]),
+  const bridge = installFakeBridge({ commands: engine.commands as never });
+  bridge.handle(
+    "recording_file_size",
+    (args) =>
+      reportedSizes.get(String((args as { path: string }).path)) ??
+      engine.commands.recording_file_size(args as Record<string, unknown>),
   );
-  const fileSize = commands.recording_file_size;
-  installFakeBridge({
-    commands: {
-      ...commands,
-      recording_file_size: (args) =>
-        reportedSizes.get(String((args as { path: string }).path)) ?? fileSize(args),
-      reveal_in_finder: () => false,
-    },
-  });
+  bridge.handle("reveal_in_finder", () => false);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   vi.spyOn(console, "info").mockImplementation(() => undefined);
