@@ -8,6 +8,7 @@ import { HttpError, json, readJson, type StandinRequest, type StandinResponse } 
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { mergeNotesFunction } from "./merge-notes";
 import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
@@ -32,6 +33,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
+  "merge-notes": mergeNotesFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "share-note": shareNoteFunction,

@@ -974,6 +974,9 @@ export const KEYS_ENGLISH_ONLY = [
   // Notes list.
   "Previous month",
   "Next month",
+  // Bulk actions.
+  "A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to the Archive.",
+  "{{count}} notes could not be deleted.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
