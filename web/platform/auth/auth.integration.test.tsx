@@ -133,9 +133,7 @@ describe("deep links against the service", () => {
     window.addEventListener("task-oauth-callback", onCallback);
     try {
       await mountAuth();
-      await waitFor(() =>
-        expect(received).toEqual([{ provider: "todoist", code: "t-1", state }]),
-      );
+      await waitFor(() => expect(received).toEqual([{ provider: "todoist", code: "t-1", state }]));
     } finally {
       window.removeEventListener("task-oauth-callback", onCallback);
     }
