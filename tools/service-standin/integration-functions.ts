@@ -296,6 +296,17 @@ async function connectExport(state: StandinState, userId: string, body: Body) {
      RETURNING ${EXPORT_COLUMNS}`,
     [userId, provider, email, email === null ? null : accessToken()],
   );
+  // Notion: a sign-in that shared exactly one database starts with it as the destination.
+  const shared = state.integrations.account("notion")?.destinations ?? [];
+  if (provider === "notion" && !connection.target_id && shared.length === 1) {
+    const [only] = shared;
+    return updateExport(
+      state,
+      connection.id,
+      "target_id = $2, target_name = $3, target_type = $4",
+      [only.id, only.title, only.type ?? "database"],
+    );
+  }
   return json(200, { connection });
 }
 

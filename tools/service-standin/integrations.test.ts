@@ -246,7 +246,13 @@ describe("notes-app export", () => {
   });
 
   it("Notion answers an https page once a database is chosen", async () => {
-    standin.control.setIntegrationAccount("notion", { email: "ada@notion.test" });
+    standin.control.setIntegrationAccount("notion", {
+      email: "ada@notion.test",
+      destinations: [
+        { id: "db-1", title: "Meetings", type: "database" },
+        { id: "db-2", title: "Journal", type: "database" },
+      ],
+    });
     const query = new URLSearchParams({
       client_id: settings.VITE_NOTION_OAUTH_CLIENT_ID,
       redirect_uri: webApp("notion"),
