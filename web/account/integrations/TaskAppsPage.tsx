@@ -20,7 +20,13 @@ import {
   RowSpinner,
   useWindowEvent,
 } from "./integration-parts";
-import { TASK_APPS, taskAppService, type LinearTeam, type TaskApp } from "./task-apps";
+import {
+  firstConnectedTaskApp,
+  TASK_APPS,
+  taskAppService,
+  type LinearTeam,
+  type TaskApp,
+} from "./task-apps";
 
 type Team = { id: string; name: string } | null;
 
@@ -31,9 +37,6 @@ interface LoadedApps {
   team: Team;
   defaultProvider: string | null;
 }
-
-const firstConnected = (connected: Set<string>, except?: string) =>
-  TASK_APPS.find((app) => app.id !== except && connected.has(app.id))?.id ?? null;
 
 async function loadApps(): Promise<LoadedApps> {
   const macAvailable = await taskAppService.isRemindersAvailable();
@@ -57,7 +60,7 @@ async function loadApps(): Promise<LoadedApps> {
   }
   let defaultProvider = (await getUserSettings()).defaultTaskProvider || null;
   if (!defaultProvider && connected.size > 0) {
-    defaultProvider = firstConnected(connected);
+    defaultProvider = firstConnectedTaskApp(connected);
     void updateUserSettings({ defaultTaskProvider: defaultProvider });
   }
   return { macAvailable, connected, connectionIds, team, defaultProvider };
@@ -212,7 +215,7 @@ export function TaskAppsPage() {
     setConnected(remaining);
     setConnectionIds(({ [app.id]: _removed, ...rest }) => rest);
     if (defaultProvider === app.id) {
-      const next = firstConnected(remaining, app.id);
+      const next = firstConnectedTaskApp(remaining, app.id);
       setDefaultProvider(next);
       void updateUserSettings({ defaultTaskProvider: next });
     }

@@ -47,6 +47,12 @@ export const TASK_APPS: readonly TaskApp[] = [
   app("linear", "Linear", "linear-icon.png", "tracker"),
 ];
 
+/** The default an application list falls back to: the first connected one in catalogue order
+ *  (other than `except`), or null. */
+export function firstConnectedTaskApp(connected: ReadonlySet<string>, except?: string) {
+  return TASK_APPS.find((app) => app.id !== except && connected.has(app.id))?.id ?? null;
+}
+
 /** The web page that hands a task application's sign-in code back through the velka link. */
 export const TASK_REDIRECT_URI = `${WEB_APP_URL}/auth/reminders`;
 
