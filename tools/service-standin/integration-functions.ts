@@ -23,14 +23,15 @@ const EXPORT_NAMES: Record<string, string> = {
   slack: "Slack",
 };
 
-function signedIn(caller: Caller): string {
-  const userId = callerId(caller);
-  if (userId === null) throw new HttpError(401, { error: "Unauthorized" });
-  return userId;
-}
-
-function bodyOf(body: unknown): Body {
-  return isRecord(body) ? body : {};
+/** A hosted function for a signed-in caller (401 otherwise), with the body as an object. */
+function forSignedInUser(
+  run: (state: StandinState, userId: string, body: Body) => Promise<StandinResponse>,
+) {
+  return async (state: StandinState, caller: Caller, raw: unknown): Promise<StandinResponse> => {
+    const userId = callerId(caller);
+    if (userId === null) throw new HttpError(401, { error: "Unauthorized" });
+    return run(state, userId, isRecord(raw) ? raw : {});
+  };
 }
 
 function text(body: Body, field: string): string {
@@ -84,13 +85,7 @@ async function disconnect(state: StandinState, table: string, userId: string, bo
 const unknownAction = (body: Body) =>
   new HttpError(400, { error: `Unknown action: ${String(body.action)}` });
 
-export async function calendarAuthFunction(
-  state: StandinState,
-  caller: Caller,
-  raw: unknown,
-): Promise<StandinResponse> {
-  const userId = signedIn(caller);
-  const body = bodyOf(raw);
+export const calendarAuthFunction = forSignedInUser(async (state, userId, body) => {
   if (body.action === "disconnect") {
     return disconnect(state, "calendar_connections", userId, body);
   }
@@ -111,15 +106,9 @@ export async function calendarAuthFunction(
     [userId, provider, email, accessToken(), accessToken()],
   );
   return json(200, { connection });
-}
+});
 
-export async function calendarSyncFunction(
-  state: StandinState,
-  caller: Caller,
-  raw: unknown,
-): Promise<StandinResponse> {
-  const userId = signedIn(caller);
-  const body = bodyOf(raw);
+export const calendarSyncFunction = forSignedInUser(async (state, userId, body) => {
   const one = body.connectionId;
   const synced = await state.db.admin(
     `UPDATE public.calendar_connections SET last_synced_at = now()
@@ -130,15 +119,9 @@ export async function calendarSyncFunction(
     throw new HttpError(404, { error: "Connection not found" });
   }
   return json(200, { synced: synced.length });
-}
+});
 
-export async function taskAuthFunction(
-  state: StandinState,
-  caller: Caller,
-  raw: unknown,
-): Promise<StandinResponse> {
-  const userId = signedIn(caller);
-  const body = bodyOf(raw);
+export const taskAuthFunction = forSignedInUser(async (state, userId, body) => {
   switch (body.action) {
     case "connect": {
       const provider = text(body, "provider");
@@ -183,7 +166,7 @@ export async function taskAuthFunction(
     default:
       throw unknownAction(body);
   }
-}
+});
 
 async function linearConnection(state: StandinState, userId: string, body: Body) {
   const connection = await ownConnection(
@@ -222,13 +205,7 @@ async function updateExport(
   return json(200, { connection });
 }
 
-export async function noteExportAuthFunction(
-  state: StandinState,
-  caller: Caller,
-  raw: unknown,
-): Promise<StandinResponse> {
-  const userId = signedIn(caller);
-  const body = bodyOf(raw);
+export const noteExportAuthFunction = forSignedInUser(async (state, userId, body) => {
   if (body.action === "connect") return connectExport(state, userId, body);
   if (body.action === "disconnect")
     return disconnect(state, "note_export_connections", userId, body);
@@ -277,7 +254,7 @@ export async function noteExportAuthFunction(
     default:
       throw unknownAction(body);
   }
-}
+});
 
 async function connectExport(state: StandinState, userId: string, body: Body) {
   const provider = text(body, "provider");
@@ -340,13 +317,7 @@ function pushResult(connection: Record<string, unknown>, note: PushedNote, today
   return { noteId: note.id, status: "success", url };
 }
 
-export async function noteExportPushFunction(
-  state: StandinState,
-  caller: Caller,
-  raw: unknown,
-): Promise<StandinResponse> {
-  const userId = signedIn(caller);
-  const body = bodyOf(raw);
+export const noteExportPushFunction = forSignedInUser(async (state, userId, body) => {
   const provider = text(body, "provider");
   const noteIds = body.noteIds;
   if (!Array.isArray(noteIds) || !noteIds.every((id) => typeof id === "string")) {
@@ -373,4 +344,4 @@ export async function noteExportPushFunction(
       : { noteId: id, status: "error", error: "Note not found" };
   });
   return json(200, { results });
-}
+});

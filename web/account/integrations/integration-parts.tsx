@@ -36,16 +36,8 @@ export function useWindowEvent<T>(name: string, handler: (detail: T) => void): v
   }, [name]);
 }
 
-export function IntegrationPage({ page, children }: { page: string; children: ReactNode }) {
-  return (
-    <section
-      data-page={page}
-      className="mx-auto flex w-full max-w-2xl flex-col gap-6 px-4 py-6 sm:px-6 sm:py-8"
-    >
-      {children}
-    </section>
-  );
-}
+/** The scrolling column every integration page sits in. */
+export { SubpageFrame as IntegrationPage } from "../shared/SubpageHeader";
 
 export function PageHead({
   back,
