@@ -6,6 +6,13 @@ import { deleteAccountFunction } from "./delete-account";
 import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import {
+  calendarAuthFunction,
+  calendarSyncFunction,
+  noteExportAuthFunction,
+  noteExportPushFunction,
+  taskAuthFunction,
+} from "./integration-functions";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
 import { mergeNotesFunction } from "./merge-notes";
@@ -39,6 +46,11 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "share-note": shareNoteFunction,
   "submit-feedback": submitFeedbackFunction,
   "task-management-push": taskPushFunction,
+  "task-management-auth": taskAuthFunction,
+  "calendar-auth": calendarAuthFunction,
+  "calendar-sync": calendarSyncFunction,
+  "note-export-auth": noteExportAuthFunction,
+  "note-export-push": noteExportPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
