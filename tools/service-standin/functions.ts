@@ -7,6 +7,7 @@ import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
 import { submitFeedbackFunction } from "./feedback";
+import { generateSummaryFunction } from "./generate-summary";
 import { memoryFunction } from "./memory";
 import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
@@ -31,6 +32,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "delete-account": deleteAccountFunction,
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
+  "generate-summary": generateSummaryFunction,
   "memory": memoryFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
