@@ -2,7 +2,7 @@
 // what its outcome tells (an https page opened, "Synced to {{name}}", "Sync failed."), and a
 // refused deletion that stays on the note with an error toast.
 import { act, renderHook, screen, waitFor } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type {
@@ -49,11 +49,15 @@ const outcome = (change: Partial<ExportOutcome>): ExportOutcome => ({
   ...change,
 });
 
-let path = "";
+const visited: string[] = [];
 function Where() {
-  path = useLocation().pathname;
+  const { pathname } = useLocation();
+  useEffect(() => {
+    visited.push(pathname);
+  }, [pathname]);
   return null;
 }
+const path = () => visited.at(-1);
 const wrapper = ({ children }: { children: ReactNode }) => (
   <MemoryRouter initialEntries={["/notes/n1"]}>
     <ToastProvider>
@@ -82,7 +86,7 @@ async function sync(connections: ExportConnection[], answer?: ExportOutcome) {
 describe("syncing from the note menu", () => {
   it("goes to the notes-apps page without a connection", async () => {
     await sync([]);
-    expect(path).toBe("/notion");
+    expect(path()).toBe("/notion");
     expect(exports.exportNotesToApp).not.toHaveBeenCalled();
   });
 
@@ -153,11 +157,11 @@ describe("deleting the note", () => {
     act(() => result.current.setAskDelete(true));
     await act(() => result.current.confirmDelete());
     expect(result.current.askDelete).toBe(false);
-    expect(path).toBe("/notes/n1");
+    expect(path()).toBe("/notes/n1");
     await screen.findByText("Couldn't delete the note.");
 
     deletion.mockResolvedValueOnce({ error: null });
     await act(() => result.current.confirmDelete());
-    await waitFor(() => expect(path).toBe("/"));
+    await waitFor(() => expect(path()).toBe("/"));
   });
 });
