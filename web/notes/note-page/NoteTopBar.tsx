@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { joinClassNames } from "../../platform/ui/classes";
 import { canRetranscribe, openTaskCount, type Note } from "./note-records";
+import { MenuDivider, MenuItem, PopoverMenu } from "./PopoverMenu";
 import type { NoteMenuState } from "./use-note-menu";
 import type { NotePageState, NoteTab } from "./use-note-page";
 
@@ -73,60 +74,25 @@ export function NoteTopBar({ page, menu }: { page: NotePageState; menu: NoteMenu
 
 function NoteMenu({ note, menu }: { note: Note; menu: NoteMenuState }) {
   const { t } = useTranslation();
-  const item =
-    "block w-full px-3 py-2 text-left text-sm hover:bg-background-secondary disabled:opacity-50";
   const choose = (action: () => void) => () => {
     menu.setMenuOpen(false);
     action();
   };
   return (
-    <>
-      <div
-        className="fixed inset-0 z-40"
-        aria-hidden="true"
-        onClick={() => menu.setMenuOpen(false)}
-      />
-      <div
-        role="menu"
-        className="absolute top-full right-0 z-50 mt-1 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg"
-      >
-        <button
-          type="button"
-          role="menuitem"
-          className={item}
-          onClick={choose(() => menu.openShare(false))}
-        >
-          {t("Share via Email")}
-        </button>
-        <button
-          type="button"
-          role="menuitem"
-          className={item}
-          disabled={menu.syncing}
-          onClick={choose(() => void menu.startSync())}
-        >
-          {t("Sync")}
-        </button>
-        <div className="my-1 h-px bg-border" />
-        {canRetranscribe(note) && (
-          <button
-            type="button"
-            role="menuitem"
-            className={item}
-            onClick={choose(() => menu.setAskRetranscribe(true))}
-          >
-            {t("Retranscribe")}
-          </button>
-        )}
-        <button
-          type="button"
-          role="menuitem"
-          className={joinClassNames(item, "text-error")}
-          onClick={choose(() => menu.setAskDelete(true))}
-        >
-          {t("Delete Note")}
-        </button>
-      </div>
-    </>
+    <PopoverMenu align="right" onClose={() => menu.setMenuOpen(false)}>
+      <MenuItem onClick={choose(() => menu.openShare(false))}>{t("Share via Email")}</MenuItem>
+      <MenuItem disabled={menu.syncing} onClick={choose(() => void menu.startSync())}>
+        {t("Sync")}
+      </MenuItem>
+      <MenuDivider />
+      {canRetranscribe(note) && (
+        <MenuItem onClick={choose(() => menu.setAskRetranscribe(true))}>
+          {t("Retranscribe")}
+        </MenuItem>
+      )}
+      <MenuItem danger onClick={choose(() => menu.setAskDelete(true))}>
+        {t("Delete Note")}
+      </MenuItem>
+    </PopoverMenu>
   );
 }

@@ -13,6 +13,7 @@ import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import { MarkdownContent } from "../chat/markdown";
 import { shownSummary, type NoteSummary } from "./note-records";
+import { MenuDivider, MenuItem, PopoverMenu } from "./PopoverMenu";
 import { EmptyState, GenerateNotesButton } from "./StatusPanels";
 import type { NotePageState } from "./use-note-page";
 import type { SummaryActions } from "./use-summary-actions";
@@ -146,7 +147,6 @@ function SummaryChip({
   const { t } = useTranslation();
   const menuOpen = selected && actions.menuSummaryId === summary.id;
   const Chevron = menuOpen ? ChevronUp : ChevronDown;
-  const item = "block w-full px-3 py-2 text-left text-sm hover:bg-background-secondary";
   return (
     <div className="relative">
       <button
@@ -166,45 +166,16 @@ function SummaryChip({
         {selected && <Chevron size={12} aria-hidden="true" />}
       </button>
       {menuOpen && (
-        <>
-          <div
-            className="fixed inset-0 z-40"
-            aria-hidden="true"
-            onClick={() => actions.setMenuSummaryId(null)}
-          />
-          <div
-            role="menu"
-            className="absolute top-full left-0 z-50 mt-1 w-48 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg"
-          >
-            <button
-              type="button"
-              role="menuitem"
-              className={item}
-              onClick={() => actions.openEditor(summary)}
-            >
-              {t("Edit Summary")}
-            </button>
-            {canViewTemplate && (
-              <button
-                type="button"
-                role="menuitem"
-                className={item}
-                onClick={() => actions.viewTemplate(summary)}
-              >
-                {t("View Template")}
-              </button>
-            )}
-            <div className="my-1 h-px bg-border" />
-            <button
-              type="button"
-              role="menuitem"
-              className={joinClassNames(item, "text-error")}
-              onClick={() => actions.askDelete(summary)}
-            >
-              {t("Delete Summary")}
-            </button>
-          </div>
-        </>
+        <PopoverMenu align="left" onClose={() => actions.setMenuSummaryId(null)}>
+          <MenuItem onClick={() => actions.openEditor(summary)}>{t("Edit Summary")}</MenuItem>
+          {canViewTemplate && (
+            <MenuItem onClick={() => actions.viewTemplate(summary)}>{t("View Template")}</MenuItem>
+          )}
+          <MenuDivider />
+          <MenuItem danger onClick={() => actions.askDelete(summary)}>
+            {t("Delete Summary")}
+          </MenuItem>
+        </PopoverMenu>
       )}
     </div>
   );
