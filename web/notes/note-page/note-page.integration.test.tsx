@@ -448,3 +448,57 @@ describe("the template drawer", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to generate summary:", expect.any(Error));
   });
 });
+
+describe("rows and the Action tab", () => {
+  it("puts the meeting back with an error toast when a link or unlink is refused", async () => {
+    seedNote();
+    standin.control.insertRows("calendar_events", [
+      {
+        user_id: ada,
+        title: "Design review",
+        start_time: new Date(Date.now() - 3_600_000).toISOString(),
+        end_time: new Date(Date.now() - 1_800_000).toISOString(),
+      },
+    ]);
+    standin.control.injectFault({
+      match: "/rest/v1/note_calendar_events",
+      method: "POST",
+      status: 500,
+    });
+    await mount();
+    fireEvent.click(await screen.findByRole("button", { name: "Link to a meeting" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Design review/ }));
+    await screen.findByText("Couldn't link the meeting.");
+    expect(screen.getByRole("button", { name: "Link to a meeting" })).toBeInTheDocument();
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Link to a meeting" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Design review/ }));
+    await screen.findByRole("alertdialog", { name: "Share with attendees?" });
+    fireEvent.click(screen.getByRole("button", { name: "Not Now" }));
+    standin.control.injectFault({
+      match: "/rest/v1/note_calendar_events",
+      method: "DELETE",
+      status: 500,
+    });
+    fireEvent.click(
+      within(screen.getByTestId("meeting-link-chip")).getByRole("button", { name: "Remove" }),
+    );
+    await screen.findByText("Couldn't unlink the meeting.");
+    expect(
+      within(screen.getByTestId("meeting-row")).getByText("Design review"),
+    ).toBeInTheDocument();
+    expect(standin.control.rows("note_calendar_events")).toHaveLength(1);
+  });
+
+  it("shows the empty state when every item is dismissed", async () => {
+    seedNote();
+    standin.control.insertRows("tasks", [
+      { user_id: ada, note_id: NOTE, description: "Old item", status: "dismissed" },
+    ]);
+    await mount();
+    fireEvent.click(await screen.findByRole("tab", { name: "Action" }));
+    await screen.findByText("No actions yet");
+    expect(screen.queryByText("Old item")).toBeNull();
+  });
+});
