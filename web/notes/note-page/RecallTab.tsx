@@ -10,7 +10,7 @@ import {
   TriangleAlert,
 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../platform/ui/classes";
+import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { MarkdownContent } from "../chat/markdown";
 import { shownSummary, type NoteSummary } from "./note-records";
 import { MenuDivider, MenuItem, PopoverMenu } from "./PopoverMenu";
@@ -73,11 +73,7 @@ export function RecallTab({ page, actions }: RecallTabProps) {
           title={t("No summaries yet")}
           detail={t("Choose a template to summarize this note")}
         >
-          <button
-            type="button"
-            className="velka-btn velka-btn--primary"
-            onClick={actions.openDrawer}
-          >
+          <button type="button" className={buttonClass()} onClick={actions.openDrawer}>
             {t("Generate Summary")}
           </button>
         </EmptyState>
