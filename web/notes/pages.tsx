@@ -6,17 +6,13 @@ import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 export { ActionsPage } from "./actions/ActionsPage";
 export { ChatPage } from "./chat/ChatPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
+export { NotePage } from "./note-page/NotePage";
 export { TemplatesPage } from "./templates/TemplatesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );
-
-export function NotePage() {
-  const { id } = useParams();
-  return <PlaceholderPage page="NotePage" title="Note" detail={id} />;
-}
 
 export function SharedNotePage() {
   const { token } = useParams();
