@@ -200,7 +200,6 @@ export function CropDialog({
       </p>
       <audio
         ref={audioRef}
-        src={url ?? undefined}
         preload="auto"
         data-testid="crop-audio"
         onLoadedMetadata={onLength}
