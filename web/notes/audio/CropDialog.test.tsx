@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import { CropDialog } from "./CropDialog";
+import { installFakeMediaElement, mediaCalls, reportLength } from "./fake-media-element";
 import { writeCroppedOggOpus, type CropResult } from "./ogg-crop";
 import { readOggPages } from "./ogg-test-support";
 
@@ -27,23 +28,9 @@ if (!("PointerEvent" in window)) {
   Object.assign(window, { PointerEvent });
 }
 
-// The media element plays nothing in jsdom: these count the calls and report the events.
-let played = 0;
-let paused = 0;
-HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
-  played++;
-  this.dispatchEvent(new Event("play"));
-  return Promise.resolve();
-};
-HTMLMediaElement.prototype.pause = function (this: HTMLMediaElement) {
-  paused++;
-  this.dispatchEvent(new Event("pause"));
-};
-
 beforeEach(() => {
   i18nInit();
-  played = 0;
-  paused = 0;
+  installFakeMediaElement();
   URL.createObjectURL = vi.fn(() => "blob:crop");
   URL.revokeObjectURL = vi.fn();
   // A 214 px track leaves 200 px between the 7 px insets: 2 px a second over 100 s.
@@ -96,17 +83,16 @@ describe("CropDialog", () => {
     drag(7 + 29, 7 + 29);
     expect(audio().currentTime).toBeCloseTo(14.5);
     expect(screen.getByRole("button", { name: "Play" })).toBeTruthy();
-    const pausesBefore = paused;
+    const pausesBefore = mediaCalls.paused;
     fireEvent.pointerDown(track(), { clientX: 7 + 28, pointerId: 1 });
     expect(screen.getByTestId("crop-start").textContent).toBe("0:14");
-    expect(paused).toBeGreaterThan(pausesBefore);
+    expect(mediaCalls.paused).toBeGreaterThan(pausesBefore);
   });
 
   it("takes the element's length for a clip recorded without one", () => {
     renderDialog({ durationSec: 0 });
     expect(screen.getByTestId("crop-end").textContent).toBe("0:01");
-    Object.defineProperty(audio(), "duration", { value: 42.4, configurable: true });
-    fireEvent.loadedMetadata(audio());
+    act(() => reportLength(audio(), 42.4, "loadedmetadata"));
     expect(screen.getByTestId("crop-end").textContent).toBe("0:42");
   });
 
@@ -121,7 +107,7 @@ describe("CropDialog", () => {
     fireEvent.timeUpdate(audio());
     expect(audio().currentTime).toBe(20);
     fireEvent.ended(audio());
-    expect([audio().currentTime, played]).toEqual([20, 2]);
+    expect([audio().currentTime, mediaCalls.played]).toEqual([20, 2]);
   });
 
   it("hands the cut clip over and stays busy until its owner closes it", async () => {
