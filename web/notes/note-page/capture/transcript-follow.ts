@@ -32,9 +32,9 @@ export function createTranscriptFollow(
         userScrolled = false;
         return;
       }
-      scroll();
       endPageScroll();
       pageScroll = timers.setTimeout(() => (pageScroll = null), PAGE_SCROLL_MS);
+      scroll();
     },
     rearm: () => {
       userScrolled = false;
