@@ -104,16 +104,21 @@ export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
     let data = offset + PAGE_HEADER_BYTES + segments;
     if (data > bytes.length) throw truncated(offset);
     if (!continued) open = [];
+    const lacingStart = offset + PAGE_HEADER_BYTES;
+    // Each packet is one view of the input unless it began on an earlier page.
+    let packetStart = data;
     for (let s = 0; s < segments; s++) {
-      const lacing = bytes[offset + PAGE_HEADER_BYTES + s];
+      const lacing = bytes[lacingStart + s];
       if (data + lacing > bytes.length) throw truncated(offset);
-      open.push(bytes.subarray(data, data + lacing));
       data += lacing;
       if (lacing < 255) {
-        complete(joinPieces(open));
+        const piece = bytes.subarray(packetStart, data);
+        complete(open.length > 0 ? joinPieces([...open, piece]) : piece);
         open = [];
+        packetStart = data;
       }
     }
+    if (packetStart < data) open.push(bytes.subarray(packetStart, data));
     const granule = view.getBigInt64(offset + 6, true);
     if (granule >= 0n) lastGranulePos = granule;
     offset = data;

@@ -35,7 +35,10 @@ function crcTable(): Uint32Array {
 export function oggPageChecksum(bytes: Uint8Array): number {
   const table = crcTable();
   let crc = 0;
-  for (const byte of bytes) crc = ((crc << 8) ^ table[((crc >>> 24) & 0xff) ^ byte]) >>> 0;
+  // An indexed loop: iterating the array itself is several times slower on large pages.
+  for (let i = 0; i < bytes.length; i++) {
+    crc = ((crc << 8) ^ table[((crc >>> 24) & 0xff) ^ bytes[i]]) >>> 0;
+  }
   return crc;
 }
 
