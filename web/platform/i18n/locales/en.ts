@@ -971,6 +971,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Couldn't change the access mode.",
   "Remove {{name}}",
   "People with access",
+  "Play",
+  "Seek",
+  "Notes will be updated according to the template.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
