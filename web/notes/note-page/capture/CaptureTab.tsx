@@ -11,7 +11,7 @@ import {
   Users,
   X,
 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../../platform/ui";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
@@ -24,7 +24,7 @@ import {
   type CaptureMarker,
 } from "./capture-model";
 import { sharedSourceToken } from "./shared-source";
-import { createTranscriptFollow, scrollTopFor } from "./transcript-follow";
+import { createTranscriptFollow, scrollToUtterance } from "./transcript-follow";
 import { MarkerIcon, TranscriptEntries } from "./TranscriptEntries";
 
 const COPIED_MS = 1600;
@@ -105,35 +105,38 @@ export function CaptureTab({
     return () => container.removeEventListener("scroll", onScroll);
   }, [container, follow]);
 
-  const scrollToUtterance = (index: number, offset: (box: HTMLElement) => number) => {
-    const element = container?.querySelector<HTMLElement>(`#note-utt-${index}`);
-    if (!container || !element) return;
-    container.scrollTo({
-      top: scrollTopFor(container, element, offset(container)),
-      behavior: "smooth",
-    });
-  };
-
   useEffect(() => {
     if (activeIndex === null) return;
     follow.follow(() =>
-      scrollToUtterance(activeIndex, (box) => box.clientHeight * FOLLOW_OFFSET_SHARE),
+      scrollToUtterance(
+        container,
+        activeIndex,
+        (container?.clientHeight ?? 0) * FOLLOW_OFFSET_SHARE,
+      ),
     );
     // Only a change of the playing utterance follows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [activeIndex]);
 
-  const onTimestamp = (index: number) => {
-    follow.rearm();
-    onSeek(utterances?.[index]?.start ?? 0);
-  };
-  const onMarker = (marker: CaptureMarker) => {
-    onSeek(marker.timestamp_sec);
-    requestAnimationFrame(() => {
-      const index = locate(marker.timestamp_sec);
-      if (index !== null) scrollToUtterance(index, () => MARKER_SCROLL_OFFSET_PX);
-    });
-  };
+  // Stable while the transcript and the page's handlers are, so that a new time does not lay
+  // out every entry again.
+  const onTimestamp = useCallback(
+    (index: number) => {
+      follow.rearm();
+      onSeek(utterances?.[index]?.start ?? 0);
+    },
+    [follow, onSeek, utterances],
+  );
+  const onMarker = useCallback(
+    (marker: CaptureMarker) => {
+      onSeek(marker.timestamp_sec);
+      requestAnimationFrame(() => {
+        const index = locate(marker.timestamp_sec);
+        if (index !== null) scrollToUtterance(container, index, MARKER_SCROLL_OFFSET_PX);
+      });
+    },
+    [onSeek, locate, container],
+  );
   const copy = () => {
     const text = transcriptCopyText(utterances, displayName, transcript);
     if (text === null) return;

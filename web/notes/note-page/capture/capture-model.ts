@@ -55,15 +55,16 @@ export function buildDisplayList(
   return entries;
 }
 
-/** The first index in [0, length) for which `test` holds, given it holds from some index on;
- *  `length` when it never does. */
-function firstWhere(length: number, test: (index: number) => boolean): number {
+/** The number of leading values of an ascending array that are at most (`inclusive`) or below
+ *  `limit`. */
+function countUpTo(values: Float64Array, limit: number, inclusive: boolean): number {
   let low = 0;
-  let high = length;
+  let high = values.length;
   while (low < high) {
     const middle = (low + high) >>> 1;
-    if (test(middle)) high = middle;
-    else low = middle + 1;
+    const value = values[middle];
+    if (value < limit || (inclusive && value === limit)) low = middle + 1;
+    else high = middle;
   }
   return low;
 }
@@ -78,14 +79,15 @@ export function createUtteranceLocator(
   if (list.length === 0) return () => null;
   const ordered = list.every((u, i) => i === 0 || list[i - 1].start <= u.start);
   if (!ordered) return (t) => scanForUtterance(list, t);
+  const starts = Float64Array.from(list, (u) => u.start);
   // The running largest end: the first index where it passes t is the first utterance ending
   // after t.
   const reach = new Float64Array(list.length);
   list.forEach((u, i) => (reach[i] = Math.max(i > 0 ? reach[i - 1] : -Infinity, u.end)));
   return (t) => {
-    const started = firstWhere(list.length, (i) => list[i].start > t) - 1;
+    const started = countUpTo(starts, t, true) - 1;
     if (started < 0) return 0;
-    const endsAfter = firstWhere(list.length, (i) => reach[i] > t);
+    const endsAfter = countUpTo(reach, t, true);
     return endsAfter <= started ? endsAfter : started;
   };
 }

@@ -51,3 +51,11 @@ export function scrollTopFor(container: HTMLElement, element: HTMLElement, offse
     container.scrollTop;
   return Math.max(0, top - offset);
 }
+
+/** Scrolls `container` smoothly so that utterance `index` sits `offset` px below its top; nothing
+ *  when that utterance is not shown. */
+export function scrollToUtterance(container: HTMLElement | null, index: number, offset: number) {
+  const element = container?.querySelector<HTMLElement>(`#note-utt-${index}`);
+  if (!container || !element) return;
+  container.scrollTo({ top: scrollTopFor(container, element, offset), behavior: "smooth" });
+}
