@@ -3,6 +3,7 @@
 // name (made on first use, its match count raised on each later one).
 import { HttpError, isRecord, json, type StandinRequest, type StandinResponse } from "./http";
 import { callerId, type Caller } from "./identity";
+import { requireOwnNote } from "./share-note";
 import type { StandinState } from "./state";
 
 const PROFILE_COLUMNS = "id, display_name, match_count, is_primary";
@@ -16,14 +17,9 @@ function requiredText(body: Record<string, unknown>, field: string): string {
 }
 
 async function labelSpeaker(state: StandinState, userId: string, body: Record<string, unknown>) {
-  const noteId = requiredText(body, "note_id");
   requiredText(body, "raw_label");
   const name = requiredText(body, "display_name").trim();
-  const note = await state.db.admin(
-    "SELECT id FROM public.notes WHERE id::text = $1 AND user_id = $2",
-    [noteId, userId],
-  );
-  if (note.length === 0) throw new HttpError(404, { error: "Note not found" });
+  await requireOwnNote(state, userId, body.note_id);
   const raised = await state.db.admin(
     `UPDATE public.speaker_profiles SET match_count = coalesce(match_count, 0) + 1
      WHERE user_id = $1 AND lower(display_name) = lower($2) RETURNING ${PROFILE_COLUMNS}`,

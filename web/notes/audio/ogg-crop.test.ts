@@ -5,8 +5,6 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import {
   buildOggPage,
-  buildOpusHead,
-  buildOpusTags,
   cropOggOpus,
   granulesPerPacket,
   OggOpusCropError,
@@ -15,7 +13,7 @@ import {
   randomOggSerial,
   writeCroppedOggOpus,
 } from "./ogg-crop";
-import { asrToOgg } from "./ogg-opus";
+import { asrToOgg, buildOpusHead, buildOpusTags } from "./ogg-opus";
 import { readOggPages } from "./ogg-test-support";
 
 const HEAD = { channels: 2, preSkip: 312, inputRate: 44100 };
@@ -35,11 +33,9 @@ function rawPage(flags: number, granule: bigint, lacing: number[], data: Uint8Ar
 
 const join_ = (...parts: Uint8Array[]) => Uint8Array.from(parts.flatMap((part) => [...part]));
 const filled = (length: number, value: number) => new Uint8Array(length).fill(value);
+const tags = buildOpusTags("velka crop");
 const headerPages = () =>
-  join_(
-    rawPage(2, 0n, [19], buildOpusHead(HEAD)),
-    rawPage(0, 0n, [buildOpusTags().length], buildOpusTags()),
-  );
+  join_(rawPage(2, 0n, [19], buildOpusHead(HEAD)), rawPage(0, 0n, [tags.length], tags));
 
 /** A stream of `count` audio packets of `length` bytes each, on one page per 10 packets. */
 function streamOf(count: number, length: number, granulesEach: number) {

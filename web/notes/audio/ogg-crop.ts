@@ -1,6 +1,17 @@
 // Cutting a stretch out of an Ogg Opus stream at packet boundaries, without decoding: the packets
 // that overlap the selection are copied into a fresh stream with new headers and granule positions.
-import { OGG_HEADER_BEGIN, OGG_HEADER_END, OGG_MAX_SEGMENTS, oggPageChecksum } from "./ogg-opus";
+import {
+  buildOpusHead,
+  buildOpusTags,
+  concatBytes,
+  OGG_HEADER_BEGIN,
+  OGG_HEADER_END,
+  OGG_MAX_SEGMENTS,
+  oggPageChecksum,
+  type OpusHeadInfo,
+} from "./ogg-opus";
+
+export type { OpusHeadInfo };
 
 export const OPUS_GRANULE_RATE = 48000;
 export const DEFAULT_GRANULES_PER_PACKET = 2880;
@@ -22,12 +33,6 @@ export class OggOpusCropError extends Error {
   override name = "OggOpusCropError";
 }
 
-export interface OpusHeadInfo {
-  channels: number;
-  preSkip: number;
-  inputRate: number;
-}
-
 export interface ParsedOggOpus {
   opusHead: OpusHeadInfo;
   /** The audio packets in stream order (every packet after the two headers). */
@@ -44,17 +49,6 @@ export interface CropResult {
 
 const truncated = (offset: number) =>
   new OggOpusCropError(`Truncated OGG page at offset ${offset}.`);
-
-function joinPieces(pieces: readonly Uint8Array[]): Uint8Array {
-  if (pieces.length === 1) return pieces[0];
-  const joined = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    joined.set(piece, at);
-    at += piece.length;
-  }
-  return joined;
-}
 
 function readOpusHead(packet: Uint8Array): OpusHeadInfo {
   const looksLikeHead =
@@ -113,7 +107,7 @@ export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
       data += lacing;
       if (lacing < 255) {
         const piece = bytes.subarray(packetStart, data);
-        complete(open.length > 0 ? joinPieces([...open, piece]) : piece);
+        complete(open.length > 0 ? concatBytes([...open, piece]) : piece);
         open = [];
         packetStart = data;
       }
@@ -177,35 +171,6 @@ export function cropOggOpus(
 /** A stream serial number from 1 to 0xFFFFFFFE. */
 export function randomOggSerial(random: () => number = Math.random): number {
   return 1 + Math.floor(random() * MAX_SERIAL);
-}
-
-function ascii(text: string): Uint8Array {
-  return Uint8Array.from(text, (char) => char.charCodeAt(0));
-}
-
-/** The 19-byte identification header carrying the source's channels, pre-skip and input rate. */
-export function buildOpusHead({ channels, preSkip, inputRate }: OpusHeadInfo): Uint8Array {
-  const head = new Uint8Array(OPUS_HEAD_BYTES);
-  const view = new DataView(head.buffer);
-  head.set(ascii("OpusHead"), 0);
-  view.setUint8(8, 1);
-  view.setUint8(9, channels);
-  view.setUint16(10, preSkip, true);
-  view.setUint32(12, inputRate, true);
-  view.setInt16(16, 0, true);
-  view.setUint8(18, 0);
-  return head;
-}
-
-/** The comment header with the vendor "velka crop" and no comments. */
-export function buildOpusTags(): Uint8Array {
-  const vendor = new TextEncoder().encode(CROP_VENDOR);
-  const tags = new Uint8Array(8 + 4 + vendor.length + 4);
-  const view = new DataView(tags.buffer);
-  tags.set(ascii("OpusTags"), 0);
-  view.setUint32(8, vendor.length, true);
-  tags.set(vendor, 12);
-  return tags;
 }
 
 const packetSegments = (packet: Uint8Array) => Math.floor(packet.length / 255) + 1;
@@ -302,7 +267,7 @@ export function writeCroppedOggOpus(
   granules: number,
   serial: number = randomOggSerial(),
 ): Uint8Array {
-  const headers = [[buildOpusHead(opusHead)], [buildOpusTags()]];
+  const headers = [[buildOpusHead(opusHead)], [buildOpusTags(CROP_VENDOR)]];
   const audio = planAudioPages(packets).map(([from, to]) => ({
     packets: packets.slice(from, to),
     granulePosition: BigInt(to) * BigInt(granules),
