@@ -112,7 +112,7 @@ describe("speakers", () => {
     const stored = Object.fromEntries(
       standin.control.rows("notes").map((note) => [note.id, note.speaker_labels]),
     );
-    expect(stored).toEqual({ [NOTE]: labels, [BOBS_NOTE]: {} });
+    expect(stored).toEqual({ [NOTE]: labels, [BOBS_NOTE]: null });
   });
 });
 
