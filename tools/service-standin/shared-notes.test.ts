@@ -24,7 +24,7 @@ async function call(
   name: string,
   { method = "POST", query = "", body }: { method?: string; query?: string; body?: unknown } = {},
 ) {
-  const headers: Record<string, string> = { "apikey": standin.anonKey };
+  const headers: Record<string, string> = { apikey: standin.anonKey };
   if (who) headers.Authorization = `Bearer ${await accessToken(who)}`;
   if (body !== undefined) headers["Content-Type"] = "application/json";
   const response = await fetch(`${standin.url}/functions/v1/${name}${query}`, {

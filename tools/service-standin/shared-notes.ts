@@ -76,10 +76,9 @@ export async function importSharedNoteFunction(
   body: unknown,
 ): Promise<StandinResponse> {
   const share = await admittedShare(state, caller, isRecord(body) ? body.token : undefined);
-  const [note] = await state.db.admin(
-    "SELECT title, recorded_at FROM public.notes WHERE id = $1",
-    [share.note_id],
-  );
+  const [note] = await state.db.admin("SELECT title, recorded_at FROM public.notes WHERE id = $1", [
+    share.note_id,
+  ]);
   if (!note) throw new HttpError(404, { error: "Shared note not found" });
   const summaries = await state.db.admin(SUMMARIES, [share.note_id]);
   // Written as the caller in one transaction: the copy (a second import of the same note meets
