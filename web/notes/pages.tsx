@@ -6,6 +6,7 @@ import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 export { ActionsPage } from "./actions/ActionsPage";
 export { ChatPage } from "./chat/ChatPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
+export { SharedNotePage } from "./shared/SharedNotePage";
 export { TemplatesPage } from "./templates/TemplatesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
@@ -16,9 +17,4 @@ export const SharedNotesPage = () => (
 export function NotePage() {
   const { id } = useParams();
   return <PlaceholderPage page="NotePage" title="Note" detail={id} />;
-}
-
-export function SharedNotePage() {
-  const { token } = useParams();
-  return <PlaceholderPage page="SharedNotePage" title="Shared note" detail={token} />;
 }

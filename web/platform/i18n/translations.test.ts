@@ -46,8 +46,8 @@ describe("translation tables", () => {
   it("list every key once, in three groups of the expected sizes", () => {
     expect(new Set(ALL_KEYS).size).toBe(ALL_KEYS.length);
     expect([everywhere.length, KEYS_TRANSLATED_SPANISH_FRENCH.length]).toEqual([472, 8]);
-    expect(KEYS_ENGLISH_ONLY.length).toBe(471);
-    expect(ALL_KEYS.length).toBe(951);
+    expect(KEYS_ENGLISH_ONLY.length).toBe(473);
+    expect(ALL_KEYS.length).toBe(953);
     expect(everywhere).toContain(DEVICE_CARD_TEXT);
     expect(everywhere).toContain(CUSTOM_TERMS_PLACEHOLDER);
   });

@@ -971,6 +971,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Couldn't change the access mode.",
   "Remove {{name}}",
   "People with access",
+  // Shared notes.
+  "Summary",
+  "Velka",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
