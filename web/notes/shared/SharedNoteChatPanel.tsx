@@ -101,7 +101,7 @@ function Conversation({ chat }: { chat: SharedNoteChat }) {
           rows={1}
           aria-label={t("Ask something...")}
           placeholder={t("Ask something...")}
-          className="min-w-0 flex-1 resize-none bg-transparent text-sm leading-normal outline-none"
+          className="min-w-0 flex-1 resize-none bg-transparent px-1 text-sm leading-normal outline-none"
           style={{ height: INPUT_MIN, maxHeight: INPUT_MAX }}
           value={chat.input}
           onChange={(event) => chat.setInput(event.target.value)}
@@ -138,7 +138,7 @@ export function SharedNoteChatPanel({ chat }: { chat: SharedNoteChat }) {
       style={{ width: chat.open ? PANEL_WIDTH : 0, borderLeftWidth: chat.open ? 1 : 0 }}
     >
       {chat.open && (
-        <div className="flex h-full flex-col" style={{ width: PANEL_WIDTH, maxWidth: "100vw" }}>
+        <div className="flex h-full flex-col" style={{ width: PANEL_WIDTH, maxWidth: "100%" }}>
           <header className="flex items-center gap-2 border-b border-border px-4 py-3">
             <MessageCircle size={18} aria-hidden="true" />
             <h2 className="flex-1 font-semibold">{t("Ask about this note")}</h2>
