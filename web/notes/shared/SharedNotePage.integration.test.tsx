@@ -14,18 +14,15 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import type { Standin } from "../../../tools/service-standin";
 import { i18nInit } from "../../platform/i18n";
 import {
-  PASSWORD,
   signInPageClient,
   startPageStandin,
   stopPageStandin,
 } from "../../platform/service/page-standin";
+import { ADA, BOB, resetWithThreeUsers } from "./shared-test-support";
 
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 20_000 });
 
-const ADA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const BOB = "bbbbbbbb-0000-4000-8000-00000000000b";
-const CY = "cccccccc-0000-4000-8000-00000000000c";
 const NOTE = "00000000-0000-4000-8000-0000000000a1";
 const TOKEN = "tok/en 1";
 
@@ -42,16 +39,8 @@ afterEach(() => {
 });
 
 beforeEach(() => {
+  resetWithThreeUsers(standin);
   const { control } = standin;
-  control.reset();
-  for (const [id, email] of [
-    [ADA, "ada@example.com"],
-    [BOB, "bob@example.com"],
-    [CY, "cy@example.com"],
-  ]) {
-    control.addUser({ id, email, password: PASSWORD });
-  }
-  control.insertRows("user_settings", [{ user_id: ADA, display_name: "Ada Lovelace" }]);
   control.insertRows("notes", [
     { id: NOTE, user_id: ADA, title: "Roadmap", created_at: "2025-03-03T15:00:00Z" },
   ]);
