@@ -109,6 +109,7 @@ describe("reading the share", () => {
       "Share revoked",
     ],
     ["a refusal without a text", { status: 500, body: {} }, "Failed to load note"],
+    ["a success that is no object", { status: 200, body: null }, "Failed to load shared note"],
   ])("shows %s as its error", async (_case, answer, text) => {
     standin.control.scriptFunction("get-shared-note", answer);
     await openAs("bob@example.com");

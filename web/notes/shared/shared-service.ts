@@ -71,9 +71,11 @@ export async function fetchSharedNote(token: string): Promise<SharedNoteAnswer> 
       headers,
     });
     const answer = (await response.json()) as Record<string, unknown> | null;
+    if (typeof answer !== "object" || answer === null) throw new Error("Not a JSON object");
     if (!response.ok) {
-      if (answer?.access_denied === true) return { ok: false, error: ACCESS_RESTRICTED };
-      const error = typeof answer?.error === "string" ? answer.error : "Failed to load note";
+      if (answer.access_denied === true) return { ok: false, error: ACCESS_RESTRICTED };
+      const error =
+        typeof answer.error === "string" && answer.error ? answer.error : "Failed to load note";
       return { ok: false, error };
     }
     return { ok: true, payload: answer as unknown as SharedNotePayload };
