@@ -50,6 +50,19 @@ function Conversation({ chat }: { chat: SharedNoteChat }) {
     end.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
   }, [messages]);
   useEffect(() => fitInput(input.current), [chat.input]);
+  // The panel widens as it opens: the text's height follows the input's width.
+  useEffect(() => {
+    const element = input.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    let width = element.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (element.clientWidth === width) return;
+      width = element.clientWidth;
+      fitInput(element);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
 
   const last = messages.at(-1);
   const canSend = chat.input.trim() !== "" && !sending;
