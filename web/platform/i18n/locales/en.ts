@@ -971,6 +971,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Couldn't change the access mode.",
   "Remove {{name}}",
   "People with access",
+  // Notes list.
+  "Previous month",
+  "Next month",
   // Shared notes.
   "Summary",
   "Velka",
