@@ -7,12 +7,10 @@ export { ActionsPage } from "./actions/ActionsPage";
 export { ChatPage } from "./chat/ChatPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
 export { SharedNotePage } from "./shared/SharedNotePage";
+export { SharedNotesPage } from "./shared/SharedNotesPage";
 export { TemplatesPage } from "./templates/TemplatesPage";
 
 export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
-export const SharedNotesPage = () => (
-  <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
-);
 
 export function NotePage() {
   const { id } = useParams();

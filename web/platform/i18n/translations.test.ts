@@ -54,7 +54,7 @@ describe("translation tables", () => {
 
   it("map every English key to itself", () => {
     const en = I18N_RESOURCES.en.translation;
-    expect(Object.keys(en)).toHaveLength(953);
+    expect(Object.keys(en)).toHaveLength(955);
     for (const key of ALL_KEYS) expect(en[key]).toBe(key);
   });
 
