@@ -5,6 +5,7 @@ import { ArrowUp, MessageCircle, X } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { MarkdownContent } from "../chat/markdown";
 import { TypingMark } from "../chat/NoteChatPanel";
 import type { SharedNoteChat } from "./use-shared-note-chat";
@@ -155,14 +156,7 @@ export function SharedNoteChatPanel({ chat }: { chat: SharedNoteChat }) {
           <header className="flex items-center gap-2 border-b border-border px-4 py-3">
             <MessageCircle size={18} aria-hidden="true" />
             <h2 className="flex-1 font-semibold">{t("Ask about this note")}</h2>
-            <button
-              type="button"
-              aria-label={t("Close")}
-              className="rounded-lg p-1 hover:bg-background-secondary"
-              onClick={chat.close}
-            >
-              <X size={18} aria-hidden="true" />
-            </button>
+            <IconButton label={t("Close")} icon={X} size={18} onClick={chat.close} />
           </header>
           <Conversation chat={chat} />
         </div>

@@ -5,6 +5,7 @@ import { Check, ChevronLeft, LoaderCircle, Lock, Plus } from "lucide-react";
 import { useNavigate, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { MarkdownContent } from "../chat/markdown";
 import { ChatToggle, SharedNoteChatPanel } from "./SharedNoteChatPanel";
@@ -160,14 +161,7 @@ function SharedNoteView({ token }: { token: string }) {
     <div data-page="SharedNotePage" className="relative flex h-full min-h-0">
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="flex items-center gap-2 border-b border-border px-3 py-2">
-          <button
-            type="button"
-            aria-label={t("Go back")}
-            className="rounded-lg p-1 hover:bg-background-secondary"
-            onClick={backToList}
-          >
-            <ChevronLeft size={20} aria-hidden="true" />
-          </button>
+          <IconButton label={t("Go back")} icon={ChevronLeft} size={20} onClick={backToList} />
           <span className="rounded-full bg-background-secondary px-2.5 py-0.5 text-xs font-medium">
             {t("Shared note")}
           </span>
