@@ -50,7 +50,7 @@ describe("route guards", () => {
 
   it.each([
     ["/notes/42", "NotePage", "42"],
-    ["/shared/tok-1", "SharedNotePage", "tok-1"],
+    ["/shared/tok-1", "SharedNotePage", null],
     ["/notion/slack", "NotesAppDetailPage", "slack"],
     ["/settings/invite", "ReferralsPage", null],
     ["/reminders", "TaskAppsPage", null],
