@@ -6,8 +6,16 @@ import { deleteAccountFunction } from "./delete-account";
 import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import {
+  calendarAuthFunction,
+  calendarSyncFunction,
+  noteExportAuthFunction,
+  noteExportPushFunction,
+  taskAuthFunction,
+} from "./integration-functions";
 import { submitFeedbackFunction } from "./feedback";
 import { memoryFunction } from "./memory";
+import { mergeNotesFunction } from "./merge-notes";
 import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
@@ -35,11 +43,17 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
   "memory": memoryFunction,
+  "merge-notes": mergeNotesFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "share-note": shareNoteFunction,
   "submit-feedback": submitFeedbackFunction,
   "task-management-push": taskPushFunction,
+  "task-management-auth": taskAuthFunction,
+  "calendar-auth": calendarAuthFunction,
+  "calendar-sync": calendarSyncFunction,
+  "note-export-auth": noteExportAuthFunction,
+  "note-export-push": noteExportPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 

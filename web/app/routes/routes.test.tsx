@@ -51,7 +51,7 @@ describe("route guards", () => {
   it.each([
     ["/notes/42", "NotePage", "42"],
     ["/shared/tok-1", "SharedNotePage", null],
-    ["/notion/slack", "NotesAppDetailPage", "slack"],
+    ["/integrations", "IntegrationsPage", null],
     ["/settings/invite", "ReferralsPage", null],
     ["/reminders", "TaskAppsPage", null],
   ])("mount %s as %s for a signed-in user", async (path, name, parameter) => {
