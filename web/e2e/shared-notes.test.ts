@@ -138,6 +138,11 @@ describe("shared notes against the service", () => {
     );
     expect(clipboard.html).toContain("<h1>Roadmap &lt;Q1&gt; &amp; plans</h1>");
     expect(clipboard.html).toContain("<strong>Ship</strong>");
+    // The markdown copy: the same text alone.
+    await bob.evaluate(() => navigator.clipboard.writeText(""));
+    await bob.getByRole("button", { name: "Copy as Markdown" }).click();
+    await bob.getByRole("button", { name: "Copy as Markdown" }).getByText("Copied").waitFor();
+    expect(await bob.evaluate(() => navigator.clipboard.readText())).toBe(clipboard.text);
 
     // Adding it, once.
     const add = bob.getByRole("button", { name: "Add to my notes" });
