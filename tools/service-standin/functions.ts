@@ -14,6 +14,7 @@ import {
   taskAuthFunction,
 } from "./integration-functions";
 import { submitFeedbackFunction } from "./feedback";
+import { generateSummaryFunction } from "./generate-summary";
 import { memoryFunction } from "./memory";
 import { mergeNotesFunction } from "./merge-notes";
 import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
@@ -42,6 +43,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "import-shared-note": importSharedNoteFunction,
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
+  "generate-summary": generateSummaryFunction,
   "memory": memoryFunction,
   "merge-notes": mergeNotesFunction,
   "process-note": processNoteFunction,

@@ -76,9 +76,16 @@ beforeEach(async () => {
   ]);
   control.insertRows("summary_templates", [{ id: TEMPLATE, user_id: null, name: "Decisions" }]);
   control.insertRows("note_summaries", [
-    { note_id: NOTE, title: null, content: "First", created_at: "2025-03-03T15:01:00Z" },
     {
       note_id: NOTE,
+      user_id: ADA,
+      title: null,
+      content: "First",
+      created_at: "2025-03-03T15:01:00Z",
+    },
+    {
+      note_id: NOTE,
+      user_id: ADA,
       title: "Own title",
       content: "Second",
       template_id: TEMPLATE,

@@ -57,6 +57,7 @@ describe("shared notes against the service", () => {
     control.insertRows("note_summaries", [
       {
         note_id: NOTE,
+        user_id: ADA,
         content: "## Goals\n\n- **Ship** the beta\n- Hire two engineers",
         template_id: template.id,
       },

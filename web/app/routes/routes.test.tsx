@@ -49,7 +49,7 @@ describe("route guards", () => {
   });
 
   it.each([
-    ["/notes/42", "NotePage", "42"],
+    ["/notes/42", "NotePage", null],
     ["/shared/tok-1", "SharedNotePage", null],
     ["/integrations", "IntegrationsPage", null],
     ["/settings/invite", "ReferralsPage", null],

@@ -45,7 +45,7 @@ beforeEach(() => {
     { id: NOTE, user_id: ADA, title: "Roadmap", created_at: "2025-03-03T15:00:00Z" },
   ]);
   control.insertRows("note_summaries", [
-    { note_id: NOTE, content: "- Ship it", created_at: "2025-03-03T15:01:00Z" },
+    { note_id: NOTE, user_id: ADA, content: "- Ship it", created_at: "2025-03-03T15:01:00Z" },
   ]);
   control.insertRows("note_shares", [
     { note_id: NOTE, owner_id: ADA, share_token: TOKEN, invited_emails: ["bob@example.com"] },
