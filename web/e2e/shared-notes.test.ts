@@ -157,6 +157,11 @@ describe("shared notes against the service", () => {
     await bob.reload();
     await bob.getByRole("button", { name: "Added to your notes" }).waitFor();
     expect(copies()).toHaveLength(1);
+    // The copy is Bob's own note, with the summary and without audio.
+    const notePage = await session.open(`/notes/${String(copies()[0].id)}`, { viewport });
+    await notePage.locator('[data-page="NotePage"][data-note-status="ready"]').waitFor();
+    await notePage.getByText("Hire two engineers").waitFor();
+    await notePage.close();
 
     // Asking about it in the side panel.
     await bob.getByRole("button", { name: "Ask about this note" }).click();
