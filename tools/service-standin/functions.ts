@@ -22,6 +22,7 @@ import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 import { shareNoteFunction } from "./share-note";
+import { getSharedNoteFunction, importSharedNoteFunction } from "./shared-notes";
 import { speakersFunction } from "./speakers";
 import { taskPushFunction } from "./task-push";
 
@@ -39,6 +40,8 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "auth-send-otp": sendCodeFunction,
   "auth-verify-otp": verifyCodeFunction,
   "delete-account": deleteAccountFunction,
+  "get-shared-note": getSharedNoteFunction,
+  "import-shared-note": importSharedNoteFunction,
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
   "generate-summary": generateSummaryFunction,
@@ -60,12 +63,16 @@ const FUNCTIONS: Record<string, HostedFunction> = {
 
 export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
 
-/** Functions that also answer GET and DELETE; every other one answers POST only. */
-const ANY_METHOD_FUNCTIONS = new Set(["share-note", "speakers"]);
-const ANY_METHODS = new Set(["GET", "POST", "DELETE"]);
+/** The methods of functions that answer more than POST, or other than POST. */
+const FUNCTION_METHODS: Record<string, ReadonlySet<string>> = {
+  "share-note": new Set(["GET", "POST", "DELETE"]),
+  "get-shared-note": new Set(["GET"]),
+  "speakers": new Set(["GET", "POST"]),
+};
 
 function acceptsMethod(name: string, method: string): boolean {
-  return method === "POST" || (ANY_METHOD_FUNCTIONS.has(name) && ANY_METHODS.has(method));
+  const methods = Object.hasOwn(FUNCTION_METHODS, name) ? FUNCTION_METHODS[name] : undefined;
+  return methods ? methods.has(method) : method === "POST";
 }
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */

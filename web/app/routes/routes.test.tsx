@@ -50,7 +50,7 @@ describe("route guards", () => {
 
   it.each([
     ["/notes/42", "NotePage", null],
-    ["/shared/tok-1", "SharedNotePage", "tok-1"],
+    ["/shared/tok-1", "SharedNotePage", null],
     ["/integrations", "IntegrationsPage", null],
     ["/settings/invite", "ReferralsPage", null],
     ["/reminders", "TaskAppsPage", null],

@@ -1044,6 +1044,8 @@ export const KEYS_ENGLISH_ONLY = [
   "Play",
   "Seek",
   "Notes will be updated according to the template.",
+  // Shared notes.
+  "Velka",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
