@@ -66,23 +66,23 @@ struct Call {
 
 // A text nested too deeply is refused unread. A member the text gives twice in one object, which
 // the parsed body would hold only once, refuses the call as an argument error, as reading the
-// argument does: what the text says twice is not silently read once.
-// The text is taken, so that it is gone before the call runs: a call's JSON may be large.
+// argument does: what the text says twice is not silently read once. The text is taken, so that
+// it is gone before the call runs: a call's JSON may be large.
 std::optional<Call> parse_call(const std::string& name, std::string json_text) {
   namespace framework = velka::framework;
   if (name.empty()) return std::nullopt;
   if (framework::json_nested_deeper_than(json_text, framework::kMaxJsonDepth)) {
     return Call{name, nullptr, framework::json_too_deep_error()};
   }
-  auto body = json_text.empty() ? nlohmann::json::object()
-                                : nlohmann::json::parse(json_text, nullptr, false);
-  if (body.is_discarded()) return std::nullopt;
+  if (json_text.empty()) return Call{name, nlohmann::json::object(), std::nullopt};
+  auto parsed = framework::parse_noting_repeats(json_text);
+  if (parsed.value.is_discarded()) return std::nullopt;
   std::optional<std::string> refusal;
-  if (auto repeated = framework::find_repeated_member(json_text)) {
+  if (const auto& repeated = parsed.repeated) {
     refusal = framework::invalid_args_error(name, repeated->argument,
                                             fmt::format("duplicate field `{}`", repeated->name));
   }
-  return Call{name, std::move(body), std::move(refusal)};
+  return Call{name, std::move(parsed.value), std::move(refusal)};
 }
 
 CommandResponse answer(headless::Runner& runner, Call call) {
