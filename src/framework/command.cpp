@@ -6,6 +6,17 @@
 
 namespace velka::framework {
 
+void release_body(InvokeBody& body) {
+  if (auto* value = std::get_if<nlohmann::json>(&body);
+      value != nullptr && value->is_structured()) {
+    for (auto& child : *value) {
+      if (child.is_array()) child.get_ref<nlohmann::json::array_t&>().clear();
+      if (child.is_object()) child.get_ref<nlohmann::json::object_t&>().clear();
+    }
+  }
+  body = nlohmann::json();
+}
+
 ErrorAnswer error_answer(std::string_view message) {
   return ErrorAnswer{base::json_quote(message)};
 }

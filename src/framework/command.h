@@ -31,6 +31,11 @@ struct ErrorAnswer {
 };
 using CommandResponse = std::variant<JsonAnswer, BytesAnswer, ErrorAnswer>;
 
+// Frees a call's body. nlohmann's own destruction of a value first moves the elements of every
+// nested array onto a stack that grows as it goes: for a large byte list, as much memory again as
+// the list holds. Clearing the top level's arrays and objects first frees each element in place.
+void release_body(InvokeBody& body);
+
 // A rejection carrying `message` as a JSON string.
 ErrorAnswer error_answer(std::string_view message);
 

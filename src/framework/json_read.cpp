@@ -2,49 +2,46 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <set>
 
 namespace velka::framework {
 
 namespace {
 
-// Reads a JSON text as events, keeping the member names of every open object, and stops at the
-// first name an object gives twice.
-class RepeatedMemberFinder final : public nlohmann::json_sax<nlohmann::json> {
+// Follows a parse's events, keeping the member names of every open object, and notes the first
+// name an object gives twice.
+class RepeatedMemberWatch {
  public:
   std::optional<RepeatedMember> found;
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override {
-    open_.emplace_back(std::set<std::string>{});
+  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+        open_.emplace_back(std::set<std::string>{});
+        break;
+      case Event::array_start:
+        open_.emplace_back(std::nullopt);
+        break;
+      case Event::object_end:
+      case Event::array_end:
+        open_.pop_back();
+        break;
+      case Event::key:
+        note(parsed.get_ref<const std::string&>());
+        break;
+      case Event::value:
+        break;
+    }
     return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override {
-    open_.emplace_back(std::nullopt);
-    return true;
-  }
-  bool end_array() override { return close(); }
-  bool key(string_t& name) override {
-    if (open_.size() == 1) argument_ = name;
-    if (open_.back()->insert(name).second) return true;
-    found = RepeatedMember{open_.size() == 1 ? name : argument_, name};
-    return false;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
-  bool close() {
-    open_.pop_back();
-    return true;
+  void note(const std::string& name) {
+    if (open_.size() == 1) argument_ = name;
+    if (open_.back()->insert(name).second || found) return;
+    found = RepeatedMember{open_.size() == 1 ? name : argument_, name};
   }
 
   std::vector<std::optional<std::set<std::string>>> open_;  // member names; none for arrays
@@ -53,10 +50,10 @@ class RepeatedMemberFinder final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-std::optional<RepeatedMember> find_repeated_member(std::string_view json_text) {
-  RepeatedMemberFinder finder;
-  nlohmann::json::sax_parse(json_text, &finder);
-  return finder.found;
+ParsedJson parse_noting_repeats(std::string_view json_text) {
+  RepeatedMemberWatch watch;
+  auto value = nlohmann::json::parse(json_text, std::ref(watch), false);
+  return ParsedJson{std::move(value), std::move(watch.found)};
 }
 
 bool json_nested_deeper_than(std::string_view json_text, std::size_t max_depth) {

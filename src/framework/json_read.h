@@ -66,8 +66,13 @@ struct RepeatedMember {
   std::string name;
   bool operator==(const RepeatedMember&) const = default;
 };
-// The first repeated member of `json_text`, if any; nothing for text that is not JSON.
-std::optional<RepeatedMember> find_repeated_member(std::string_view json_text);
+// A JSON text read in one pass: its value (discarded for text that is not JSON) and the first
+// repeated member, if any.
+struct ParsedJson {
+  nlohmann::json value;
+  std::optional<RepeatedMember> repeated;
+};
+ParsedJson parse_noting_repeats(std::string_view json_text);
 
 // An object's members in the byte order of their names, as the reader visits them.
 std::map<std::string, const nlohmann::json*> sorted_members(const nlohmann::json& object);

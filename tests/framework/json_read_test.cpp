@@ -22,7 +22,14 @@ TEST(RepeatedMembers, AreFoundWithTheArgumentTheyLieIn) {
       {R"({"a":)", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(find_repeated_member(c.text), c.found) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parse_noting_repeats(c.text).repeated, c.found) << c.text;
+}
+
+TEST(RepeatedMembers, LeaveTheValueWithTheLastOfTheirValues) {
+  const auto parsed = parse_noting_repeats(R"({"path":"a","bytes":[1],"path":"b"})");
+  EXPECT_EQ(parsed.value, nlohmann::json::parse(R"({"path":"b","bytes":[1]})"));
+  EXPECT_EQ(parsed.repeated, (RepeatedMember{"path", "path"}));
+  EXPECT_TRUE(parse_noting_repeats(R"({"a":1,"a":2)").value.is_discarded());
 }
 
 }  // namespace

@@ -125,10 +125,9 @@ const std::vector<Reader>& readers() {
 // Takes the text as a call body the way the entry points do and reads every key with every reader.
 void read_every_argument(const std::string& text) {
   if (framework::json_nested_deeper_than(text, framework::kMaxJsonDepth)) return;
-  json body = json::parse(text, nullptr, false);
-  if (body.is_discarded()) return;
-  (void)framework::find_repeated_member(text);
-  const CommandCall call{"fuzz", std::move(body), "main",
+  auto parsed = framework::parse_noting_repeats(text);
+  if (parsed.value.is_discarded()) return;
+  const CommandCall call{"fuzz", std::move(parsed.value), "main",
                          framework::Responder([](framework::CommandResponse) {})};
   const Args args(call);
   for (const auto key : kKeys) {

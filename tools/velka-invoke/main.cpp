@@ -66,27 +66,28 @@ struct Call {
 
 // A text nested too deeply is refused unread. A member the text gives twice in one object, which
 // the parsed body would hold only once, refuses the call as an argument error, as reading the
-// argument does: what the text says twice is not silently read once.
-std::optional<Call> parse_call(const std::string& name, const std::string& json_text) {
+// argument does: what the text says twice is not silently read once. The text is taken, so that
+// it is gone before the call runs: a call's JSON may be large.
+std::optional<Call> parse_call(const std::string& name, std::string json_text) {
   namespace framework = velka::framework;
   if (name.empty()) return std::nullopt;
   if (framework::json_nested_deeper_than(json_text, framework::kMaxJsonDepth)) {
     return Call{name, nullptr, framework::json_too_deep_error()};
   }
-  auto body = json_text.empty() ? nlohmann::json::object()
-                                : nlohmann::json::parse(json_text, nullptr, false);
-  if (body.is_discarded()) return std::nullopt;
+  if (json_text.empty()) return Call{name, nlohmann::json::object(), std::nullopt};
+  auto parsed = framework::parse_noting_repeats(json_text);
+  if (parsed.value.is_discarded()) return std::nullopt;
   std::optional<std::string> refusal;
-  if (auto repeated = framework::find_repeated_member(json_text)) {
+  if (const auto& repeated = parsed.repeated) {
     refusal = framework::invalid_args_error(name, repeated->argument,
                                             fmt::format("duplicate field `{}`", repeated->name));
   }
-  return Call{name, std::move(body), std::move(refusal)};
+  return Call{name, std::move(parsed.value), std::move(refusal)};
 }
 
-CommandResponse answer(headless::Runner& runner, const Call& call) {
+CommandResponse answer(headless::Runner& runner, Call call) {
   if (call.refusal) return velka::framework::error_answer(*call.refusal);
-  return runner.invoke(call.name, call.body);
+  return runner.invoke("main", call.name, std::move(call.body));
 }
 
 // The text members of the last object answer, for "${key}" references in later lines.
@@ -103,8 +104,8 @@ class AnswerFields {
     }
   }
 
-  // `text` with every "${key}" replaced; the error names the first unknown key.
-  std::expected<std::string, std::string> substitute(std::string text) const {
+  // Replaces every "${key}" in `text`; the error names the first unknown key.
+  std::expected<void, std::string> substitute(std::string& text) const {
     for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at)) {
       const auto end = text.find('}', at);
       if (end == std::string::npos) return std::unexpected(text.substr(at));
@@ -116,7 +117,7 @@ class AnswerFields {
       text.replace(at, end - at + 1, escaped);
       at += escaped.size();
     }
-    return text;
+    return {};
   }
 
  private:
@@ -133,7 +134,8 @@ bool run_script(headless::Runner& runner, std::istream& input) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     const auto space = line.find(' ');
     const std::string head = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    // The rest of the line, in place: a line may carry a large call.
+    std::string& rest = line.erase(0, space == std::string::npos ? line.size() : space + 1);
     if (head == "sleep") {
       char* end = nullptr;
       const double seconds = std::strtod(rest.c_str(), &end);
@@ -144,18 +146,17 @@ bool run_script(headless::Runner& runner, std::istream& input) {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       continue;
     }
-    const auto json_text = last_answer.substitute(rest);
-    if (!json_text) {
+    if (const auto substituted = last_answer.substitute(rest); !substituted) {
       fmt::print(stderr, "velka-invoke: line {}: no text field `{}` in the last answer\n", number,
-                 json_text.error());
+                 substituted.error());
       return false;
     }
-    auto call = parse_call(head, *json_text);
+    auto call = parse_call(head, std::move(rest));
     if (!call) {
       fmt::print(stderr, "velka-invoke: line {}: expected NAME JSON\n", number);
       return false;
     }
-    const auto response = answer(runner, *call);
+    const auto response = answer(runner, std::move(*call));
     print_line(headless::answer_line(response));
     last_answer.remember(response);
   }
@@ -187,9 +188,12 @@ int main(int argc, char** argv) {
 
   bool well_formed = true;
   if (std::string(argv[1]) == "-") {
+    // Standard input is read by the script alone: unsynchronised, std::cin reads a buffer at a
+    // time instead of a character at a time.
+    std::ios::sync_with_stdio(false);
     well_formed = run_script(runner, std::cin);
   } else if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
-    print_line(headless::answer_line(answer(runner, *call)));
+    print_line(headless::answer_line(answer(runner, std::move(*call))));
   } else {
     fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
     well_formed = false;

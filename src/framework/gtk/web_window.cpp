@@ -259,7 +259,7 @@ Status WebWindow::start_dragging() {
   return {};
 }
 
-void WebWindow::handle_call(const std::string& text) {
+void WebWindow::handle_call(std::string_view text) {
   json message = json::parse(text, nullptr, false);
   if (!message.is_object() || !message.contains("token") || message["token"] != token_) {
     fmt::print(stderr, "[Window] {}: dropped a call that did not come from its bridge\n", label_);

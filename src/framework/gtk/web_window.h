@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "framework/backend.h"
 #include "framework/command.h"
@@ -77,7 +78,7 @@ class WebWindow {
  private:
   void build_window(const WindowConfig& config);
   void build_web_view(const WindowConfig& config);
-  void handle_call(const std::string& text);
+  void handle_call(std::string_view text);
   void open_external(const std::string& url);
   void tell_page_moved();
   void disconnect();

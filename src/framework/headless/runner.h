@@ -21,8 +21,8 @@ class Runner {
 
   // Calls `name` as a page of window `label` and waits for the answer.
   CommandResponse invoke(const std::string& label, const std::string& name, InvokeBody body);
-  CommandResponse invoke(const std::string& name, const nlohmann::json& args) {
-    return invoke("main", name, args);
+  CommandResponse invoke(const std::string& name, nlohmann::json args) {
+    return invoke("main", name, std::move(args));
   }
 
   const AppHandle& app() const { return app_.handle(); }

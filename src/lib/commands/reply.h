@@ -38,6 +38,7 @@ using Command = void (*)(const framework::AppHandle& app, framework::CommandCall
 template <Body body>
 void replying(const framework::AppHandle& app, framework::CommandCall call) {
   answer(call, body(app, call));
+  framework::release_body(call.body);
 }
 
 }  // namespace velka::lib::commands
