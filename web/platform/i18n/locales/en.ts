@@ -971,6 +971,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Couldn't change the access mode.",
   "Remove {{name}}",
   "People with access",
+  // Notes list.
+  "Previous month",
+  "Next month",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
