@@ -5,10 +5,10 @@ import { PlaceholderPage } from "../platform/ui/PlaceholderPage";
 
 export { ActionsPage } from "./actions/ActionsPage";
 export { ChatPage } from "./chat/ChatPage";
+export { NotesListPage } from "./list/NotesListPage";
 export { MemoriesPage } from "./memory/MemoriesPage";
 export { TemplatesPage } from "./templates/TemplatesPage";
 
-export const NotesListPage = () => <PlaceholderPage page="NotesListPage" title="Notes" />;
 export const SharedNotesPage = () => (
   <PlaceholderPage page="SharedNotesPage" title="Shared with Me" />
 );

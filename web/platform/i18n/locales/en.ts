@@ -974,6 +974,7 @@ export const KEYS_ENGLISH_ONLY = [
   // Notes list.
   "Previous month",
   "Next month",
+  "More options",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
