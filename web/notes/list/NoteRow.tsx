@@ -183,6 +183,8 @@ export function NoteRow({
       className={joinClassNames(
         "group animate-fade-in relative flex items-start gap-3 rounded-xl px-3 py-2.5 [animation-fill-mode:both]",
         selected ? "bg-background-tertiary" : "hover:bg-background-secondary",
+        // The row fades in and so stacks on its own: an open menu lifts it over the next rows.
+        menuOpen && "z-30",
       )}
       style={{ animationDelay: `${delayMs}ms` }}
     >

@@ -63,7 +63,8 @@ export function NotesListDialogs({ page }: { page: NotesListPageState }) {
         }}
         onClose={() => page.setDatePickerOpen(false)}
       />
-      {page.labelFilterOpen && (
+      {/* The manager is a drawer under the dialogs' layer: the filter steps aside while it shows. */}
+      {page.labelFilterOpen && !page.labelManagerOpen && (
         <LabelFilter
           selected={feed.labelFilter}
           mode={feed.labelFilterMode}
