@@ -11,6 +11,7 @@ import {
   GitMerge,
   LoaderCircle,
 } from "lucide-react";
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import type { Label } from "../labels/label-service";
@@ -19,7 +20,8 @@ import type { TaskCount } from "./feed-queries";
 import type { FeedNote } from "./feed-types";
 import { taskChipLabel } from "./list-page-model";
 import { formatDuration, formatNoteTime } from "./note-format";
-import { NoteRowMenu, type NoteRowMenuProps } from "./NoteRowMenu";
+import { NoteRowMenu } from "./NoteRowMenu";
+import type { NoteRowHandlers } from "./use-notes-list-page";
 
 const LABELS_SHOWN = 3;
 
@@ -31,11 +33,12 @@ export interface NoteRowProps {
   menuOpen: boolean;
   taskCount: TaskCount | undefined;
   labelsById: ReadonlyMap<string, Label>;
-  /** The row's place in its group, for the fade-in. */
+  archivedView: boolean;
+  /** This note's audio is downloading. */
+  downloading: boolean;
+  /** When the row fades in. */
   delayMs: number;
-  onClick: () => void;
-  onToggleMenu: () => void;
-  menu: Omit<NoteRowMenuProps, "note" | "open" | "onToggle">;
+  handlers: NoteRowHandlers;
 }
 
 function StatusBadge({ status }: { status: string | null }) {
@@ -160,18 +163,18 @@ function LabelChips({
   );
 }
 
-export function NoteRow({
+export const NoteRow = memo(function NoteRow({
   note,
   now,
   selecting,
   selected,
   menuOpen,
+  archivedView,
+  downloading,
   taskCount,
   labelsById,
   delayMs,
-  onClick,
-  onToggleMenu,
-  menu,
+  handlers,
 }: NoteRowProps) {
   const { t } = useTranslation();
   const merged = note.audio_file_ids?.length ?? 0;
@@ -193,7 +196,7 @@ export function NoteRow({
         aria-pressed={selecting ? selected : undefined}
         className="absolute inset-0 rounded-xl"
         aria-label={note.title || t("Untitled Note")}
-        onClick={onClick}
+        onClick={() => (selecting ? handlers.toggleSelected(note.id) : handlers.open(note.id))}
       />
       <span className="pointer-events-none mt-0.5 shrink-0">
         <RowIcon note={note} selecting={selecting} selected={selected} />
@@ -224,7 +227,15 @@ export function NoteRow({
         </div>
         <LabelChips note={note} labelsById={labelsById} />
       </div>
-      {!selecting && <NoteRowMenu note={note} open={menuOpen} onToggle={onToggleMenu} {...menu} />}
+      {!selecting && (
+        <NoteRowMenu
+          note={note}
+          open={menuOpen}
+          archivedView={archivedView}
+          downloading={downloading}
+          handlers={handlers}
+        />
+      )}
     </div>
   );
-}
+});

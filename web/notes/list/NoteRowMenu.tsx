@@ -16,6 +16,7 @@ import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import type { FeedNote } from "./feed-types";
 import { hasDownloadableAudio } from "./use-note-row-actions";
+import type { NoteRowHandlers } from "./use-notes-list-page";
 
 export interface NoteRowMenuProps {
   note: FeedNote;
@@ -23,15 +24,7 @@ export interface NoteRowMenuProps {
   archivedView: boolean;
   /** This note's audio is downloading. */
   downloading: boolean;
-  onToggle: () => void;
-  onDismiss: () => void;
-  onRename: () => void;
-  onEditLabels: () => void;
-  onShare: () => void;
-  onDownload: () => void;
-  onArchive: () => void;
-  onUnarchive: () => void;
-  onDelete: () => void;
+  handlers: NoteRowHandlers;
 }
 
 interface MenuItem {
@@ -43,9 +36,10 @@ interface MenuItem {
   separatorBefore?: boolean;
 }
 
-export function NoteRowMenu(props: NoteRowMenuProps) {
+export function NoteRowMenu({ note, open, archivedView, downloading, handlers }: NoteRowMenuProps) {
   const { t } = useTranslation();
-  const { note, open, archivedView, downloading, onToggle, onDismiss } = props;
+  const { id } = note;
+  const onDismiss = handlers.closeMenu;
   const container = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -58,15 +52,15 @@ export function NoteRowMenu(props: NoteRowMenuProps) {
   }, [open, onDismiss]);
 
   const items: MenuItem[] = [
-    { label: "Rename", icon: Pencil, action: props.onRename },
-    { label: "Edit labels", icon: Tag, action: props.onEditLabels },
-    { label: "Share via Email", icon: Share2, action: props.onShare },
+    { label: "Rename", icon: Pencil, action: () => handlers.rename(id) },
+    { label: "Edit labels", icon: Tag, action: () => handlers.editLabels(id) },
+    { label: "Share via Email", icon: Share2, action: () => handlers.share(id) },
     ...(hasDownloadableAudio(note)
       ? [
           {
             label: "Download Audio",
             icon: Download,
-            action: props.onDownload,
+            action: () => handlers.download(note),
             disabled: downloading,
           },
         ]
@@ -75,11 +69,16 @@ export function NoteRowMenu(props: NoteRowMenuProps) {
       ? {
           label: "Unarchive",
           icon: ArchiveRestore,
-          action: props.onUnarchive,
+          action: () => handlers.unarchive(id),
           separatorBefore: true,
         }
-      : { label: "Archive", icon: Archive, action: props.onArchive, separatorBefore: true },
-    { label: "Delete", icon: Trash2, action: props.onDelete, danger: true },
+      : {
+          label: "Archive",
+          icon: Archive,
+          action: () => handlers.archive(id),
+          separatorBefore: true,
+        },
+    { label: "Delete", icon: Trash2, action: () => handlers.askDelete(id), danger: true },
   ];
 
   return (
@@ -93,7 +92,7 @@ export function NoteRowMenu(props: NoteRowMenuProps) {
           "rounded-lg p-1 text-foreground-secondary group-hover:opacity-100 hover:bg-background-tertiary focus-visible:opacity-100",
           open ? "opacity-100" : "opacity-0",
         )}
-        onClick={onToggle}
+        onClick={() => handlers.toggleMenu(id)}
       >
         <MoreHorizontal size={16} aria-hidden="true" />
       </button>

@@ -24,7 +24,7 @@ function ListBody({ page }: { page: NotesListPageState }) {
         now={now}
         onOpenEvent={recording.openOverlayWithEvent}
       />
-      <NoteDayGroups page={page} now={now} />
+      <NoteDayGroups page={page} />
       <div ref={endMarkerRef} className="h-px" aria-hidden="true" />
       {feed.loadingMore && (
         <div className="flex justify-center py-4" role="status" aria-label="Loading">

@@ -3,7 +3,7 @@
 import type { CalendarEvent } from "../../account/calendar-event";
 import type { StatusCounts } from "./feed-model";
 import { FEED_STATUSES, type FeedStatusKey } from "./feed-types";
-import { pillCount } from "./note-format";
+import { formatDate, pillCount } from "./note-format";
 
 export interface StatusPill {
   key: FeedStatusKey;
@@ -64,7 +64,7 @@ export function meetingDay(start: Date, now: Date, locale?: string): string {
   const days = Math.round((localMidnight(start) - localMidnight(now)) / 86_400_000);
   if (days === 0) return "Today";
   if (days === 1) return "Tomorrow";
-  return start.toLocaleDateString(locale, { weekday: "short", month: "short", day: "numeric" });
+  return formatDate(start, { weekday: "short", month: "short", day: "numeric" }, locale);
 }
 
 /** "All day", else the start and end times joined by " – ". */
@@ -74,7 +74,7 @@ export function meetingTimes(
 ): string {
   if (event.all_day) return "All day";
   const time = (value: string) =>
-    new Date(value).toLocaleTimeString(locale, { hour: "numeric", minute: "2-digit" });
+    formatDate(new Date(value), { hour: "numeric", minute: "2-digit" }, locale);
   return `${time(event.start_time)} – ${time(event.end_time)}`;
 }
 

@@ -1,6 +1,6 @@
 // What a note row's menu does to its note: rename, archive, unarchive, delete and download the
 // audio (one download at a time).
-import { useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AUDIO_DOWNLOAD_FAILED, fetchNoteAudioBytes } from "../audio/note-audio";
 import { audioFileBaseName, saveAudioToFile } from "../audio/save-audio";
@@ -20,48 +20,44 @@ export function useNoteRowActions(store: NotesFeedStore) {
   const [downloadingNoteId, setDownloadingNoteId] = useState<string | null>(null);
   const downloading = useRef(false);
 
-  const renameNote = async (id: string, text: string) => {
-    const title = text.trim();
-    store.setNoteTitle(id, title);
-    void writeNoteTitle(id, title).catch(ignore);
-  };
+  const operations = useMemo(() => {
+    const setArchived = (id: string, archived: boolean) => {
+      store.removeNotes([id]);
+      void writeNotesArchived([id], archived).catch(ignore);
+    };
+    return {
+      renameNote: async (id: string, text: string) => {
+        const title = text.trim();
+        store.setNoteTitle(id, title);
+        void writeNoteTitle(id, title).catch(ignore);
+      },
+      archiveNote: (id: string) => setArchived(id, true),
+      unarchiveNote: (id: string) => setArchived(id, false),
+      /** Resolves once the service answered; the note leaves the list only when it was deleted. */
+      deleteOneNote: async (id: string) => {
+        const { error } = await deleteNote(id).catch((failure: unknown) => ({ error: failure }));
+        if (!error) store.removeNotes([id]);
+      },
+      downloadNoteAudio: async (note: FeedNote) => {
+        const audio = note.audio_files;
+        if (!audio || !hasDownloadableAudio(note) || downloading.current) return;
+        downloading.current = true;
+        setDownloadingNoteId(note.id);
+        try {
+          const bytes = await fetchNoteAudioBytes(audio);
+          await saveAudioToFile(bytes, audioFileBaseName(note.title));
+        } catch (error) {
+          const message = error instanceof Error && error.message ? error.message : "";
+          window.alert(t(message || AUDIO_DOWNLOAD_FAILED));
+        } finally {
+          downloading.current = false;
+          setDownloadingNoteId(null);
+        }
+      },
+    };
+  }, [store, t]);
 
-  const setArchived = (id: string, archived: boolean) => {
-    store.removeNotes([id]);
-    void writeNotesArchived([id], archived).catch(ignore);
-  };
-
-  /** Resolves once the service answered; the note leaves the list only when it was deleted. */
-  const deleteOneNote = async (id: string) => {
-    const { error } = await deleteNote(id).catch((failure: unknown) => ({ error: failure }));
-    if (!error) store.removeNotes([id]);
-  };
-
-  const downloadNoteAudio = async (note: FeedNote) => {
-    const audio = note.audio_files;
-    if (!audio || !hasDownloadableAudio(note) || downloading.current) return;
-    downloading.current = true;
-    setDownloadingNoteId(note.id);
-    try {
-      const bytes = await fetchNoteAudioBytes(audio);
-      await saveAudioToFile(bytes, audioFileBaseName(note.title));
-    } catch (error) {
-      const message = error instanceof Error && error.message ? error.message : "";
-      window.alert(t(message || AUDIO_DOWNLOAD_FAILED));
-    } finally {
-      downloading.current = false;
-      setDownloadingNoteId(null);
-    }
-  };
-
-  return {
-    downloadingNoteId,
-    renameNote,
-    archiveNote: (id: string) => setArchived(id, true),
-    unarchiveNote: (id: string) => setArchived(id, false),
-    deleteOneNote,
-    downloadNoteAudio,
-  };
+  return { downloadingNoteId, ...operations };
 }
 
 export type NoteRowActions = ReturnType<typeof useNoteRowActions>;

@@ -1,6 +1,7 @@
 // The notes list page's state beside the feed: the open row menu, the dialogs and the note each
 // is bound to, selection mode, the "Link copied" toast, and the row actions.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "react-router";
 import { useRecording } from "../../recording/RecordingProvider";
 import type { FeedNote, ViewMode } from "./feed-types";
 import { toggleAllSelection } from "./list-page-model";
@@ -9,50 +10,57 @@ import { useNotesFeed } from "./use-notes-feed";
 
 export const LINK_COPIED_MS = 2000;
 
+/** What a note row asks of the page; the same object for the page's life, so that rows whose
+ *  own values did not change skip drawing. */
+export interface NoteRowHandlers {
+  open(id: string): void;
+  toggleSelected(id: string): void;
+  toggleMenu(id: string): void;
+  closeMenu(): void;
+  rename(id: string): void;
+  editLabels(id: string): void;
+  share(id: string): void;
+  download(note: FeedNote): void;
+  archive(id: string): void;
+  unarchive(id: string): void;
+  askDelete(id: string): void;
+}
+
 /** A flag that clears itself `ms` after each `show`. */
 function useTransientFlag(ms: number): [boolean, () => void] {
   const [visible, setVisible] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
-  const show = () => {
+  const show = useCallback(() => {
     clearTimeout(timer.current);
     setVisible(true);
     timer.current = setTimeout(() => setVisible(false), ms);
-  };
+  }, [ms]);
   return [visible, show];
 }
 
-function useSelection() {
-  const [selecting, setSelecting] = useState(false);
-  const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
-  return {
-    selecting,
-    selection,
-    enter: () => {
-      setSelection(new Set());
-      setSelecting(true);
-    },
-    leave: () => {
-      setSelecting(false);
-      setSelection(new Set());
-    },
-    toggle: (id: string) =>
-      setSelection((current) => {
-        const next = new Set(current);
-        if (!next.delete(id)) next.add(id);
-        return next;
-      }),
-    toggleAll: (visibleIds: readonly string[]) =>
-      setSelection((current) => toggleAllSelection(current, visibleIds)),
-  };
+const MINUTE_MS = 60_000;
+
+/** The time, renewed each minute: rows write their times to the minute, and the same moment
+ *  for a minute lets rows whose values did not change skip drawing. */
+function useMinuteClock(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(new Date()), MINUTE_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
 }
 
 export function useNotesListPage() {
   const recording = useRecording();
+  const navigate = useNavigate();
   const feed = useNotesFeed({ overlayVisible: recording.overlayVisible });
   const { store } = feed;
   const actions = useNoteRowActions(store);
-  const selection = useSelection();
+  const { downloadNoteAudio, archiveNote, unarchiveNote } = actions;
+  const [selecting, setSelecting] = useState(false);
+  const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
   const [openMenuNoteId, setOpenMenuNoteId] = useState<string | null>(null);
   const [deleteNoteId, setDeleteNoteId] = useState<string | null>(null);
   const [renameNoteId, setRenameNoteId] = useState<string | null>(null);
@@ -62,6 +70,34 @@ export function useNotesListPage() {
   const [labelFilterOpen, setLabelFilterOpen] = useState(false);
   const [labelManagerOpen, setLabelManagerOpen] = useState(false);
   const [linkCopiedVisible, showLinkCopied] = useTransientFlag(LINK_COPIED_MS);
+  const rowsNow = useMinuteClock();
+
+  const rowHandlers = useMemo<NoteRowHandlers>(
+    () => ({
+      open: (id) => void navigate(`/notes/${id}`),
+      toggleSelected: (id) =>
+        setSelection((current) => {
+          const next = new Set(current);
+          if (!next.delete(id)) next.add(id);
+          return next;
+        }),
+      toggleMenu: (id) => setOpenMenuNoteId((current) => (current === id ? null : id)),
+      closeMenu: () => setOpenMenuNoteId(null),
+      rename: setRenameNoteId,
+      editLabels: setLabelsNoteId,
+      share: setShareNoteId,
+      download: (note) => void downloadNoteAudio(note),
+      archive: archiveNote,
+      unarchive: unarchiveNote,
+      askDelete: setDeleteNoteId,
+    }),
+    [navigate, downloadNoteAudio, archiveNote, unarchiveNote],
+  );
+
+  const leaveSelection = () => {
+    setSelecting(false);
+    setSelection(new Set());
+  };
 
   /** The notes on show, search results first: the dialogs bound to a note follow it here. */
   const notesOnShow = useMemo(() => {
@@ -71,26 +107,37 @@ export function useNotesListPage() {
     }
     return byId;
   }, [feed.searchResults, feed.notes]);
-  const closeMenu = useCallback(() => setOpenMenuNoteId(null), []);
   const noteOnShow = (id: string | null) => (id === null ? null : (notesOnShow.get(id) ?? null));
 
   return {
     recording,
     feed,
     actions,
+    rowHandlers,
+    rowsNow,
     selection: {
-      ...selection,
+      selecting,
+      selection,
       enter: () => {
-        selection.enter();
+        setSelection(new Set());
+        setSelecting(true);
         setOpenMenuNoteId(null);
       },
-      toggleAll: () => selection.toggleAll(feed.visibleNotes.map((note) => note.id)),
+      leave: leaveSelection,
+      /** "All" / "Deselect". */
+      toggleAll: () =>
+        setSelection((current) =>
+          toggleAllSelection(
+            current,
+            feed.visibleNotes.map((note) => note.id),
+          ),
+        ),
     },
     setViewMode: (viewMode: ViewMode) => {
-      selection.leave();
+      leaveSelection();
       store.setViewMode(viewMode);
     },
-    menu: { openNoteId: openMenuNoteId, setOpenNoteId: setOpenMenuNoteId, close: closeMenu },
+    openMenuNoteId,
     deleteNoteId,
     setDeleteNoteId,
     confirmDelete: async () => {
