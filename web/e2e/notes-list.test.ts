@@ -10,7 +10,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
 import { DesktopHost, type HostCommand } from "./desktop-host";
-import { sidewaysOverflow } from "./layout";
+import { checkLayoutAndShoot } from "./layout";
 import { startPagesSession, type PagesSession } from "./pages-session";
 import { PASSWORD, signInByForm } from "./sign-in";
 
@@ -64,18 +64,12 @@ async function signedInList(
   return { page, host };
 }
 
-async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
-        .map((animation) => animation.finished),
-    ),
+const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+  checkLayoutAndShoot(
+    page,
+    join(screenshots, `notes-list-${name}-${viewport.width}.png`),
+    viewport,
   );
-  await page.screenshot({ path: join(screenshots, `notes-list-${name}-${viewport.width}.png`) });
-}
 
 const daysAgo = (days: number, hour = 10) => {
   const date = new Date(Date.now() - days * DAY_MS);

@@ -63,7 +63,7 @@ export function useNotesFeed({ overlayVisible, sources = defaultFeedSources }: N
 
   // Each value is worked out again only when what it reads changes: a long list is not grouped
   // anew when only a loading flag flips.
-  const { notes, searchResults, pendingRows, searchText } = state;
+  const { notes, searchResults, pendingRows } = state;
   const { dateFilter, customStart, customEnd, labelFilter, labelFilterMode, statusFilter } = state;
   const shown = useMemo(() => {
     const now = new Date();
@@ -88,15 +88,7 @@ export function useNotesFeed({ overlayVisible, sources = defaultFeedSources }: N
     }),
     [pendingRows, notes, statusFilter],
   );
-  const active = filtersActive(searchText, {
-    dateFilter,
-    customStart,
-    customEnd,
-    labelFilter,
-    labelFilterMode,
-    statusFilter,
-  });
-  const derived = { ...shown, ...counts, filtersActive: active };
+  const derived = { ...shown, ...counts, filtersActive: filtersActive(state.searchText, state) };
 
   /** Puts the snapshot's scroll offset on the list's scroll area when it first shows. */
   const scrollAreaRef = useCallback(
