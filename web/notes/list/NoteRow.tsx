@@ -11,7 +11,7 @@ import {
   GitMerge,
   LoaderCircle,
 } from "lucide-react";
-import { memo } from "react";
+import { memo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import type { Label } from "../labels/label-service";
@@ -177,6 +177,7 @@ export const NoteRow = memo(function NoteRow({
   handlers,
 }: NoteRowProps) {
   const { t } = useTranslation();
+  const [shown, setShown] = useState(false);
   const merged = note.audio_file_ids?.length ?? 0;
   const date = note.recorded_at ?? note.created_at;
   const duration = formatDuration(note.audio_files?.duration_sec);
@@ -184,12 +185,17 @@ export const NoteRow = memo(function NoteRow({
     <div
       data-note-id={note.id}
       className={joinClassNames(
-        "group animate-fade-in relative flex items-start gap-3 rounded-xl px-3 py-2.5 [animation-fill-mode:both]",
+        "group relative flex items-start gap-3 rounded-xl px-3 py-2.5",
+        // Once faded in, the row drops its animation: thousands of finished ones slow the page.
+        !shown && "animate-fade-in [animation-fill-mode:backwards]",
         selected ? "bg-background-tertiary" : "hover:bg-background-secondary",
         // The row fades in and so stacks on its own: an open menu lifts it over the next rows.
         menuOpen && "z-30",
       )}
-      style={{ animationDelay: `${delayMs}ms` }}
+      style={shown ? undefined : { animationDelay: `${delayMs}ms` }}
+      onAnimationEnd={(event) => {
+        if (event.target === event.currentTarget) setShown(true);
+      }}
     >
       <button
         type="button"
