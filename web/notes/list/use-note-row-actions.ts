@@ -59,5 +59,3 @@ export function useNoteRowActions(store: NotesFeedStore) {
 
   return { downloadingNoteId, ...operations };
 }
-
-export type NoteRowActions = ReturnType<typeof useNoteRowActions>;

@@ -8,7 +8,7 @@ import { toggleAllSelection } from "./list-page-model";
 import { useNoteRowActions } from "./use-note-row-actions";
 import { useNotesFeed } from "./use-notes-feed";
 
-export const LINK_COPIED_MS = 2000;
+const LINK_COPIED_MS = 2000;
 
 /** What a note row asks of the page; the same object for the page's life, so that rows whose
  *  own values did not change skip drawing. */
