@@ -1,12 +1,14 @@
 #!/bin/sh
-# The activity commands as the pages' wrappers send them (the web tests keep those calls as a
-# script) answer what the kept answers say, on a fresh activity store.
+# Commands as the pages' wrappers send them (the web tests keep those calls as a script,
+# FIXTURES/NAME.invoke) answer what the kept answers say (NAME.answers), on a fresh data folder.
+# NAME is "activity-commands" unless given.
 set -eu
 invoke=$1
 fixtures=$2
+name=${3:-activity-commands}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data"
 
-"$invoke" - <"$fixtures/activity-commands.invoke" >"$work/answers" 2>"$work/log"
-diff -u "$fixtures/activity-commands.answers" "$work/answers"
+"$invoke" - <"$fixtures/$name.invoke" >"$work/answers" 2>"$work/log"
+diff -u "$fixtures/$name.answers" "$work/answers"

@@ -17,6 +17,7 @@ import {
 } from "./http";
 import type { MemoryFault } from "./memory-faults";
 import { seedMemoryLibrarySync, type MemorySeed, type SeededMemoryLibrary } from "./memory-seed";
+import type { IntegrationProvider, ProviderAccountSeed } from "./oauth-providers";
 import { finishProcessing, type ProcessingOutcome } from "./process-note";
 import type { RealtimeChannelInfo } from "./realtime/service";
 import { parseQuery } from "./rest/parse";
@@ -107,6 +108,12 @@ export class StandinControl {
   /** The account that the provider's sign-in page signs in as; null cancels every sign-in. */
   setProviderAccount(provider: string, email: string | null): void {
     this.state.accounts.setProviderAccountSync(provider, email);
+  }
+
+  /** The account an integration provider's sign-in page signs in as, with the Linear teams or
+   *  the Notion and Slack destinations it holds; null makes its sign-ins cancelled. */
+  setIntegrationAccount(provider: IntegrationProvider, seed: ProviderAccountSeed | null): void {
+    this.state.integrations.setAccount(provider, seed);
   }
 
   /** What "referral-code" answers the user: the invite link and the credit in cents. */
@@ -423,6 +430,14 @@ function route(
       control.setProviderAccount(
         String(body.provider),
         typeof body.email === "string" ? body.email : null,
+      );
+      return empty(204);
+    }
+    case "POST /integration-accounts": {
+      const body = bodyRecord(request);
+      control.setIntegrationAccount(
+        String(body.provider) as IntegrationProvider,
+        isRecord(body.account) ? (body.account as unknown as ProviderAccountSeed) : null,
       );
       return empty(204);
     }

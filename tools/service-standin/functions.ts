@@ -6,13 +6,24 @@ import { deleteAccountFunction } from "./delete-account";
 import type { HeldRequests } from "./faults";
 import { HttpError, json, readJson, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, type Caller } from "./identity";
+import {
+  calendarAuthFunction,
+  calendarSyncFunction,
+  noteExportAuthFunction,
+  noteExportPushFunction,
+  taskAuthFunction,
+} from "./integration-functions";
 import { submitFeedbackFunction } from "./feedback";
+import { generateSummaryFunction } from "./generate-summary";
 import { memoryFunction } from "./memory";
+import { mergeNotesFunction } from "./merge-notes";
 import { sendCodeFunction, verifyCodeFunction } from "./one-time-codes";
 import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 import { shareNoteFunction } from "./share-note";
+import { getSharedNoteFunction, importSharedNoteFunction } from "./shared-notes";
+import { speakersFunction } from "./speakers";
 import { taskPushFunction } from "./task-push";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -29,25 +40,39 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "auth-send-otp": sendCodeFunction,
   "auth-verify-otp": verifyCodeFunction,
   "delete-account": deleteAccountFunction,
+  "get-shared-note": getSharedNoteFunction,
+  "import-shared-note": importSharedNoteFunction,
   "chat": chatFunction,
   "create-note-from-upload": createNoteFromUpload,
+  "generate-summary": generateSummaryFunction,
   "memory": memoryFunction,
+  "merge-notes": mergeNotesFunction,
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "share-note": shareNoteFunction,
+  "speakers": speakersFunction,
   "submit-feedback": submitFeedbackFunction,
   "task-management-push": taskPushFunction,
+  "task-management-auth": taskAuthFunction,
+  "calendar-auth": calendarAuthFunction,
+  "calendar-sync": calendarSyncFunction,
+  "note-export-auth": noteExportAuthFunction,
+  "note-export-push": noteExportPushFunction,
   "assemblyai-token": (state, caller) => Promise.resolve(state.streaming.tokenFunction(caller)),
 };
 
 export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
 
-/** Functions that also answer GET and DELETE; every other one answers POST only. */
-const ANY_METHOD_FUNCTIONS = new Set(["share-note"]);
-const ANY_METHODS = new Set(["GET", "POST", "DELETE"]);
+/** The methods of functions that answer more than POST, or other than POST. */
+const FUNCTION_METHODS: Record<string, ReadonlySet<string>> = {
+  "share-note": new Set(["GET", "POST", "DELETE"]),
+  "get-shared-note": new Set(["GET"]),
+  "speakers": new Set(["GET", "POST"]),
+};
 
 function acceptsMethod(name: string, method: string): boolean {
-  return method === "POST" || (ANY_METHOD_FUNCTIONS.has(name) && ANY_METHODS.has(method));
+  const methods = Object.hasOwn(FUNCTION_METHODS, name) ? FUNCTION_METHODS[name] : undefined;
+  return methods ? methods.has(method) : method === "POST";
 }
 
 /** A function's answer set by a test: deterministic, with no behaviour of its own. */

@@ -1,4 +1,9 @@
 export { startStandin, type Standin, type StandinOptions } from "./server";
+export {
+  integrationBuildSettings,
+  type IntegrationProvider,
+  type ProviderAccountSeed,
+} from "./oauth-providers";
 export type {
   BucketSpec,
   ReferralSeed,

@@ -19,6 +19,7 @@ import { FUNCTIONS_PREFIX, handleFunctions } from "./functions";
 import { HttpError, isRecord, json, type StandinRequest, type StandinResponse } from "./http";
 import { identifyCaller, requireApiKey } from "./identity";
 import { STANDIN_MARKER } from "./marker";
+import { PROVIDERS_PREFIX, WEB_APP_PREFIX, webAppPage } from "./oauth-providers";
 import { REALTIME_PATH } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import { handleRest, REST_PREFIX } from "./rest/handler";
@@ -203,6 +204,11 @@ class StandinServer {
     }
     const request: StandinRequest = { ...checked, body: await readBody(message) };
     entry.body = loggedBody(request);
+    // The integrations' sign-in pages and the maker's web pages: browser pages, no API key.
+    if (underPrefix(path, PROVIDERS_PREFIX)) {
+      return this.state.integrations.authorize(request, `${this.state.baseUrl}${WEB_APP_PREFIX}`);
+    }
+    if (underPrefix(path, WEB_APP_PREFIX)) return webAppPage(request);
     if (!OPEN_PATHS.has(path) && !isOpenStoragePath(method, path)) {
       requireApiKey(this.state, request);
     }

@@ -8,6 +8,7 @@ import { Faults, HeldRequests } from "./faults";
 import { FunctionScripts } from "./functions";
 import { JwtSigner } from "./jwt";
 import { MemoryFaults } from "./memory-faults";
+import { IntegrationProviders } from "./oauth-providers";
 import { RealtimeService } from "./realtime/service";
 import { Catalogue } from "./rest/catalogue";
 import type { ObjectFiles } from "./storage/files";
@@ -45,6 +46,8 @@ export class StandinState {
   /** Scripted answers of single actions of the "memory" function, by action. */
   readonly memoryScripts = new FunctionScripts();
   readonly chatScripts = new ChatScripts();
+  /** The integrations' scripted sign-in providers. */
+  readonly integrations = new IntegrationProviders(this.clock);
   readonly requests: LoggedRequest[] = [];
   readonly tusWrites: TusWrite[] = [];
   accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;
@@ -83,6 +86,7 @@ export class StandinState {
     this.memoryFaults.clear();
     this.memoryScripts.clear();
     this.chatScripts.clear();
+    this.integrations.reset();
     this.requests.length = 0;
     this.tusWrites.length = 0;
     this.accessTokenTtlSeconds = DEFAULT_ACCESS_TOKEN_TTL_SECONDS;

@@ -2,74 +2,36 @@
 // test's hand: a calendar meeting's reminder toast opens 10 s before its start and its "Start
 // note-taking" starts a take linked to the meeting; a detected meeting with auto-record on starts
 // a take, and its end with the countdown switch opens the auto-stop toast.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
-import { FakeRecordingEngine } from "../recording/fake-recording-engine";
-import { DesktopHost } from "./desktop-host";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { signInByForm } from "./sign-in";
+import { describe, expect, it, vi } from "vitest";
+import type { DesktopHost } from "./desktop-host";
+import type { Viewport } from "./pages-session";
+import { takesSuite } from "./takes-suite";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const SETTLE = { timeout: 30_000, interval: 100 };
 
 describe("meetings in the main window", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let folder: string;
-  let userId: string;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    standin = session.standin;
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    standin.control.reset();
-    userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-    folder = mkdtempSync(join(tmpdir(), "velka-e2e-meetings-"));
-    failures = [];
-  });
-
-  afterEach(() => rmSync(folder, { recursive: true, force: true }));
+  const takes = takesSuite("velka-e2e-meetings-", WIDE);
 
   function switchesOn(switches: Record<string, boolean>) {
-    standin.control.insertRows("user_settings", [{ user_id: userId, ...switches }]);
+    takes.standin.control.insertRows("user_settings", [{ user_id: takes.userId, ...switches }]);
   }
 
   /** A calendar meeting starting `seconds` from the stand-in's now; answers its id and start. */
   function meetingIn(seconds: number, title: string): { id: string; start: number } {
-    const [row] = standin.control.sql(
+    const [row] = takes.standin.control.sql(
       `INSERT INTO calendar_events (user_id, title, start_time, end_time)
        VALUES ($1, $2, now() + make_interval(secs => $3), now() + make_interval(secs => $3 + 1800))
        RETURNING id, start_time`,
-      [userId, title, seconds],
+      [takes.userId, title, seconds],
     );
     return { id: String(row.id), start: new Date(row.start_time as string).getTime() };
   }
 
   /** A signed-in main window on the notes list whose clock the test drives. */
-  async function signedInWindow(viewport: { width: number; height: number }) {
-    const page = await session.chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    await page.clock.install();
-    const host = await DesktopHost.attach(page, { engine: new FakeRecordingEngine(folder) });
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${session.server.origin}/login`);
-    await signInByForm(page, "ada@example.com", PASSWORD);
-    return { page, host };
-  }
+  const signedInWindow = (viewport: Viewport) =>
+    takes.signedInWindow(viewport, { prepare: (page) => page.clock.install() });
 
   const opened = (host: DesktopHost) =>
     host.argsOf("plugin:webview|create_webview_window").map((args) => {
@@ -85,7 +47,9 @@ describe("meetings in the main window", () => {
     await vi.waitFor(
       () =>
         expect(
-          standin.control.requests().some((request) => request.path.endsWith("/calendar_events")),
+          takes.standin.control
+            .requests()
+            .some((request) => request.path.endsWith("/calendar_events")),
         ).toBe(true),
       SETTLE,
     );
@@ -111,7 +75,7 @@ describe("meetings in the main window", () => {
     expect(
       await page.evaluate(() => localStorage.getItem("velka_desktop_meeting_manual_start_count")),
     ).toBe("1");
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 
   it("wide: a detected meeting with auto-record on starts a take, and its end opens the countdown", async () => {
@@ -132,6 +96,6 @@ describe("meetings in the main window", () => {
       expect(countdown?.query.get("reason")).toBe("meeting-ended");
     }, SETTLE);
     expect(host.argsOf("stop_recording")).toHaveLength(0);
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 });

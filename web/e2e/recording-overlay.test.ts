@@ -2,19 +2,12 @@
 // desktop host whose fake engine records a fixture file: "Quick note", a pasted screenshot and a
 // highlight become chips, a past meeting is linked from the picker, and Stop ends the take as one
 // note with its two markers, the screenshot's object and the meeting's link.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
-import { FakeRecordingEngine } from "../recording/fake-recording-engine";
-import { DesktopHost } from "./desktop-host";
+import { describe, expect, it, vi } from "vitest";
 import { sidewaysOverflow } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { signInByForm } from "./sign-in";
+import { takesSuite } from "./takes-suite";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const SETTLE = { timeout: 30_000, interval: 100 };
@@ -34,28 +27,7 @@ async function pasteScreenshot(page: Page): Promise<void> {
 }
 
 describe("the recording overlay", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let folder: string;
-  let userId: string;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    standin = session.standin;
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    standin.control.reset();
-    userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-    folder = mkdtempSync(join(tmpdir(), "velka-e2e-overlay-"));
-    failures = [];
-  });
-
-  afterEach(() => rmSync(folder, { recursive: true, force: true }));
+  const takes = takesSuite("velka-e2e-overlay-", WIDE);
 
   it.each([
     ["450 x 900", "light", NARROW],
@@ -63,11 +35,13 @@ describe("the recording overlay", () => {
   ] as const)(
     "at %s in the %s theme a take with two markers and a meeting becomes one note",
     async (_, theme, viewport) => {
-      standin.control.insertRows("user_settings", [{ user_id: userId, theme_mode: theme }]);
+      takes.standin.control.insertRows("user_settings", [
+        { user_id: takes.userId, theme_mode: theme },
+      ]);
       const now = Date.now();
-      const [meeting] = standin.control.insertRows("calendar_events", [
+      const [meeting] = takes.standin.control.insertRows("calendar_events", [
         {
-          user_id: userId,
+          user_id: takes.userId,
           title: "Design review",
           start_time: new Date(now - HOUR).toISOString(),
           end_time: new Date(now).toISOString(),
@@ -75,22 +49,14 @@ describe("the recording overlay", () => {
           conference_url: "https://meet.example.com/abc",
         },
         {
-          user_id: userId,
+          user_id: takes.userId,
           title: "Planning",
           start_time: new Date(now + 2 * HOUR).toISOString(),
           end_time: new Date(now + 3 * HOUR).toISOString(),
         },
       ]);
 
-      const page = await session.chromium.context.newPage();
-      await page.setViewportSize(viewport);
-      page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-      const host = await DesktopHost.attach(page, { engine: new FakeRecordingEngine(folder) });
-      await page.addInitScript(() =>
-        localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-      );
-      await page.goto(`${session.server.origin}/login`);
-      await signInByForm(page, "ada@example.com", PASSWORD);
+      const { page, host } = await takes.signedInWindow(viewport);
 
       await page.getByRole("button", { name: "Quick note" }).click();
       const overlay = page.getByTestId("recording-overlay");
@@ -124,40 +90,38 @@ describe("the recording overlay", () => {
       await overlay.getByRole("button", { name: "Stop", exact: true }).click();
       await overlay.waitFor({ state: "detached" });
       await vi.waitFor(() => {
-        expect(standin.control.rows("notes")).toHaveLength(1);
-        expect(standin.control.rows("recording_markers")).toHaveLength(2);
-        expect(standin.control.rows("note_calendar_events")).toHaveLength(1);
+        expect(takes.standin.control.rows("notes")).toHaveLength(1);
+        expect(takes.standin.control.rows("recording_markers")).toHaveLength(2);
+        expect(takes.standin.control.rows("note_calendar_events")).toHaveLength(1);
       }, SETTLE);
 
-      const [note] = standin.control.rows("notes");
-      const markers = standin.control.rows("recording_markers");
+      const [note] = takes.standin.control.rows("notes");
+      const markers = takes.standin.control.rows("recording_markers");
       expect(markers.map((row) => row.type).sort()).toEqual(["image", "tag"]);
-      for (const row of markers) expect(row).toMatchObject({ note_id: note.id, user_id: userId });
-      const [object] = standin.control.objects("marker-images");
-      expect(standin.control.objects("marker-images")).toHaveLength(1);
-      expect(object.name).toMatch(new RegExp(`^${userId}/${note.id}/[0-9a-f-]+\\.png$`));
+      for (const row of markers)
+        expect(row).toMatchObject({ note_id: note.id, user_id: takes.userId });
+      const [object] = takes.standin.control.objects("marker-images");
+      expect(takes.standin.control.objects("marker-images")).toHaveLength(1);
+      expect(object.name).toMatch(new RegExp(`^${takes.userId}/${note.id}/[0-9a-f-]+\\.png$`));
       expect(markers.find((row) => row.type === "image")).toMatchObject({
         image_storage_path: object.name,
         label: null,
       });
       expect(markers.find((row) => row.type === "tag")).toMatchObject({ label: "Highlight" });
-      expect(standin.control.rows("note_calendar_events")).toEqual([
+      expect(takes.standin.control.rows("note_calendar_events")).toEqual([
         expect.objectContaining({
           note_id: note.id,
           calendar_event_id: meeting.id,
-          user_id: userId,
+          user_id: takes.userId,
         }),
       ]);
       expect(host.argsOf("stop_recording")).toHaveLength(1);
-      expect(failures).toEqual([]);
+      expect(takes.failures).toEqual([]);
     },
   );
 
   it("shows the pill with the overlay hidden and the upload card over the overlay", async () => {
-    const page = await session.chromium.context.newPage();
-    await page.setViewportSize(NARROW);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    const host = await DesktopHost.attach(page, { engine: new FakeRecordingEngine(folder) });
+    const { page, host } = await takes.signedInWindow(NARROW);
     // The upload stays at its first step until the test lets it go on.
     let compress = () => {};
     const original = host.engine!.commands["compress_recording_file_opus"];
@@ -165,11 +129,6 @@ describe("the recording overlay", () => {
       "compress_recording_file_opus",
       (args) => new Promise((resolve) => (compress = () => resolve(original(args)))),
     );
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${session.server.origin}/login`);
-    await signInByForm(page, "ada@example.com", PASSWORD);
 
     await page.getByRole("button", { name: "Quick note" }).click();
     await page.getByTestId("recording-overlay").and(page.locator('[data-shown="true"]')).waitFor();
@@ -197,8 +156,8 @@ describe("the recording overlay", () => {
     expect(await pill.count()).toBe(0);
     await page.screenshot({ path: join(screenshots, "upload-card-over-overlay-450.png") });
     compress();
-    await vi.waitFor(() => expect(standin.control.rows("notes")).toHaveLength(1), SETTLE);
+    await vi.waitFor(() => expect(takes.standin.control.rows("notes")).toHaveLength(1), SETTLE);
     await card.waitFor({ state: "detached" });
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 });

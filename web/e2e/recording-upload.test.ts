@@ -3,16 +3,13 @@
 // one note and one stored object, also when an answer of the upload is lost; and the start-up
 // sweep keeps the files that pending recordings and kept copies name.
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it, vi } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import type { DesktopHost } from "./desktop-host";
-import { openWithHost, startPagesSession, type PagesSession } from "./pages-session";
-import { PASSWORD, signInByForm } from "./sign-in";
+import { takesSuite } from "./takes-suite";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -23,34 +20,7 @@ const SETTLE = { timeout: 30_000, interval: 100 };
 const screenshots = join(__dirname, "screenshots");
 
 describe("a take becomes a note", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let folder: string;
-  let userId: string;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    ({ standin, failures } = session);
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    standin.control.reset();
-    userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-    folder = mkdtempSync(join(tmpdir(), "velka-e2e-takes-"));
-  });
-
-  afterEach(() => rmSync(folder, { recursive: true, force: true }));
-
-  /** A fresh window at `viewport` with the desktop host, signed in on the notes list. */
-  async function signedInWindow(viewport = WIDE, engine = new FakeRecordingEngine(folder)) {
-    const { page, host } = await openWithHost(session, "/login", { viewport, host: { engine } });
-    await signInByForm(page, "ada@example.com", PASSWORD);
-    return { page, host, engine };
-  }
+  const takes = takesSuite("velka-e2e-takes-", WIDE);
 
   const stored = (page: Page, key: string) =>
     page.evaluate((name) => JSON.parse(localStorage.getItem(name) ?? "[]") as unknown[], key);
@@ -73,23 +43,23 @@ describe("a take becomes a note", () => {
   /** Waits until the pipeline has finished: the note exists and the kept copy is recorded. */
   async function uploaded(page: Page, oggPath: string) {
     await vi.waitFor(async () => {
-      expect(standin.control.rows("notes")).toHaveLength(1);
+      expect(takes.standin.control.rows("notes")).toHaveLength(1);
       expect(await stored(page, KEPT_KEY)).toEqual([oggPath]);
     }, SETTLE);
   }
 
   function expectOneNoteHolding(oggPath: string) {
-    const [object] = standin.control.objects("audio");
-    expect(standin.control.objects("audio")).toHaveLength(1);
-    expect(object.name.startsWith(`${userId}/`)).toBe(true);
-    expect(standin.control.objectBytes("audio", object.name).equals(readFileSync(oggPath))).toBe(
-      true,
-    );
-    expect(standin.control.rows("notes")).toEqual([
-      expect.objectContaining({ user_id: userId, status: "pending", created_via: "desktop" }),
+    const [object] = takes.standin.control.objects("audio");
+    expect(takes.standin.control.objects("audio")).toHaveLength(1);
+    expect(object.name.startsWith(`${takes.userId}/`)).toBe(true);
+    expect(
+      takes.standin.control.objectBytes("audio", object.name).equals(readFileSync(oggPath)),
+    ).toBe(true);
+    expect(takes.standin.control.rows("notes")).toEqual([
+      expect.objectContaining({ user_id: takes.userId, status: "pending", created_via: "desktop" }),
     ]);
-    expect(standin.control.rows("audio_files")).toEqual([
-      expect.objectContaining({ user_id: userId, storage_path: object.name, source: "mic" }),
+    expect(takes.standin.control.rows("audio_files")).toEqual([
+      expect.objectContaining({ user_id: takes.userId, storage_path: object.name, source: "mic" }),
     ]);
   }
 
@@ -97,7 +67,7 @@ describe("a take becomes a note", () => {
     ["450 x 900", NARROW],
     ["wide", WIDE],
   ])("at %s a stopped take ends as one note row and one object", async (_, viewport) => {
-    const { page, host, engine } = await signedInWindow(viewport);
+    const { page, host, engine } = await takes.signedInWindow(viewport);
     const oggPath = await recordAndStop(page, host);
     await uploaded(page, oggPath);
 
@@ -107,15 +77,15 @@ describe("a take becomes a note", () => {
     expect(engine.takeFiles()).toEqual([oggPath.split("/").pop()]);
     expect(await stored(page, PENDING_KEY)).toEqual([]);
     expect(host.argsOf("set_tray_recording")).toContainEqual({ active: true });
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 
   it.each([
     ["450 x 900", NARROW],
     ["wide", WIDE],
   ])("at %s Import turns the picked file into a note and keeps the file", async (_, viewport) => {
-    const { page, host, engine } = await signedInWindow(viewport);
-    const picked = join(folder, "Interview 2025.mp3");
+    const { page, host, engine } = await takes.signedInWindow(viewport);
+    const picked = join(takes.folder, "Interview 2025.mp3");
     writeFileSync(picked, "the user's own recording");
     let choose = (_path: string) => {};
     host.handle("plugin:dialog|open", () => new Promise((resolve) => (choose = resolve)));
@@ -126,35 +96,39 @@ describe("a take becomes a note", () => {
     choose(picked);
     await page.getByText("Importing audio…").waitFor();
     await page.screenshot({ path: join(screenshots, `import-${viewport.width}.png`) });
-    await vi.waitFor(() => expect(standin.control.rows("notes")).toHaveLength(1), SETTLE);
+    await vi.waitFor(() => expect(takes.standin.control.rows("notes")).toHaveLength(1), SETTLE);
 
     expect(host.argsOf("transcode_import_to_opus")).toEqual([{ path: picked }]);
-    const [object] = standin.control.objects("audio");
-    expect(standin.control.rows("audio_files")).toEqual([
+    const [object] = takes.standin.control.objects("audio");
+    expect(takes.standin.control.rows("audio_files")).toEqual([
       expect.objectContaining({
-        user_id: userId,
+        user_id: takes.userId,
         storage_path: object.name,
         source: "upload",
         mime_type: "audio/ogg",
       }),
     ]);
     expect(
-      standin.control.objectBytes("audio", object.name).equals(readFileSync(TONE_TAKE.ogg)),
+      takes.standin.control.objectBytes("audio", object.name).equals(readFileSync(TONE_TAKE.ogg)),
     ).toBe(true);
     await vi.waitFor(() => expect(engine.importFiles()).toEqual([]), SETTLE);
     expect(readFileSync(picked, "utf8")).toBe("the user's own recording");
     expect(await button.isDisabled()).toBe(false);
     expect(await stored(page, PENDING_KEY)).toEqual([]);
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 
   it("keeps one object and one note when the answer to the second PATCH is lost", async () => {
-    const bigOgg = join(folder, "big-take.fixture");
+    const bigOgg = join(takes.folder, "big-take.fixture");
     writeFileSync(bigOgg, randomBytes(13 * MIB));
-    const engine = new FakeRecordingEngine(folder, { ...TONE_TAKE, ogg: bigOgg, durationSec: 600 });
-    const { page, host } = await signedInWindow(WIDE, engine);
-    standin.control.clearRequests();
-    standin.control.injectFault({
+    const engine = new FakeRecordingEngine(takes.folder, {
+      ...TONE_TAKE,
+      ogg: bigOgg,
+      durationSec: 600,
+    });
+    const { page, host } = await takes.signedInWindow(WIDE, { engine });
+    takes.standin.control.clearRequests();
+    takes.standin.control.injectFault({
       match: "/storage/v1/upload/resumable/",
       method: "PATCH",
       skip: 1,
@@ -165,24 +139,24 @@ describe("a take becomes a note", () => {
     await uploaded(page, oggPath);
 
     expectOneNoteHolding(oggPath);
-    expect(standin.control.objects("audio")[0].size).toBe(13 * MIB);
-    const exchange = standin.control
+    expect(takes.standin.control.objects("audio")[0].size).toBe(13 * MIB);
+    const exchange = takes.standin.control
       .requests()
       .filter((request) => request.path.startsWith("/storage/v1/upload/resumable"))
       .map((request) => request.method);
     // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back.
     expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 
   it("keeps a take whose upload a quit interrupts as a pending recording, its file unswept", async () => {
-    const { page, host, engine } = await signedInWindow();
+    const { page, host, engine } = await takes.signedInWindow(WIDE);
     // The compression never answers: the page goes while the take is on its way to a note.
     host.handle("compress_recording_file_opus", () => new Promise(() => undefined));
     const oggPath = await recordAndStop(page, host);
     const wavPath = oggPath.replace(/\.ogg$/, ".wav");
     expect(await stored(page, PENDING_KEY)).toEqual([
-      expect.objectContaining({ userId, filePath: wavPath, status: "uploading" }),
+      expect.objectContaining({ userId: takes.userId, filePath: wavPath, status: "uploading" }),
     ]);
     const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
 
@@ -198,16 +172,16 @@ describe("a take becomes a note", () => {
     });
     expect(engine.takeFiles()).toEqual([wavPath.split("/").pop()]);
     expect(await stored(page, PENDING_KEY)).toEqual([
-      expect.objectContaining({ userId, filePath: wavPath, status: "pending" }),
+      expect.objectContaining({ userId: takes.userId, filePath: wavPath, status: "pending" }),
     ]);
-    expect(standin.control.rows("notes")).toEqual([]);
-    expect(failures).toEqual([]);
+    expect(takes.standin.control.rows("notes")).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 
   it("keeps pending and kept files across a restart and sweeps a take nothing names", async () => {
-    const { page, host, engine } = await signedInWindow();
+    const { page, host, engine } = await takes.signedInWindow(WIDE);
     const file = (name: string) => {
-      const path = join(folder, name);
+      const path = join(takes.folder, name);
       writeFileSync(path, "take");
       return path;
     };
@@ -216,7 +190,7 @@ describe("a take becomes a note", () => {
     const strayTake = file("velka_recording_stray.wav");
     const row = (id: string, filePath: string) => ({
       id,
-      userId,
+      userId: takes.userId,
       filePath,
       durationSec: 3,
       fileSize: 4,
@@ -232,9 +206,9 @@ describe("a take becomes a note", () => {
       {
         pending: [
           row("kept-row", pendingTake),
-          row("gone-row", join(folder, "velka_recording_gone.ogg")),
+          row("gone-row", join(takes.folder, "velka_recording_gone.ogg")),
         ],
-        kept: [keptTake, join(folder, "velka_recording_deleted.ogg")],
+        kept: [keptTake, join(takes.folder, "velka_recording_deleted.ogg")],
       },
     );
     const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
@@ -249,6 +223,6 @@ describe("a take becomes a note", () => {
     expect(existsSync(strayTake)).toBe(false);
     expect(engine.takeFiles()).toEqual(["velka_recording_kept.ogg", "velka_recording_pending.wav"]);
     expect(await stored(page, KEPT_KEY)).toEqual([keptTake]);
-    expect(failures).toEqual([]);
+    expect(takes.failures).toEqual([]);
   });
 });

@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { build } from "vite";
-import type { Standin } from "../../tools/service-standin";
+import { integrationBuildSettings, type Standin } from "../../tools/service-standin";
 
 const webRoot = join(__dirname, "..");
 
@@ -20,6 +20,7 @@ async function withStandinSettings<T>(standin: Standin, work: () => Promise<T>):
     NODE_ENV: "production",
     VITE_SERVICE_URL: standin.url,
     VITE_SERVICE_ANON_KEY: standin.anonKey,
+    ...integrationBuildSettings(standin.url),
   };
   const saved = Object.fromEntries(Object.keys(settings).map((key) => [key, process.env[key]]));
   Object.assign(process.env, settings);

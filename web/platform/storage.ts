@@ -10,3 +10,21 @@ export function readLocalStorage(key: string): string | null {
     return null;
   }
 }
+
+/** Stores `value` under `key`; a refused write is ignored. */
+export function writeLocalStorage(key: string, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    // A full or disabled storage keeps nothing.
+  }
+}
+
+/** Removes `key`; a refused removal is ignored. */
+export function removeLocalStorage(key: string): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // A disabled storage has nothing to remove.
+  }
+}

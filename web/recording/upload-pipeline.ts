@@ -4,28 +4,27 @@
 // recordings from the moment it is queued until it leaves the queue, so that neither a failure nor
 // a quit loses it, and a retry starts again from the first step not yet done.
 import { calendarService } from "../account/integrations/calendar-service";
-import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
-import { invoke } from "../platform/native";
-import { functionErrorText, serviceClient } from "../platform/service";
 import { formatBytes } from "./format";
 import { saveRecordingMarkers } from "./marker-save";
 import {
   definedFields,
   describeUploadError,
-  keptRecordings,
   pendingRecordingsStore,
   type PendingRecording,
 } from "./pending-recordings";
-import { MAX_UPLOAD_BYTES, uploadFileResumable } from "./upload";
-import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
-import { recordingFileSize } from "./recording-commands";
+import { uploadFileResumable } from "./upload";
 import { compressForUpload, mimeForPath } from "./upload-formats";
 import type { UploadItem } from "./upload-item";
+import {
+  cleanupRecordingFile,
+  confirmedUserId,
+  createNoteFromUpload,
+  measureUploadFile,
+  settleLocalCopy,
+  uploadObjectPath,
+} from "./upload-steps";
 
-const CREATE_NOTE_FUNCTION = "create-note-from-upload";
 const FILE_NOT_FOUND = "Recording file not found on disk.";
-const NO_NOTE_ID = "No noteId returned from server";
-const GIB = 1024 * 1024 * 1024;
 
 /** The provider's list of items: the latest list, and where a new list is published. */
 export interface UploadQueue {
@@ -83,77 +82,8 @@ interface WorkingFile {
   durationSec: number;
 }
 
-function cleanupRecordingFile(path: string): void {
-  invoke("cleanup_recording_file", { path }).catch(() => undefined);
-}
-
-/** The signed-in user's id when it is the user the item was queued for. */
-async function pinnedUser(item: UploadItem): Promise<string> {
-  const { data, error } = await serviceClient.auth.getUser();
-  if (data.user) {
-    if (data.user.id !== item.userId) throw new Error(NOT_AUTHENTICATED);
-    return data.user.id;
-  }
-  // An unreachable service is reported as such; a missing or refused session as signed out.
-  if (error && error.name === "AuthRetryableFetchError") throw error;
-  throw new Error(NOT_AUTHENTICATED);
-}
-
-/** The function's own `error` text where its answer has one, else the client's error itself. */
-async function functionFailure(error: Error): Promise<Error> {
-  const text = await functionErrorText(error);
-  return text === error.message ? error : new Error(text);
-}
-
-async function createNote(item: UploadItem, work: WorkingFile, storagePath: string, mime: string) {
-  const { data, error } = await serviceClient.functions.invoke<{ noteId?: unknown }>(
-    CREATE_NOTE_FUNCTION,
-    {
-      body: {
-        storagePath,
-        source: item.source ?? "mic",
-        durationSec: Math.round(work.durationSec),
-        fileSizeBytes: work.fileSize,
-        mimeType: mime,
-        recordedAt: new Date(item.recordingStartedAt).toISOString(),
-        createdVia: "desktop",
-      },
-    },
-  );
-  if (error) throw await functionFailure(error);
-  const noteId = data?.noteId;
-  if (typeof noteId !== "string" || noteId === "") throw new Error(NO_NOTE_ID);
-  return noteId;
-}
-
-async function measuredSize(path: string): Promise<number> {
-  const size = await recordingFileSize(path);
-  if (!size) throw new Error(FILE_NOT_FOUND);
-  if (size > MAX_UPLOAD_BYTES) {
-    throw new Error(
-      `File too large (${(size / GIB).toFixed(2)} GB). Split the recording or contact support.`,
-    );
-  }
-  return size;
-}
-
 function updateRow(item: UploadItem, patch: Partial<PendingRecording>): void {
   if (item.pendingId) pendingRecordingsStore.update(item.pendingId, patch);
-}
-
-/** The device's copy after success: removed unless the storage mode keeps it; a kept copy is
- *  remembered so that the start-up sweep spares it. */
-async function settleLocalCopy(item: UploadItem, path: string): Promise<void> {
-  const mode = await getAudioStorageMode();
-  if (item.ownsUploadFile || !keepsLocalCopy(mode)) {
-    cleanupRecordingFile(path);
-    return;
-  }
-  try {
-    keptRecordings.add(path);
-  } catch (error) {
-    console.warn("[recording] could not remember the kept copy:", error);
-  }
 }
 
 async function runSteps(queue: UploadQueue, id: string): Promise<void> {
@@ -185,16 +115,16 @@ async function runSteps(queue: UploadQueue, id: string): Promise<void> {
   }
 
   const { mime, extension } = mimeForPath(work.filePath);
-  const userId = await pinnedUser(item);
+  const userId = await confirmedUserId(item.userId);
 
   item = current();
   let storagePath = item.storagePath;
   if (!storagePath) {
     update({ progressLabel: "Preparing upload…", progressFraction: 0 });
-    const size = await measuredSize(work.filePath);
+    const size = await measureUploadFile(work.filePath, FILE_NOT_FOUND);
     console.info(`[recording] uploading audio: ${formatBytes(size)}`);
     update({ progressLabel: "Uploading audio…" });
-    const objectName = `${userId}/${crypto.randomUUID()}/recording.${extension}`;
+    const objectName = uploadObjectPath(userId, extension);
     await uploadFileResumable(work.filePath, size, objectName, mime, (fraction) =>
       update({
         progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`,
@@ -210,7 +140,14 @@ async function runSteps(queue: UploadQueue, id: string): Promise<void> {
   let noteId = item.noteId;
   if (!noteId) {
     update({ progressLabel: "Creating note…" });
-    noteId = await createNote(item, work, storagePath, mime);
+    noteId = await createNoteFromUpload({
+      storagePath,
+      source: item.source ?? "mic",
+      durationSec: work.durationSec,
+      fileSizeBytes: work.fileSize,
+      mimeType: mime,
+      recordedAt: new Date(item.recordingStartedAt).toISOString(),
+    });
     update({ noteId });
     updateRow(current(), { noteId });
   }
@@ -227,7 +164,7 @@ async function runSteps(queue: UploadQueue, id: string): Promise<void> {
     await calendarService.linkNoteToEvent(noteId, item.linkedEventId).catch(() => undefined);
   }
 
-  await settleLocalCopy(item, work.filePath);
+  await settleLocalCopy(work.filePath, item.ownsUploadFile);
 
   item = current();
   if (item.pendingId) pendingRecordingsStore.remove(item.pendingId);

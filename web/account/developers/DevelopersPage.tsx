@@ -9,7 +9,7 @@ import { DOCS_URL, MCP_SERVER_URL, REST_API_URL } from "../../platform/service/s
 import { buttonClass } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
-import { RowIconButton } from "../shared/page-parts";
+import { IconButton } from "../../platform/ui/IconButton";
 import { SubpageFrame, SubpageHeader } from "../shared/SubpageHeader";
 import { useLoadFor } from "../shared/use-load-for";
 import {
@@ -94,7 +94,8 @@ function KeyRow({ apiKey, onRevoke }: { apiKey: ApiKey; onRevoke: () => void }) 
         <p className="text-[11px] text-foreground-tertiary">{t("Last used")}</p>
         <p className="text-xs">{formatLastUsed(apiKey.last_used_at, t)}</p>
       </div>
-      <RowIconButton
+      <IconButton
+        roomy
         label={t("Revoke {{name}}", { name: apiKey.name })}
         icon={Trash2}
         danger

@@ -7,7 +7,7 @@ import { openExternalUrl } from "../../platform/native/open-external";
 import { buttonClass } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
-import { RowIconButton } from "../shared/page-parts";
+import { IconButton } from "../../platform/ui/IconButton";
 import { SubpageFrame, SubpageHeader } from "../shared/SubpageHeader";
 import { useLoadFor } from "../shared/use-load-for";
 import { DOCS_WEBHOOKS_URL } from "./developer-links";
@@ -83,7 +83,8 @@ function EndpointCard({
           </span>
         </span>
       </button>
-      <RowIconButton
+      <IconButton
+        roomy
         label={t("Delete webhook")}
         icon={Trash2}
         danger

@@ -1,7 +1,9 @@
-// The calendar work of every page: the user's calendar connections, their events as
-// `CalendarEvent`s, the links between notes and events, and the hosted sync.
+// The calendar work of every page: the user's calendar connections and their sign-ins, their
+// events as `CalendarEvent`s, the links between notes and events, and the hosted sync.
 import { serviceClient } from "../../platform/service";
+import { OAUTH_PROVIDERS } from "../../platform/service/settings";
 import type { CalendarAttendee, CalendarEvent } from "../calendar-event";
+import { authorisationUrl, googleAuthUrl, OUTLOOK_SCOPE } from "./oauth-urls";
 
 export interface CalendarConnection {
   id: string;
@@ -27,6 +29,7 @@ export interface CalendarEventRow {
 }
 
 export type CalendarResult = { error: Error | null };
+export type CalendarConnectResult = { connection: CalendarConnection | null; error: Error | null };
 
 const NOT_AUTHENTICATED = "Not authenticated";
 const UPCOMING_LIMIT = 30;
@@ -62,12 +65,51 @@ function toCalendarEvent(
   };
 }
 
+async function callCalendarAuth(body: Record<string, unknown>): Promise<CalendarConnectResult> {
+  const { data, error } = await serviceClient.functions.invoke<{
+    connection?: CalendarConnection | null;
+  }>("calendar-auth", { body });
+  if (error) return { connection: null, error: asError(error) };
+  return { connection: data?.connection ?? null, error: null };
+}
+
 async function connectionProviders(): Promise<Map<string, string>> {
   const connections = await calendarService.getConnections();
   return new Map(connections.filter((connection) => connection.id).map((c) => [c.id, c.provider]));
 }
 
 export const calendarService = {
+  /** Google's consent page for reading the user's calendars. */
+  buildGoogleAuthUrl(redirectUri: string, state?: string): string {
+    return googleAuthUrl("calendar", redirectUri, state);
+  },
+
+  /** Microsoft's consent page ("common" tenant) for reading the user's calendars. */
+  buildOutlookAuthUrl(redirectUri: string, state?: string): string {
+    return authorisationUrl("microsoft", "/common/oauth2/v2.0/authorize", [
+      ["client_id", OAUTH_PROVIDERS.microsoft.clientId],
+      ["response_type", "code"],
+      ["redirect_uri", redirectUri],
+      ["scope", OUTLOOK_SCOPE],
+      ["response_mode", "query"],
+      ["state", state],
+    ]);
+  },
+
+  /** Completes a Google sign-in (the function's default provider); never rejects for a refusal. */
+  connectGoogleWithCode(code: string, redirectUri: string): Promise<CalendarConnectResult> {
+    return callCalendarAuth({ action: "connect", code, redirectUri });
+  },
+
+  connectOutlookWithCode(code: string, redirectUri: string): Promise<CalendarConnectResult> {
+    return callCalendarAuth({ action: "connect", provider: "outlook", code, redirectUri });
+  },
+
+  async disconnect(connectionId: string): Promise<CalendarResult> {
+    const { error } = await callCalendarAuth({ action: "disconnect", connectionId });
+    return { error };
+  },
+
   /** The user's connections, newest first; empty when signed out or when the read fails. */
   async getConnections(): Promise<CalendarConnection[]> {
     const userId = await currentUserId();

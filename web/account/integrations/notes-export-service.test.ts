@@ -1,7 +1,9 @@
 import { FunctionsHttpError } from "@supabase/supabase-js";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  normalizeObsidianFolder,
   notesExportService,
+  OBSIDIAN_URL_LIMIT,
   obsidianNewUrl,
   sanitizeObsidianFileName,
   type ExportResult,
@@ -51,6 +53,44 @@ describe("obsidianNewUrl", () => {
     expect(obsidianNewUrl({ title: "Note", markdown: "x" })).toBe(
       "obsidian://new?file=Note&content=x",
     );
+  });
+
+  it("refuses a folder that leads out of the vault", () => {
+    expect(() => obsidianNewUrl({ title: "N", markdown: "x", folder: "Journal/../.." })).toThrow(
+      'A vault folder can\'t contain "..".',
+    );
+  });
+
+  it("fails an address longer than one program argument takes, with a clear message", () => {
+    const base = "obsidian://new?file=N&content=".length;
+    const fits = "a".repeat(OBSIDIAN_URL_LIMIT - base);
+    expect(obsidianNewUrl({ title: "N", markdown: fits })).toHaveLength(OBSIDIAN_URL_LIMIT);
+    expect(() => obsidianNewUrl({ title: "N", markdown: `${fits}a` })).toThrow(
+      "This note is too long to open in Obsidian.",
+    );
+    // Encoding counts: 50 000 "#" become 150 000 characters.
+    expect(() => obsidianNewUrl({ title: "N", markdown: "#".repeat(50_000) })).toThrow();
+  });
+});
+
+describe("normalizeObsidianFolder", () => {
+  it.each([
+    [" /Journal/ ", "Journal"],
+    ["", ""],
+    ["/", ""],
+    ["Work\\2026//./notes", "Work/2026/notes"],
+    [" a / b ", "a/b"],
+    ["./x/.", "x"],
+    ["..x/y..", "..x/y.."],
+  ])("%j -> %j", (text, folder) => {
+    expect(normalizeObsidianFolder(text)).toEqual({ folder, error: null });
+  });
+
+  it.each(["..", "a/../b", "a\\..", " .. /x"])("refuses %j", (text) => {
+    expect(normalizeObsidianFolder(text)).toEqual({
+      folder: null,
+      error: 'A vault folder can\'t contain "..".',
+    });
   });
 });
 
@@ -115,6 +155,22 @@ describe("exportNotesToApp", () => {
       "obsidian://new?file=Velka%20Note&content=2",
       "obsidian://new?file=Three&content=3",
     ]);
+  });
+
+  it("fails an Obsidian note whose folder leads out of the vault and opens the next", async () => {
+    invoke.mockResolvedValue(
+      answer([
+        { status: "success", title: "Out", markdown: "1", folder: "../secrets" },
+        { status: "success", title: "In", markdown: "2", folder: "Inbox" },
+      ]),
+    );
+    const outcome = await notesExportService.exportNotesToApp({ provider: "obsidian" }, ["a"]);
+    expect(outcome).toMatchObject({
+      succeeded: 1,
+      total: 2,
+      error: new Error('A vault folder can\'t contain "..".'),
+    });
+    expect(invokePlugin).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -2,6 +2,7 @@
 // set-up through the hosted "note-export-auth" function, and the push through "note-export-push"
 // (for Obsidian, the pushed Markdown is handed to the application through an "obsidian://new"
 // address).
+import { buildOAuthState } from "../../platform/auth/oauth-state";
 import { invokePlugin } from "../../platform/native";
 import {
   functionErrorText,
@@ -9,6 +10,8 @@ import {
   serviceClient,
   WEB_APP_URL,
 } from "../../platform/service";
+import { OAUTH_PROVIDERS } from "../../platform/service/settings";
+import { authorisationUrl, SLACK_SCOPE } from "./oauth-urls";
 
 export type NotesAppId = "notion" | "obsidian" | "slack";
 
@@ -82,6 +85,10 @@ const DEFAULT_OBSIDIAN_TITLE = "Velka Note";
 const OBSIDIAN_FILE_NAME_LIMIT = 120;
 const OBSIDIAN_FORBIDDEN = /[/\\:?%*|"<>#^[\]]/g;
 const COULD_NOT_OPEN_OBSIDIAN = "Couldn't open Obsidian.";
+/** The longest address one program argument carries (Linux: 128 KiB with its final zero). */
+export const OBSIDIAN_URL_LIMIT = 128 * 1024 - 1;
+export const OBSIDIAN_NOTE_TOO_LONG = "This note is too long to open in Obsidian.";
+export const OBSIDIAN_FOLDER_UP_REFUSED = 'A vault folder can\'t contain "..".';
 
 /** The Obsidian vault folder of a connection; empty when none is set. */
 export function obsidianFolderOf(connection: Pick<ExportConnection, "metadata">): string {
@@ -95,13 +102,50 @@ export function sanitizeObsidianFileName(title: string): string {
   return (cleaned || DEFAULT_OBSIDIAN_TITLE).slice(0, OBSIDIAN_FILE_NAME_LIMIT);
 }
 
-/** The "obsidian://new" address that creates `note` in the vault. */
+/** A vault folder as its pieces: "/" and "\\" split it, blanks around a piece, empty pieces and
+ *  "." go; a ".." piece (a way out of the vault) is refused. */
+export function normalizeObsidianFolder(
+  text: string,
+): { folder: string; error: null } | { folder: null; error: string } {
+  const pieces = text
+    .split(/[/\\]/)
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "" && piece !== ".");
+  if (pieces.includes("..")) return { folder: null, error: OBSIDIAN_FOLDER_UP_REFUSED };
+  return { folder: pieces.join("/"), error: null };
+}
+
+/** The "obsidian://new" address that creates `note` in the vault; throws for a folder that
+ *  leads out of the vault and for an address too long to hand to the opener. */
 export function obsidianNewUrl({ title, markdown, folder = "" }: ObsidianNote): string {
-  const cleanFolder = folder.replace(/^\/+|\/+$/g, "").trim();
+  const cleanFolder = normalizeObsidianFolder(folder);
+  if (cleanFolder.error !== null) throw new Error(cleanFolder.error);
   const fileName = sanitizeObsidianFileName(title);
-  const path = cleanFolder ? `${cleanFolder}/${fileName}` : fileName;
-  const encodedPath = path.split("/").map(encodeURIComponent).join("/");
-  return `obsidian://new?file=${encodedPath}&content=${encodeURIComponent(markdown)}`;
+  const pieces = cleanFolder.folder ? [...cleanFolder.folder.split("/"), fileName] : [fileName];
+  const encodedPath = pieces.map(encodeURIComponent).join("/");
+  const url = `obsidian://new?file=${encodedPath}&content=${encodeURIComponent(markdown)}`;
+  if (url.length > OBSIDIAN_URL_LIMIT) throw new Error(OBSIDIAN_NOTE_TOO_LONG);
+  return url;
+}
+
+/** The sign-in page of Notion or Slack, with a fresh state. */
+function buildExportAuthUrl(provider: string): string {
+  const state = buildOAuthState(provider);
+  if (provider === "slack") {
+    return authorisationUrl("slack", "/oauth/v2/authorize", [
+      ["client_id", OAUTH_PROVIDERS.slack.clientId],
+      ["scope", SLACK_SCOPE],
+      ["redirect_uri", NOTES_EXPORT_REDIRECT_URI],
+      ["state", state],
+    ]);
+  }
+  return authorisationUrl("notion", "/v1/oauth/authorize", [
+    ["client_id", OAUTH_PROVIDERS.notion.clientId],
+    ["redirect_uri", NOTES_EXPORT_REDIRECT_URI],
+    ["response_type", "code"],
+    ["owner", "user"],
+    ["state", state],
+  ]);
 }
 
 function selectConnections(userId: string) {
@@ -223,9 +267,10 @@ async function pushNotesToApp(
   return { results: Array.isArray(data?.results) ? (data.results as ExportResult[]) : [], error };
 }
 
-/** Opens the new-note address in Obsidian; throws when the address cannot be opened. */
+/** Opens the new-note address in Obsidian; throws when the address cannot be made or opened. */
 async function openInObsidian(note: ObsidianNote): Promise<void> {
-  await invokePlugin("opener", "open_url", { url: obsidianNewUrl(note) });
+  const url = obsidianNewUrl(note);
+  await invokePlugin("opener", "open_url", { url });
 }
 
 async function openObsidianResults(results: ExportResult[]): Promise<ExportOutcome> {
@@ -262,6 +307,7 @@ async function exportNotesToApp(
 export const notesExportService = {
   getExportConnection,
   listExportConnections,
+  buildExportAuthUrl,
   connectExportWithCode,
   connectObsidian,
   disconnectExport,

@@ -2,9 +2,18 @@
 // the device's own ones (reminders, Things), the user's connections to the cloud ones, and the
 // hand-overs themselves: native commands for the device's applications, the hosted function
 // "task-management-push" for the rest.
+import { buildOAuthState } from "../../platform/auth/oauth-state";
 import { invoke } from "../../platform/native";
-import { getCurrentUser, serviceClient } from "../../platform/service";
-import { readLocalStorage } from "../../platform/storage";
+import { getCurrentUser, serviceClient, WEB_APP_URL } from "../../platform/service";
+import { OAUTH_PROVIDERS } from "../../platform/service/settings";
+import { readLocalStorage, removeLocalStorage, writeLocalStorage } from "../../platform/storage";
+import {
+  authorisationUrl,
+  googleAuthUrl,
+  LINEAR_SCOPE,
+  TICKTICK_SCOPE,
+  TODOIST_SCOPE,
+} from "./oauth-urls";
 
 export interface TaskApp {
   id: string;
@@ -15,23 +24,37 @@ export interface TaskApp {
   isIssueTracker: boolean;
 }
 
-const app = (id: string, name: string, kind: "native" | "cloud" | "tracker"): TaskApp => ({
+const app = (
+  id: string,
+  name: string,
+  iconFile: string,
+  kind: "native" | "cloud" | "tracker",
+): TaskApp => ({
   id,
   name,
-  iconFile: `${id}.svg`,
+  iconFile,
   macOnly: kind === "native",
   isCloud: kind !== "native",
   isIssueTracker: kind === "tracker",
 });
 
 export const TASK_APPS: readonly TaskApp[] = [
-  app("apple_reminders", "Apple Reminders", "native"),
-  app("things", "Things", "native"),
-  app("google_tasks", "Google Tasks", "cloud"),
-  app("todoist", "Todoist", "cloud"),
-  app("ticktick", "TickTick", "cloud"),
-  app("linear", "Linear", "tracker"),
+  app("apple_reminders", "Apple Reminders", "apple-reminders-icon.png", "native"),
+  app("things", "Things", "things.png", "native"),
+  app("google_tasks", "Google Tasks", "google-tasks-icon.png", "cloud"),
+  app("todoist", "Todoist", "todoist-icon.jpg", "cloud"),
+  app("ticktick", "TickTick", "tick-tick-icon.png", "cloud"),
+  app("linear", "Linear", "linear-icon.png", "tracker"),
 ];
+
+/** The default an application list falls back to: the first connected one in catalogue order
+ *  (other than `except`), or null. */
+export function firstConnectedTaskApp(connected: ReadonlySet<string>, except?: string) {
+  return TASK_APPS.find((app) => app.id !== except && connected.has(app.id))?.id ?? null;
+}
+
+/** The web page that hands a task application's sign-in code back through the velka link. */
+export const TASK_REDIRECT_URI = `${WEB_APP_URL}/auth/reminders`;
 
 export const APPLE_REMINDERS_CONNECTED_KEY = "velka.reminders.appleConnected.v1";
 export const THINGS_CONNECTED_KEY = "velka.reminders.thingsConnected.v1";
@@ -66,6 +89,16 @@ export const isAppleRemindersConnected = () =>
   readLocalStorage(APPLE_REMINDERS_CONNECTED_KEY) === "1";
 
 export const isThingsConnected = () => readLocalStorage(THINGS_CONNECTED_KEY) === "1";
+
+function setFlag(key: string, connected: boolean): void {
+  if (connected) writeLocalStorage(key, "1");
+  else removeLocalStorage(key);
+}
+
+export const setAppleRemindersConnected = (connected: boolean) =>
+  setFlag(APPLE_REMINDERS_CONNECTED_KEY, connected);
+
+export const setThingsConnected = (connected: boolean) => setFlag(THINGS_CONNECTED_KEY, connected);
 
 /** Whether Things is installed; a failing probe counts as no. */
 export async function isThingsInstalled(): Promise<boolean> {
@@ -124,6 +157,95 @@ export async function addToThings(task: TaskHandOver): Promise<void> {
   await invoke("add_task_to_things", reminderInput(task));
 }
 
+/** Asks Things whether it lets the application in; rejects with the command's error text. */
+export async function probeThings(): Promise<void> {
+  await invoke("things_probe");
+}
+
+/** The sign-in page of a cloud task application, with a fresh state. */
+export function buildTaskAuthUrl(provider: string): string {
+  const state = buildOAuthState(provider);
+  const redirect = ["redirect_uri", TASK_REDIRECT_URI] as const;
+  switch (provider) {
+    case "google_tasks":
+      return googleAuthUrl("tasks", TASK_REDIRECT_URI, state);
+    case "todoist":
+      return authorisationUrl("todoist", "/oauth/authorize", [
+        ["client_id", OAUTH_PROVIDERS.todoist.clientId],
+        ["scope", TODOIST_SCOPE],
+        ["state", state],
+        redirect,
+      ]);
+    case "linear":
+      return authorisationUrl("linear", "/oauth/authorize", [
+        ["client_id", OAUTH_PROVIDERS.linear.clientId],
+        redirect,
+        ["response_type", "code"],
+        ["scope", LINEAR_SCOPE],
+        ["state", state],
+      ]);
+    default:
+      return authorisationUrl("ticktick", "/oauth/authorize", [
+        ["client_id", OAUTH_PROVIDERS.ticktick.clientId],
+        ["scope", TICKTICK_SCOPE],
+        ["state", state],
+        redirect,
+        ["response_type", "code"],
+      ]);
+  }
+}
+
+export interface LinearTeam {
+  id: string;
+  name: string;
+  key: string;
+}
+
+async function callTaskAuth<T>(
+  body: Record<string, unknown>,
+): Promise<{ answer: T | null; error: Error | null }> {
+  const { data, error } = await serviceClient.functions.invoke<T>("task-management-auth", {
+    body,
+  });
+  if (error) return { answer: null, error: new Error(error.message) };
+  return { answer: data ?? null, error: null };
+}
+
+type TaskConnectionAnswer = { connection: TaskConnection | null; error: Error | null };
+
+async function connectionCall(body: Record<string, unknown>): Promise<TaskConnectionAnswer> {
+  const { answer, error } = await callTaskAuth<{ connection?: TaskConnection | null }>(body);
+  return { connection: answer?.connection ?? null, error };
+}
+
+/** Completes a cloud application's sign-in; a refusal is answered, never thrown. */
+export function connectTaskApp(provider: string, code: string): Promise<TaskConnectionAnswer> {
+  return connectionCall({ action: "connect", provider, code, redirectUri: TASK_REDIRECT_URI });
+}
+
+export async function disconnectTaskApp(connectionId: string): Promise<{ error: Error | null }> {
+  const { error } = await callTaskAuth({ action: "disconnect", connectionId });
+  return { error };
+}
+
+export async function listLinearTeams(
+  connectionId: string,
+): Promise<{ teams: LinearTeam[]; error: Error | null }> {
+  const { answer, error } = await callTaskAuth<{ teams?: LinearTeam[] }>({
+    action: "list_teams",
+    connectionId,
+  });
+  return { teams: Array.isArray(answer?.teams) ? answer.teams : [], error };
+}
+
+export function setLinearTeam(
+  connectionId: string,
+  teamId: string,
+  teamName: string,
+): Promise<TaskConnectionAnswer> {
+  return connectionCall({ action: "set_team", connectionId, teamId, teamName });
+}
+
 export interface TaskPushResult {
   providerTaskId: string | null;
   url: string | null;
@@ -142,3 +264,23 @@ export async function pushTaskToProvider(
   if (error) return { providerTaskId: null, url: null, error: new Error(error.message) };
   return { providerTaskId: data?.providerTaskId ?? null, url: data?.url ?? null, error: null };
 }
+
+/** Everything the pages do with task applications, under the names the pages use. */
+export const taskAppService = {
+  isRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  isThingsConnected,
+  setThingsConnected,
+  isThingsInstalled,
+  probeThings,
+  addTaskToThings: addToThings,
+  addTaskToReminders: addToAppleReminders,
+  listTaskConnections,
+  buildTaskAuthUrl,
+  connectTaskApp,
+  disconnectTaskApp,
+  listLinearTeams,
+  setLinearTeam,
+  pushTaskToApp: pushTaskToProvider,
+};

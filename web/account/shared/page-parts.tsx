@@ -1,10 +1,9 @@
-// Small parts the account pages share: the red banner, the history back button and the icon
-// buttons of list rows.
-import { ArrowLeft, type LucideIcon } from "lucide-react";
+// Small parts the account pages share: the red banner and the history back button.
+import { ArrowLeft } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { buttonClass } from "../../platform/ui/classes";
 
 export function ErrorBanner({ children }: { children: ReactNode }) {
   return (
@@ -26,36 +25,6 @@ export function HistoryBackButton() {
     >
       <ArrowLeft size={16} aria-hidden="true" />
       {t("Back")}
-    </button>
-  );
-}
-
-/** A row's small action button; "danger" turns red under the pointer. */
-export function RowIconButton({
-  label,
-  icon: Icon,
-  danger = false,
-  className,
-  onClick,
-}: {
-  label: string;
-  icon: LucideIcon;
-  danger?: boolean;
-  className?: string;
-  onClick: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      className={joinClassNames(
-        "shrink-0 rounded-lg p-2 text-foreground-tertiary",
-        danger ? "hover:bg-error-bg hover:text-error" : "hover:bg-background-secondary",
-        className,
-      )}
-      onClick={onClick}
-    >
-      <Icon size={16} aria-hidden="true" />
     </button>
   );
 }

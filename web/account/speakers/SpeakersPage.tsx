@@ -8,7 +8,8 @@ import { useAuth } from "../../platform/auth/AuthProvider";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
-import { ErrorBanner, RowIconButton } from "../shared/page-parts";
+import { IconButton } from "../../platform/ui/IconButton";
+import { ErrorBanner } from "../shared/page-parts";
 import { SETTINGS_PATH, SubpageFrame } from "../shared/SubpageHeader";
 import { useLoadFor } from "../shared/use-load-for";
 import { RenameSpeakerDialog } from "./RenameSpeakerDialog";
@@ -70,8 +71,8 @@ function ProfileRow({
         </span>
       </button>
       <div className="flex shrink-0 gap-1 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-        <RowIconButton label={t("Rename profile")} icon={Pencil} onClick={onRename} />
-        <RowIconButton label={t("Remove profile")} icon={Trash2} danger onClick={onRemove} />
+        <IconButton roomy label={t("Rename profile")} icon={Pencil} onClick={onRename} />
+        <IconButton roomy label={t("Remove profile")} icon={Trash2} danger onClick={onRemove} />
       </div>
       {own ? (
         <CircleCheck

@@ -49,9 +49,9 @@ describe("route guards", () => {
   });
 
   it.each([
-    ["/notes/42", "NotePage", "42"],
-    ["/shared/tok-1", "SharedNotePage", "tok-1"],
-    ["/notion/slack", "NotesAppDetailPage", "slack"],
+    ["/notes/42", "NotePage", null],
+    ["/shared/tok-1", "SharedNotePage", null],
+    ["/integrations", "IntegrationsPage", null],
     ["/settings/invite", "ReferralsPage", null],
     ["/reminders", "TaskAppsPage", null],
   ])("mount %s as %s for a signed-in user", async (path, name, parameter) => {

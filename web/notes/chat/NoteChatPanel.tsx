@@ -68,7 +68,7 @@ function Answer({ ask, message }: { ask: NoteChat; message: NoteChatMessage }) {
   );
 }
 
-function TypingMark() {
+export function TypingMark() {
   return (
     <div className="flex items-center gap-2" data-testid="typing-mark">
       <img src="/logo.png" alt="" className="size-6 rounded-md" />

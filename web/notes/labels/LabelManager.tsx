@@ -6,9 +6,10 @@ import { useEffect, useEffectEvent, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
+import { IconButton } from "../../platform/ui/IconButton";
 import { LabelEditDialog } from "./LabelEditDialog";
 import { errorMessage, labelSaveMessage, labelService, type Label } from "./label-service";
-import { EmptyLabels, IconButton, LabelIcon, ListSpinner } from "./label-parts";
+import { EmptyLabels, LabelIcon, ListSpinner } from "./label-parts";
 import { LABEL_COLOR_NAMES, normalizeLabelColor, type LabelColor } from "./palette";
 import { useLabelList } from "./use-label-list";
 

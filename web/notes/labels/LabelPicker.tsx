@@ -5,12 +5,12 @@ import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../platform/ui/classes";
 import { Dialog, DialogActions } from "../../platform/ui/Dialog";
+import { IconButton } from "../../platform/ui/IconButton";
 import { labelSaveMessage, labelService, type Label } from "./label-service";
 import {
   ColorDot,
   ColorSwatches,
   EmptyLabels,
-  IconButton,
   LabelSearchField,
   ListSpinner,
   searchLabels,

@@ -1,14 +1,6 @@
 // What the label dialogs draw alike: a label's tinted circle with its tag, its row content, the
 // colour swatches, the search field, the empty-list message and the list's spinner.
-import {
-  Check,
-  Circle,
-  CircleCheck,
-  LoaderCircle,
-  Search,
-  Tag,
-  type LucideIcon,
-} from "lucide-react";
+import { Check, Circle, CircleCheck, LoaderCircle, Search, Tag } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import type { Label } from "./label-service";
@@ -83,36 +75,6 @@ export function toggled(selection: ReadonlySet<string>, id: string): Set<string>
   const next = new Set(selection);
   if (!next.delete(id)) next.add(id);
   return next;
-}
-
-/** A small button that shows only an icon; "danger" turns red under the pointer. */
-export function IconButton({
-  label,
-  icon: Icon,
-  size = 16,
-  danger = false,
-  onClick,
-}: {
-  /** The accessible name, already translated. */
-  label: string;
-  icon: LucideIcon;
-  size?: number;
-  danger?: boolean;
-  onClick: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      className={joinClassNames(
-        "shrink-0 rounded-lg p-1.5 text-foreground-secondary",
-        danger ? "hover:bg-error-bg hover:text-error" : "hover:bg-background-secondary",
-      )}
-      onClick={onClick}
-    >
-      <Icon size={size} aria-hidden="true" />
-    </button>
-  );
 }
 
 /** A small dot in the colour. */

@@ -125,13 +125,15 @@ describe("deep links against the service", () => {
   });
 
   it("hands an integration callback from the start-up links to the waiting page", async () => {
-    startupLinks = ["velka://auth/todoist?code=t-1"];
+    const { buildOAuthState } = await import("./oauth-state");
+    const state = buildOAuthState("todoist");
+    startupLinks = [`velka://auth/todoist?code=t-1&state=${state}`];
     const received: unknown[] = [];
     const onCallback = (event: Event) => received.push((event as CustomEvent).detail);
     window.addEventListener("task-oauth-callback", onCallback);
     try {
       await mountAuth();
-      await waitFor(() => expect(received).toEqual([{ provider: "todoist", code: "t-1" }]));
+      await waitFor(() => expect(received).toEqual([{ provider: "todoist", code: "t-1", state }]));
     } finally {
       window.removeEventListener("task-oauth-callback", onCallback);
     }

@@ -7,10 +7,14 @@ const TOKEN_LINK = "velka://auth/desktop#access_token=acc-1&refresh_token=ref-1"
 const OTHER_TOKEN_LINK = "velka://auth/desktop#access_token=acc-2&refresh_token=ref-2";
 const CODE_LINK = "velka://auth/callback?code=code-1";
 const OTHER_CODE_LINK = "velka://auth/callback?code=code-2";
-const CALENDAR_LINK = "velka://auth/google-calendar?code=abc";
+const CALENDAR_LINK = "velka://auth/google-calendar?code=abc&state=s1.desktop.google";
+
+/** The states the page's sign-ins wait with: the calendar link's, and one per provider below. */
+const WAITING_STATES = ["google", "todoist", "slack"].map((p) => `s1.desktop.${p}`);
 
 function fixture({ signedIn = false, pending = false } = {}) {
   let pendingSignIn = pending;
+  const waiting = new Set(WAITING_STATES);
   const session = signedIn ? ({ access_token: "current" } as Session) : null;
   const auth = {
     getSession: vi.fn(async () => ({ data: { session }, error: null })),
@@ -29,6 +33,10 @@ function fixture({ signedIn = false, pending = false } = {}) {
       pendingSignIn = false;
       return was;
     },
+    takeOAuthState: vi.fn(
+      (provider: string, state: string) =>
+        waiting.delete(state) && state.endsWith(`.desktop.${provider}`),
+    ),
     dispatch: vi.fn(),
   };
   return {
@@ -132,8 +140,16 @@ describe("a list of links", () => {
   });
 
   it.each([
-    ["velka://auth/todoist?code=t", "task-oauth-callback", { provider: "todoist", code: "t" }],
-    ["velka://auth/slack?code=s", "note-export-oauth-callback", { provider: "slack", code: "s" }],
+    [
+      "velka://auth/todoist?code=t&state=s1.desktop.todoist",
+      "task-oauth-callback",
+      { provider: "todoist", code: "t", state: "s1.desktop.todoist" },
+    ],
+    [
+      "velka://auth/slack?code=s&state=s1.desktop.slack",
+      "note-export-oauth-callback",
+      { provider: "slack", code: "s", state: "s1.desktop.slack" },
+    ],
     [
       "velka://auth/slack?error=access_denied",
       "oauth-callback-error",
@@ -143,5 +159,41 @@ describe("a list of links", () => {
     const { deps, handle } = fixture();
     await handle(url);
     expect(deps.dispatch).toHaveBeenCalledWith(name, detail);
+  });
+});
+
+describe("integration callbacks and their state", () => {
+  it.each([
+    ["without a state", "velka://auth/todoist?code=t"],
+    ["with a state no sign-in made", "velka://auth/todoist?code=t&state=zz.desktop.todoist"],
+    ["with the state of another provider", "velka://auth/linear?code=t&state=s1.desktop.todoist"],
+  ])("drops a callback %s, with a warning", async (_, url) => {
+    const { deps, handle } = fixture();
+    await handle(url);
+    expect(deps.dispatch).not.toHaveBeenCalled();
+    expect(console.warn).toHaveBeenCalledWith(
+      "[auth] task-oauth-callback ignored: no sign-in of this page waits for its state",
+    );
+  });
+
+  it("hands a state on once: a second code with the same state is dropped", async () => {
+    const { deps, handle } = fixture();
+    await handle("velka://auth/google-calendar?code=one&state=s1.desktop.google");
+    await handle("velka://auth/google-calendar?code=two&state=s1.desktop.google");
+    expect(deps.dispatch).toHaveBeenCalledTimes(1);
+    expect(deps.dispatch).toHaveBeenCalledWith(
+      "calendar-oauth-callback",
+      expect.objectContaining({ code: "one" }),
+    );
+  });
+
+  it("goes on to the next link after a dropped callback", async () => {
+    const { deps, handle } = fixture();
+    await handle("velka://auth/slack?code=forged&state=x.desktop.slack", CALENDAR_LINK);
+    expect(deps.dispatch).toHaveBeenCalledTimes(1);
+    expect(deps.dispatch).toHaveBeenCalledWith(
+      "calendar-oauth-callback",
+      expect.objectContaining({ code: "abc" }),
+    );
   });
 });

@@ -3,7 +3,9 @@
 //
 // A sign-in link (tokens in the fragment, or a code on the sign-in route) is accepted only while a
 // browser sign-in started by this page is pending, only once, and never while a user is signed
-// in: a link that arrives unasked cannot sign anyone in or swap the signed-in account.
+// in: a link that arrives unasked cannot sign anyone in or swap the signed-in account. An
+// integration's callback is handed on only with a state that a sign-in of this page made for that
+// provider and that has not been used (oauth-state.ts).
 import type { ServiceClient } from "../service/client";
 import {
   parseAuthFragment,
@@ -25,6 +27,7 @@ export interface DeepLinkDependencies {
   focusMainWindow: () => Promise<void>;
   isDuplicateDeepLink: (url: string) => Promise<boolean>;
   takePendingSignIn: () => boolean;
+  takeOAuthState: (provider: string, state: string) => boolean;
   dispatch: (name: string, detail: unknown) => void;
 }
 
@@ -59,13 +62,24 @@ async function acceptSignIn(link: SignInLink, deps: DeepLinkDependencies): Promi
   return true;
 }
 
-function integrationCallback(url: string): { name: string; detail: unknown } | null {
+interface Callback {
+  name: string;
+  detail: unknown;
+  /** The sign-in it answers; an error callback answers none. */
+  signIn?: { provider: string; state: string };
+}
+
+function callbackOf(name: string, detail: { provider: string; state: string }): Callback {
+  return { name, detail, signIn: { provider: detail.provider, state: detail.state } };
+}
+
+function integrationCallback(url: string): Callback | null {
   const calendar = parseCalendarCallback(url);
-  if (calendar) return { name: CALENDAR_OAUTH_CALLBACK, detail: calendar };
+  if (calendar) return callbackOf(CALENDAR_OAUTH_CALLBACK, calendar);
   const task = parseTaskCallback(url);
-  if (task) return { name: TASK_OAUTH_CALLBACK, detail: task };
+  if (task) return callbackOf(TASK_OAUTH_CALLBACK, task);
   const notes = parseNotesExportCallback(url);
-  if (notes) return { name: NOTE_EXPORT_OAUTH_CALLBACK, detail: notes };
+  if (notes) return callbackOf(NOTE_EXPORT_OAUTH_CALLBACK, notes);
   const failure = parseOAuthError(url);
   if (failure) return { name: OAUTH_CALLBACK_ERROR, detail: failure };
   return null;
@@ -85,6 +99,10 @@ export async function handleDeepLinks(
       continue;
     }
     const callback = integrationCallback(url);
+    if (callback?.signIn && !deps.takeOAuthState(callback.signIn.provider, callback.signIn.state)) {
+      console.warn(`[auth] ${callback.name} ignored: no sign-in of this page waits for its state`);
+      continue;
+    }
     if (callback) {
       deps.dispatch(callback.name, callback.detail);
       return;

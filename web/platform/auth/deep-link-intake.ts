@@ -5,6 +5,7 @@ import { serviceClient } from "../service/client";
 import { isDuplicateDeepLink } from "./deep-link-dedupe";
 import { handleDeepLinks, type DeepLinkDependencies } from "./deep-link-handler";
 import { focusMainWindow, getStartupDeepLinks, onDeepLink } from "./deep-link-source";
+import { takeOAuthState } from "./oauth-state";
 import { takePendingSignIn } from "./pending-sign-in";
 
 export const pageDeepLinkDependencies: DeepLinkDependencies = {
@@ -12,6 +13,7 @@ export const pageDeepLinkDependencies: DeepLinkDependencies = {
   focusMainWindow,
   isDuplicateDeepLink,
   takePendingSignIn,
+  takeOAuthState: (provider, state) => takeOAuthState(provider, state),
   dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
 };
 

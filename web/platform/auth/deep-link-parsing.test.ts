@@ -14,6 +14,7 @@ describe("integration callbacks", () => {
     expect(parseCalendarCallback("velka://auth/google-calendar?code=abc")).toEqual({
       provider: "google",
       code: "abc",
+      state: "",
       redirectUri: `${WEB_APP_URL}/auth/calendars`,
     });
     expect(parseCalendarCallback("velka://auth/outlook-calendar?code=x%2Fy")?.code).toBe("x/y");
@@ -25,7 +26,7 @@ describe("integration callbacks", () => {
     ["velka://auth/ticktick?code=1", "ticktick"],
     ["velka://auth/linear?code=1", "linear"],
   ])("%s is a task-application callback of %s", (url, provider) => {
-    expect(parseTaskCallback(url)).toEqual({ provider, code: "1" });
+    expect(parseTaskCallback(url)).toEqual({ provider, code: "1", state: "" });
     expect(parseCalendarCallback(url)).toBeNull();
     expect(parseNotesExportCallback(url)).toBeNull();
   });
@@ -34,11 +35,11 @@ describe("integration callbacks", () => {
     expect(parseNotesExportCallback("velka://auth/slack?code=s1")).toEqual({
       provider: "slack",
       code: "s1",
+      state: "",
     });
-    expect(parseNotesExportCallback("velka://auth/notion?code=n1")).toEqual({
-      provider: "notion",
-      code: "n1",
-    });
+    expect(parseNotesExportCallback("velka://auth/notion?code=n1&state=a1.desktop.notion")).toEqual(
+      { provider: "notion", code: "n1", state: "a1.desktop.notion" },
+    );
   });
 
   it.each([

@@ -8,21 +8,21 @@ export interface AuthTokens {
   refresh_token: string;
 }
 
-export interface CalendarCallback {
-  provider: "google" | "outlook";
+/** An integration's authorisation callback: the code, and the state the sign-in carried ("" when
+ *  the link has none). */
+interface IntegrationCallback<P extends string> {
+  provider: P;
   code: string;
+  state: string;
+}
+
+export interface CalendarCallback extends IntegrationCallback<"google" | "outlook"> {
   redirectUri: string;
 }
 
-export interface TaskCallback {
-  provider: "google_tasks" | "todoist" | "ticktick" | "linear";
-  code: string;
-}
+export type TaskCallback = IntegrationCallback<"google_tasks" | "todoist" | "ticktick" | "linear">;
 
-export interface NotesExportCallback {
-  provider: "notion" | "slack";
-  code: string;
-}
+export type NotesExportCallback = IntegrationCallback<"notion" | "slack">;
 
 export interface OAuthErrorDetail {
   error: string;
@@ -65,7 +65,7 @@ function queryOf(url: string): string | null {
 }
 
 /** The link's host and path together: velka://auth/linear?code=1 has the route "auth/linear". */
-function routeAndCode(url: string): { route: string; code: string } | null {
+function routeAndCode(url: string): { route: string; code: string; state: string } | null {
   let parsed: URL;
   try {
     parsed = new URL(url);
@@ -74,14 +74,18 @@ function routeAndCode(url: string): { route: string; code: string } | null {
   }
   const code = parsed.searchParams.get("code");
   if (!code) return null;
-  return { route: `${parsed.host}${parsed.pathname}`, code };
+  const state = parsed.searchParams.get("state") ?? "";
+  return { route: `${parsed.host}${parsed.pathname}`, code, state };
 }
 
-function lookUp<P>(url: string, routes: Record<string, P>): { provider: P; code: string } | null {
+function lookUp<P extends string>(
+  url: string,
+  routes: Record<string, P>,
+): IntegrationCallback<P> | null {
   const found = routeAndCode(url);
   if (!found) return null;
   const provider = ownValue(routes, found.route);
-  return provider === undefined ? null : { provider, code: found.code };
+  return provider === undefined ? null : { provider, code: found.code, state: found.state };
 }
 
 export function parseAuthFragment(url: string): AuthTokens | null {

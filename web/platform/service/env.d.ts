@@ -16,4 +16,18 @@ interface ImportMetaEnv {
   readonly VITE_SOCIAL_LINKEDIN_URL?: string;
   readonly VITE_SOCIAL_DISCORD_URL?: string;
   readonly VITE_SOCIAL_REDDIT_URL?: string;
+  readonly VITE_GOOGLE_OAUTH_ORIGIN?: string;
+  readonly VITE_GOOGLE_OAUTH_CLIENT_ID?: string;
+  readonly VITE_MICROSOFT_OAUTH_ORIGIN?: string;
+  readonly VITE_MICROSOFT_OAUTH_CLIENT_ID?: string;
+  readonly VITE_TODOIST_OAUTH_ORIGIN?: string;
+  readonly VITE_TODOIST_OAUTH_CLIENT_ID?: string;
+  readonly VITE_TICKTICK_OAUTH_ORIGIN?: string;
+  readonly VITE_TICKTICK_OAUTH_CLIENT_ID?: string;
+  readonly VITE_LINEAR_OAUTH_ORIGIN?: string;
+  readonly VITE_LINEAR_OAUTH_CLIENT_ID?: string;
+  readonly VITE_NOTION_OAUTH_ORIGIN?: string;
+  readonly VITE_NOTION_OAUTH_CLIENT_ID?: string;
+  readonly VITE_SLACK_OAUTH_ORIGIN?: string;
+  readonly VITE_SLACK_OAUTH_CLIENT_ID?: string;
 }

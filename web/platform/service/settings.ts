@@ -30,6 +30,44 @@ export const MCP_SERVER_URL = address(env.VITE_MCP_SERVER_URL, "https://mcp.quil
 /** The fixed text every personal API key begins with. */
 export const API_KEY_PREFIX = text(env.VITE_API_KEY_PREFIX, "vk_live_");
 
+/** Where the integrations send the browser to sign in: each provider's authorisation origin (the
+ *  path is the provider's fixed one) and the application's client identifier there. */
+export const OAUTH_PROVIDERS = {
+  google: {
+    origin: address(env.VITE_GOOGLE_OAUTH_ORIGIN, "https://accounts.google.com"),
+    clientId: text(
+      env.VITE_GOOGLE_OAUTH_CLIENT_ID,
+      "402913786451-q8k2v7r1m3x5c9n0b4h6j2p8t1w5y7za.apps.googleusercontent.com",
+    ),
+  },
+  microsoft: {
+    origin: address(env.VITE_MICROSOFT_OAUTH_ORIGIN, "https://login.microsoftonline.com"),
+    clientId: text(env.VITE_MICROSOFT_OAUTH_CLIENT_ID, "6f1c2d3e-8a9b-4c5d-9e0f-1a2b3c4d5e6f"),
+  },
+  todoist: {
+    origin: address(env.VITE_TODOIST_OAUTH_ORIGIN, "https://todoist.com"),
+    clientId: text(env.VITE_TODOIST_OAUTH_CLIENT_ID, "3f9a1c7e5b2d4086a1e3c5b7d9f20486"),
+  },
+  ticktick: {
+    origin: address(env.VITE_TICKTICK_OAUTH_ORIGIN, "https://ticktick.com"),
+    clientId: text(env.VITE_TICKTICK_OAUTH_CLIENT_ID, "Vk7Qm2Xp9Lr4Tn6Wz3"),
+  },
+  linear: {
+    origin: address(env.VITE_LINEAR_OAUTH_ORIGIN, "https://linear.app"),
+    clientId: text(env.VITE_LINEAR_OAUTH_CLIENT_ID, "8c2e4a6b0d1f3579ace02468bdf13579"),
+  },
+  notion: {
+    origin: address(env.VITE_NOTION_OAUTH_ORIGIN, "https://api.notion.com"),
+    clientId: text(env.VITE_NOTION_OAUTH_CLIENT_ID, "1d7e3a9c-5b2f-4e8d-a6c1-0f4b8e2d6a3c"),
+  },
+  slack: {
+    origin: address(env.VITE_SLACK_OAUTH_ORIGIN, "https://slack.com"),
+    clientId: text(env.VITE_SLACK_OAUTH_CLIENT_ID, "48213907561234.73590126485731"),
+  },
+} as const;
+
+export type OAuthProviderName = keyof typeof OAUTH_PROVIDERS;
+
 /** The streaming speech-to-text service's WebSocket address (version 3), without a query. */
 export const STREAM_ENDPOINT = address(
   env.VITE_STREAM_ENDPOINT,

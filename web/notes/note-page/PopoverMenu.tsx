@@ -1,0 +1,57 @@
+// A small menu under its button, over a transparent layer that closes it on a click outside.
+import type { ReactNode } from "react";
+import { joinClassNames } from "../../platform/ui/classes";
+
+export function PopoverMenu({
+  align,
+  onClose,
+  children,
+}: {
+  align: "left" | "right";
+  onClose: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <>
+      <div className="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
+      <div
+        role="menu"
+        className={joinClassNames(
+          "absolute top-full z-50 mt-1 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
+          align === "left" ? "left-0" : "right-0",
+        )}
+      >
+        {children}
+      </div>
+    </>
+  );
+}
+
+export function MenuItem({
+  danger = false,
+  disabled = false,
+  onClick,
+  children,
+}: {
+  danger?: boolean;
+  disabled?: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      disabled={disabled}
+      className={joinClassNames(
+        "block w-full px-3 py-2 text-left text-sm hover:bg-background-secondary disabled:opacity-50",
+        danger && "text-error",
+      )}
+      onClick={onClick}
+    >
+      {children}
+    </button>
+  );
+}
+
+export const MenuDivider = () => <div className="my-1 h-px bg-border" />;
