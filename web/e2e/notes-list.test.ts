@@ -286,7 +286,8 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await dialog.getByRole("button", { name: "Copy link" }).click();
     await page.getByRole("status").filter({ hasText: "Link copied to clipboard" }).waitFor();
     const copied = await page.evaluate(() => navigator.clipboard.readText());
-    expect(copied).toBe(`https://app.quillmoor.com/shared/${share.share_token}`);
+    // The pages built against the stand-in take its web-app address.
+    expect(copied).toBe(`${standin.url}/__webapp/shared/${share.share_token}`);
     expect(failures).toEqual([]);
   });
 
