@@ -26,7 +26,8 @@ export async function checkLayoutAndShoot(
       document
         .getAnimations()
         .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
-        .map((animation) => animation.finished),
+        // An animation whose element leaves meanwhile is cancelled: that is an end as well.
+        .map((animation) => animation.finished.catch(() => undefined)),
     ),
   );
   await page.screenshot({ path });

@@ -2,13 +2,16 @@
 // window's size and wide: notes grouped by day, searched and narrowed by the date chips and a
 // custom range; a note renamed, archived, unarchived and deleted; the label filter and manager;
 // a note shared (invite-only at first, a person invited, the link copied); the upcoming meetings
-// with their badges and "Join"; a device recording downloaded as Ogg. Screenshots go to
-// e2e/screenshots/.
-import { mkdirSync } from "node:fs";
+// with their badges and "Join"; a device recording downloaded as Ogg; three notes merged from the
+// bulk bar (the new note arriving by realtime); a pending recording uploaded again through tus.
+// Screenshots go to e2e/screenshots/.
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
+import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { DesktopHost, type HostCommand } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
 import { startPagesSession, type PagesSession } from "./pages-session";
@@ -52,11 +55,16 @@ beforeEach(async () => {
 async function signedInList(
   viewport: Viewport,
   commands: Record<string, HostCommand> = {},
+  {
+    engine,
+    prepare,
+  }: { engine?: FakeRecordingEngine; prepare?: (page: Page) => Promise<unknown> } = {},
 ): Promise<{ page: Page; host: DesktopHost }> {
   const page = await session.chromium.context.newPage();
   await page.setViewportSize(viewport);
   page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-  const host = await DesktopHost.attach(page, { commands });
+  const host = await DesktopHost.attach(page, { commands, engine });
+  await prepare?.(page);
   await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
   await page.goto(`${session.server.origin}/login`);
   await signInByForm(page, "ada@example.com", PASSWORD);
@@ -399,5 +407,114 @@ describe("the notes list", () => {
     await expect.poll(() => page.getByRole("button", { name: "Select notes" }).count()).toBe(0);
     await checkLayout(page, "empty", NARROW);
     expect(failures).toEqual([]);
+  });
+});
+
+describe("the notes list with the bulk bar and pending uploads", () => {
+  it.each(VIEWPORTS)(
+    "at %s merges three notes into one that arrives by realtime",
+    async (_name, viewport) => {
+      const notes = seedNotes();
+      const audio = standin.control.insertRows(
+        "audio_files",
+        notes.slice(1, 4).map((_note, i) => ({
+          user_id: userId,
+          storage_path: `${userId}/take-${i}/recording.ogg`,
+          source: "mic",
+          duration_sec: 60,
+        })),
+      );
+      notes
+        .slice(1, 4)
+        .forEach((note, i) =>
+          standin.control.sql(
+            "UPDATE public.notes SET audio_file_id = $1, audio_file_ids = ARRAY[$1::uuid] WHERE id = $2",
+            [audio[i].id, note.id],
+          ),
+        );
+      const { page } = await signedInList(viewport);
+      await row(page, "Roadmap").waitFor();
+      await page.getByRole("button", { name: "Select notes" }).click();
+      for (const title of ["Hiring sync", "Design crit", "Roadmap"]) {
+        await row(page, title).getByRole("button", { name: title }).click();
+      }
+      await page.getByText("3 selected").waitFor();
+      await checkLayout(page, "bulk-bar", viewport);
+      // The list's own reload fails: the merged note can only come through the realtime channel.
+      standin.control.injectFault({
+        match: "/rest/v1/notes",
+        method: "GET",
+        status: 500,
+        body: {},
+        times: 20,
+      });
+      await page.getByRole("button", { name: "Merge selected notes" }).click();
+      await page
+        .getByRole("dialog", { name: "Merge 3 notes?" })
+        .getByRole("button", { name: "Merge into one note" })
+        .click();
+      await expect.poll(() => row(page, "Roadmap").count(), SETTLE).toBe(2);
+      const merged = standin.control.rows("notes").find((note) => note.created_via === "merge")!;
+      expect(merged.audio_file_ids).toEqual([audio[2].id, audio[1].id, audio[0].id]);
+      await page.locator(`[data-note-id="${merged.id}"]`).getByText("3", { exact: true }).waitFor();
+      await page.getByRole("button", { name: "Select notes" }).waitFor();
+      expect(failures).toEqual([]);
+    },
+  );
+
+  it("uploads a pending recording again through the resumable upload", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "velka-e2e-pending-"));
+    try {
+      const file = join(folder, "velka_recording_20261217_101500.ogg");
+      copyFileSync(TONE_TAKE.ogg, file);
+      const pending = {
+        id: "pending-1",
+        userId,
+        filePath: file,
+        durationSec: 1,
+        fileSize: statSync(file).size,
+        sampleRate: 16_000,
+        createdAt: new Date(Date.now() - 3_600_000).toISOString(),
+        status: "failed",
+        error: "Upload failed. Check your connection and try again.",
+        rawError: "network down",
+      };
+      const { page } = await signedInList(
+        NARROW,
+        {},
+        {
+          engine: new FakeRecordingEngine(folder),
+          prepare: (p) =>
+            p.addInitScript((row) => {
+              if (!sessionStorage.getItem("seeded")) {
+                localStorage.setItem("velka_pending_recordings", JSON.stringify([row]));
+                sessionStorage.setItem("seeded", "1");
+              }
+            }, pending),
+        },
+      );
+      await page.getByRole("heading", { name: "Pending Uploads" }).waitFor();
+      await page.getByText("Upload failed — click to retry").waitFor();
+      await checkLayout(page, "pending", NARROW);
+      await page.getByRole("button", { name: "Upload now" }).click();
+      await expect.poll(() => standin.control.rows("notes").length, SETTLE).toBe(1);
+      const [object] = standin.control.objects("audio");
+      expect(standin.control.objectBytes("audio", object.name).equals(readFileSync(file))).toBe(
+        true,
+      );
+      expect(
+        standin.control
+          .requests()
+          .some(
+            (request) => request.method === "PATCH" && request.path.includes("/upload/resumable"),
+          ),
+      ).toBe(true);
+      await expect
+        .poll(() => page.getByRole("heading", { name: "Pending Uploads" }).count(), SETTLE)
+        .toBe(0);
+      expect(failures).toEqual([]);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

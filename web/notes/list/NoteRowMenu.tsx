@@ -6,6 +6,7 @@ import {
   Download,
   MoreHorizontal,
   Pencil,
+  RefreshCw,
   Share2,
   Tag,
   Trash2,
@@ -55,6 +56,7 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
     { label: "Rename", icon: Pencil, action: () => handlers.rename(id) },
     { label: "Edit labels", icon: Tag, action: () => handlers.editLabels(id) },
     { label: "Share via Email", icon: Share2, action: () => handlers.share(id) },
+    { label: "Sync", icon: RefreshCw, action: () => handlers.sync(id) },
     ...(hasDownloadableAudio(note)
       ? [
           {

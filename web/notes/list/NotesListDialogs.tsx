@@ -1,5 +1,6 @@
 // What the notes list shows over itself: the delete confirmation, the rename dialog, the share
-// dialog with its "Link copied" toast, the date-range picker and the label dialogs.
+// dialog with its "Link copied" toast, the date-range picker, the label dialogs, and in selection
+// mode the bulk actions with the "Sync to…" chooser.
 import { Check } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
@@ -8,13 +9,14 @@ import { LabelFilter } from "../labels/LabelFilter";
 import { LabelManager } from "../labels/LabelManager";
 import { LabelPicker } from "../labels/LabelPicker";
 import { ShareDialog } from "../sharing/ShareDialog";
+import { BulkActions } from "./bulk/BulkActions";
 import { DateRangePicker } from "./DateRangePicker";
 import { RenameNoteDialog } from "./RenameNoteDialog";
 import type { NotesListPageState } from "./use-notes-list-page";
 
 export function NotesListDialogs({ page }: { page: NotesListPageState }) {
   const { t } = useTranslation();
-  const { feed, actions, renameNote, labelsNote } = page;
+  const { feed, actions, renameNote, labelsNote, selection } = page;
   const { store } = feed;
   return (
     <>
@@ -82,6 +84,18 @@ export function NotesListDialogs({ page }: { page: NotesListPageState }) {
           }}
         />
       )}
+      {selection.selecting && (
+        <BulkActions
+          selectedIds={selection.selection}
+          notes={feed.notes}
+          viewMode={feed.viewMode}
+          onExitSelection={selection.leave}
+          onRemoveNotes={(ids) => store.removeNotes(ids)}
+          onReload={() => void store.loadNotes()}
+          sync={page.sync}
+        />
+      )}
+      {page.sync.chooser}
       {labelsNote && (
         <LabelPicker
           key={labelsNote.id}

@@ -1,9 +1,10 @@
 // The home page: the notes feed grouped by day under its header, with the auto-start card, the
-// upcoming meetings and the dialogs over it.
+// recordings waiting for their upload, the upcoming meetings and the dialogs over it.
 import { LoaderCircle } from "lucide-react";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { AutoStartNudge } from "../../recording/meetings/AutoStartNudge";
 import { NoteDayGroups } from "./NoteDayGroups";
+import { PendingUploadsSection } from "./pending/PendingUploadsSection";
 import { NotesEmptyState } from "./NotesEmptyState";
 import { NotesListDialogs } from "./NotesListDialogs";
 import { NotesListHeader } from "./NotesListHeader";
@@ -18,6 +19,14 @@ function ListBody({ page }: { page: NotesListPageState }) {
   if (feed.dayGroups.length === 0 && !pendingShown) return <NotesEmptyState page={page} />;
   return (
     <>
+      {pendingShown && (
+        <div className="px-2 pb-3">
+          <PendingUploadsSection
+            rows={feed.visiblePendingRows}
+            onRowsChanged={() => feed.store.reloadPendingRows()}
+          />
+        </div>
+      )}
       <UpcomingMeetings
         events={feed.upcomingEvents}
         hasCalendar={feed.hasCalendar}

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useRecording } from "../../recording/RecordingProvider";
+import { useNotesSync } from "./bulk/use-notes-sync";
 import type { FeedNote, ViewMode } from "./feed-types";
 import { toggleAllSelection } from "./list-page-model";
 import { useNoteRowActions } from "./use-note-row-actions";
@@ -20,6 +21,7 @@ export interface NoteRowHandlers {
   rename(id: string): void;
   editLabels(id: string): void;
   share(id: string): void;
+  sync(id: string): void;
   download(note: FeedNote): void;
   archive(id: string): void;
   unarchive(id: string): void;
@@ -58,6 +60,8 @@ export function useNotesListPage() {
   const feed = useNotesFeed({ overlayVisible: recording.overlayVisible });
   const { store } = feed;
   const actions = useNoteRowActions(store);
+  const sync = useNotesSync();
+  const { syncNotes } = sync;
   const { downloadNoteAudio, archiveNote, unarchiveNote } = actions;
   const [selecting, setSelecting] = useState(false);
   const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
@@ -86,12 +90,13 @@ export function useNotesListPage() {
       rename: setRenameNoteId,
       editLabels: setLabelsNoteId,
       share: setShareNoteId,
+      sync: (id) => void syncNotes([id]),
       download: (note) => void downloadNoteAudio(note),
       archive: archiveNote,
       unarchive: unarchiveNote,
       askDelete: setDeleteNoteId,
     }),
-    [navigate, downloadNoteAudio, archiveNote, unarchiveNote],
+    [navigate, syncNotes, downloadNoteAudio, archiveNote, unarchiveNote],
   );
 
   const leaveSelection = () => {
@@ -115,6 +120,7 @@ export function useNotesListPage() {
     actions,
     rowHandlers,
     rowsNow,
+    sync,
     selection: {
       selecting,
       selection,
