@@ -1,5 +1,6 @@
 // Layout checks shared by the page tests.
 import type { Page } from "playwright-core";
+import { expect } from "vitest";
 
 /** The document's width and how far the main column's content sticks out sideways. */
 export function sidewaysOverflow(page: Page): Promise<{ page: number; main: number }> {
@@ -10,4 +11,24 @@ export function sidewaysOverflow(page: Page): Promise<{ page: number; main: numb
       main: main.scrollWidth - main.clientWidth,
     };
   });
+}
+
+/** Checks that nothing sticks out sideways, lets the page's animations end and saves a
+ *  screenshot at `path`. */
+export async function checkLayoutAndShoot(
+  page: Page,
+  path: string,
+  viewport: { width: number },
+): Promise<void> {
+  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        // An animation whose element leaves meanwhile is cancelled: that is an end as well.
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ),
+  );
+  await page.screenshot({ path });
 }

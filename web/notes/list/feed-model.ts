@@ -1,5 +1,6 @@
 // The feed's pure rules: reshaping rows, page sizes, date ranges, what the list shows and how it
 // groups, the summary counts, the search pattern and the realtime edits.
+import { formatDate } from "./note-format";
 import type { Label } from "../labels/label-service";
 import {
   NOTES_PAGE_SIZE,
@@ -115,12 +116,7 @@ export interface DayGroup {
 }
 
 const longDate = (date: Date, locale?: string) =>
-  date.toLocaleDateString(locale, {
-    weekday: "long",
-    year: "numeric",
-    month: "long",
-    day: "numeric",
-  });
+  formatDate(date, { weekday: "long", year: "numeric", month: "long", day: "numeric" }, locale);
 
 /** The notes by local day, newest day first, each keeping the order it came in; notes without a
  *  date follow last, under no label. */
@@ -133,7 +129,9 @@ export function groupNotesByDay(
   for (const note of notes) {
     const date = noteDate(note);
     const key = date ? dayStart(date).getTime() : null;
-    groups.set(key, [...(groups.get(key) ?? []), note]);
+    const group = groups.get(key);
+    if (group) group.push(note);
+    else groups.set(key, [note]);
   }
   const today = dayStart(now).getTime();
   const yesterday = dayStart(now, -1).getTime();

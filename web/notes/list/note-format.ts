@@ -2,8 +2,26 @@
 
 const DAY_MS = 86_400_000;
 
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+/** `date` written with `options` in `locale` (the user's by default). The formats are made once
+ *  each: a long list writes thousands of dates. */
+export function formatDate(
+  date: Date,
+  options: Intl.DateTimeFormatOptions,
+  locale?: string,
+): string {
+  const key = `${locale ?? ""}|${JSON.stringify(options)}`;
+  let format = formatters.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, format);
+  }
+  return format.format(date);
+}
+
 const clock = (date: Date, locale?: string) =>
-  date.toLocaleTimeString(locale, { hour: "numeric", minute: "2-digit" });
+  formatDate(date, { hour: "numeric", minute: "2-digit" }, locale);
 
 /** Today's notes: the time; the last seven days: the short weekday and the time; older: the short
  *  month and day and the time. An empty text without a value. */
@@ -19,14 +37,14 @@ export function formatNoteTime(
   if (days === 0 && date.getDate() === now.getDate()) return clock(date, locale);
   const day =
     days < 7
-      ? date.toLocaleDateString(locale, { weekday: "short" })
-      : date.toLocaleDateString(locale, { month: "short", day: "numeric" });
+      ? formatDate(date, { weekday: "short" }, locale)
+      : formatDate(date, { month: "short", day: "numeric" }, locale);
   return `${day} at ${clock(date, locale)}`;
 }
 
 /** The short month, the day and the year. */
 export function formatShortDate(date: Date, locale?: string): string {
-  return date.toLocaleDateString(locale, { month: "short", day: "numeric", year: "numeric" });
+  return formatDate(date, { month: "short", day: "numeric", year: "numeric" }, locale);
 }
 
 /** Seconds as minutes and two-digit seconds ("75:00" for 75 minutes); empty for 0 or none. */

@@ -61,18 +61,34 @@ export function useNotesFeed({ overlayVisible, sources = defaultFeedSources }: N
     return () => observer.disconnect();
   }, [store, endMarker, hasMore, loadingMore, offset, viewMode]);
 
-  const derived = useMemo(() => {
+  // Each value is worked out again only when what it reads changes: a long list is not grouped
+  // anew when only a loading flag flips.
+  const { notes, searchResults, pendingRows } = state;
+  const { dateFilter, customStart, customEnd, labelFilter, labelFilterMode, statusFilter } = state;
+  const shown = useMemo(() => {
     const now = new Date();
-    const range = dateRange(state.dateFilter, state.customStart, state.customEnd, now);
-    const shown = visibleNotes(state.searchResults ?? state.notes, state, range);
-    return {
-      visibleNotes: shown,
-      dayGroups: groupNotesByDay(shown, now),
-      statusCounts: statusCounts(state.pendingRows, state.notes),
-      visiblePendingRows: visiblePendingRows(state.pendingRows, state.statusFilter),
-      filtersActive: filtersActive(state.searchText, state),
-    };
-  }, [state]);
+    const range = dateRange(dateFilter, customStart, customEnd, now);
+    const filters = { labelFilter, labelFilterMode, statusFilter };
+    const visible = visibleNotes(searchResults ?? notes, filters, range);
+    return { visibleNotes: visible, dayGroups: groupNotesByDay(visible, now) };
+  }, [
+    notes,
+    searchResults,
+    dateFilter,
+    customStart,
+    customEnd,
+    labelFilter,
+    labelFilterMode,
+    statusFilter,
+  ]);
+  const counts = useMemo(
+    () => ({
+      statusCounts: statusCounts(pendingRows, notes),
+      visiblePendingRows: visiblePendingRows(pendingRows, statusFilter),
+    }),
+    [pendingRows, notes, statusFilter],
+  );
+  const derived = { ...shown, ...counts, filtersActive: filtersActive(state.searchText, state) };
 
   /** Puts the snapshot's scroll offset on the list's scroll area when it first shows. */
   const scrollAreaRef = useCallback(

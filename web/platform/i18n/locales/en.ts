@@ -974,6 +974,7 @@ export const KEYS_ENGLISH_ONLY = [
   // Notes list.
   "Previous month",
   "Next month",
+  "More options",
   // Bulk actions.
   "A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to the Archive.",
   "{{count}} notes could not be deleted.",

@@ -1,0 +1,520 @@
+// The notes list page against the hosted-service stand-in in headless Chromium, at the main
+// window's size and wide: notes grouped by day, searched and narrowed by the date chips and a
+// custom range; a note renamed, archived, unarchived and deleted; the label filter and manager;
+// a note shared (invite-only at first, a person invited, the link copied); the upcoming meetings
+// with their badges and "Join"; a device recording downloaded as Ogg; three notes merged from the
+// bulk bar (the new note arriving by realtime); a pending recording uploaded again through tus.
+// Screenshots go to e2e/screenshots/.
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Standin } from "../../tools/service-standin";
+import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
+import { DesktopHost, type HostCommand } from "./desktop-host";
+import { checkLayoutAndShoot } from "./layout";
+import { startPagesSession, type PagesSession } from "./pages-session";
+import { PASSWORD, signInByForm } from "./sign-in";
+
+const NARROW = { width: 450, height: 900 };
+const WIDE = { width: 1280, height: 800 };
+type Viewport = typeof NARROW;
+const VIEWPORTS: Array<[string, Viewport]> = [
+  ["450 x 900", NARROW],
+  ["1280 x 800", WIDE],
+];
+const SETTLE = { timeout: 15_000, interval: 100 };
+const DAY_MS = 86_400_000;
+const screenshots = join(__dirname, "screenshots");
+
+let session: PagesSession;
+let standin: Standin;
+let userId: string;
+let failures: string[];
+
+beforeAll(async () => {
+  mkdirSync(screenshots, { recursive: true });
+  session = await startPagesSession(WIDE);
+  standin = session.standin;
+  await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
+    origin: session.server.origin,
+  });
+}, 120_000);
+
+afterAll(() => session?.close());
+
+beforeEach(async () => {
+  await session.startSignedOut();
+  standin.control.reset();
+  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
+  failures = [];
+});
+
+/** A window with the desktop host, signed in and showing the notes list. */
+async function signedInList(
+  viewport: Viewport,
+  commands: Record<string, HostCommand> = {},
+  {
+    engine,
+    prepare,
+  }: { engine?: FakeRecordingEngine; prepare?: (page: Page) => Promise<unknown> } = {},
+): Promise<{ page: Page; host: DesktopHost }> {
+  const page = await session.chromium.context.newPage();
+  await page.setViewportSize(viewport);
+  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+  const host = await DesktopHost.attach(page, { commands, engine });
+  await prepare?.(page);
+  await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
+  await page.goto(`${session.server.origin}/login`);
+  await signInByForm(page, "ada@example.com", PASSWORD);
+  await page.getByRole("heading", { name: "Notes", exact: true }).waitFor();
+  return { page, host };
+}
+
+const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+  checkLayoutAndShoot(
+    page,
+    join(screenshots, `notes-list-${name}-${viewport.width}.png`),
+    viewport,
+  );
+
+const daysAgo = (days: number, hour = 10) => {
+  const date = new Date(Date.now() - days * DAY_MS);
+  date.setHours(hour, 0, 0, 0);
+  return date;
+};
+
+const row = (page: Page, title: string) =>
+  page.locator("[data-note-id]").filter({ has: page.getByText(title, { exact: true }) });
+const shownTitles = (page: Page) =>
+  page.locator("[data-note-id] span.line-clamp-2.text-sm").allTextContents();
+const noteRow = (title: string) =>
+  standin.control.rows("notes").find((note) => note.title === title);
+
+async function openMenu(page: Page, title: string): Promise<void> {
+  const target = row(page, title);
+  await target.hover();
+  await target.getByRole("button", { name: "More options" }).click();
+}
+
+async function menuItem(page: Page, title: string, item: string): Promise<void> {
+  await openMenu(page, title);
+  await page.getByRole("menuitem", { name: item }).click();
+}
+
+function seedNotes() {
+  return standin.control.insertRows("notes", [
+    { user_id: userId, title: "Budget review", recorded_at: daysAgo(0, 9).toISOString() },
+    { user_id: userId, title: "Design crit", recorded_at: daysAgo(0, 8).toISOString() },
+    { user_id: userId, title: "Hiring sync", recorded_at: daysAgo(1).toISOString() },
+    { user_id: userId, title: "Roadmap", recorded_at: daysAgo(3).toISOString() },
+    { user_id: userId, title: "Old budget", recorded_at: daysAgo(20).toISOString() },
+  ]);
+}
+
+describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
+  it("groups notes by day and narrows them by search, chips and a custom range", async () => {
+    seedNotes();
+    const { page } = await signedInList(viewport);
+    await row(page, "Old budget").waitFor();
+    const headings = await page.locator("section h2").allTextContents();
+    expect(headings[0]).toMatch(/^Today, /);
+    expect(headings[1]).toMatch(/^Yesterday, /);
+    expect(headings).toHaveLength(4);
+    expect(await shownTitles(page)).toEqual([
+      "Budget review",
+      "Design crit",
+      "Hiring sync",
+      "Roadmap",
+      "Old budget",
+    ]);
+    await checkLayout(page, "groups", viewport);
+
+    await page.getByRole("searchbox", { name: "Search notes..." }).fill("budget");
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Budget review", "Old budget"]);
+    await expect.poll(() => page.getByTestId("notes-found").textContent()).toBe("2 notes found");
+    await page.getByRole("button", { name: "Today", exact: true }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(["Budget review"]);
+    expect(await page.getByTestId("notes-found").textContent()).toBe("1 note found");
+    await page.getByRole("button", { name: "Clear", exact: true }).click();
+    await expect.poll(() => shownTitles(page), SETTLE).toHaveLength(5);
+
+    await page.getByRole("button", { name: "Past 7 days" }).click();
+    await expect
+      .poll(() => shownTitles(page))
+      .toEqual(["Budget review", "Design crit", "Hiring sync", "Roadmap"]);
+
+    // A one-day custom range on the day of the oldest note, stepping back to its month.
+    const old = daysAgo(20);
+    const today = new Date();
+    const monthsBack =
+      (today.getFullYear() - old.getFullYear()) * 12 + today.getMonth() - old.getMonth();
+    await page.getByRole("button", { name: "Custom" }).click();
+    const picker = page.getByRole("dialog", { name: "Select Date Range" });
+    const tomorrow = new Date(today.getTime() + DAY_MS);
+    if (tomorrow.getMonth() === today.getMonth()) {
+      expect(await picker.getByRole("button", { name: tomorrow.toDateString() }).isDisabled()).toBe(
+        true,
+      );
+    }
+    for (let step = 0; step < monthsBack; step += 1) {
+      await picker.getByRole("button", { name: "Previous month" }).click();
+    }
+    const oldDay = picker.getByRole("button", { name: old.toDateString(), exact: true });
+    await oldDay.click();
+    expect(await picker.getByRole("button", { name: "Apply" }).isDisabled()).toBe(true);
+    await oldDay.click();
+    await checkLayout(page, "range-picker", viewport);
+    await picker.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(["Old budget"]);
+    const day = old.toLocaleDateString(undefined, {
+      month: "short",
+      day: "numeric",
+      year: "numeric",
+    });
+    await page.getByRole("button", { name: `${day} – ${day}` }).waitFor();
+
+    await page.getByRole("button", { name: "Clear", exact: true }).click();
+    await expect.poll(() => shownTitles(page)).toHaveLength(5);
+    expect(failures).toEqual([]);
+  });
+
+  it("renames, archives, unarchives and deletes a note through its menu", async () => {
+    seedNotes();
+    const { page } = await signedInList(viewport);
+    await row(page, "Roadmap").waitFor();
+
+    await menuItem(page, "Roadmap", "Rename");
+    const rename = page.getByRole("dialog", { name: "Rename note" });
+    expect(await rename.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await rename.getByRole("textbox").fill("  Roadmap 2027 ");
+    await checkLayout(page, "rename", viewport);
+    await rename.getByRole("button", { name: "Save" }).click();
+    await row(page, "Roadmap 2027").waitFor();
+    await expect.poll(() => noteRow("Roadmap 2027")?.id, SETTLE).toBeTruthy();
+
+    await menuItem(page, "Hiring sync", "Archive");
+    await expect.poll(() => row(page, "Hiring sync").count()).toBe(0);
+    await expect.poll(() => noteRow("Hiring sync")?.archived_at, SETTLE).toBeTruthy();
+    await page.getByRole("button", { name: "Archived" }).click();
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Hiring sync"]);
+    await menuItem(page, "Hiring sync", "Unarchive");
+    await page.getByText("Nothing archived").waitFor();
+    await expect.poll(() => noteRow("Hiring sync")?.archived_at, SETTLE).toBeNull();
+    await page.getByRole("button", { name: "Back to notes" }).click();
+    await row(page, "Hiring sync").waitFor();
+
+    await menuItem(page, "Design crit", "Delete");
+    const confirm = page.getByRole("alertdialog");
+    await confirm
+      .getByText("This permanently deletes the note and its recordings.", { exact: false })
+      .waitFor();
+    await confirm.getByRole("button", { name: "Delete" }).click();
+    await expect.poll(() => row(page, "Design crit").count()).toBe(0);
+    expect(noteRow("Design crit")).toBeUndefined();
+    expect(await shownTitles(page)).toHaveLength(4);
+    expect(failures).toEqual([]);
+  });
+
+  it("filters by labels, manages them and edits a note's labels", async () => {
+    const [budget, crit] = seedNotes();
+    const [work, urgent] = standin.control.insertRows("labels", [
+      { user_id: userId, name: "Work", color: "blue", position: 0 },
+      { user_id: userId, name: "Urgent", color: "red", position: 1 },
+    ]);
+    standin.control.insertRows("note_labels", [
+      { user_id: userId, note_id: budget.id, label_id: work.id },
+      { user_id: userId, note_id: budget.id, label_id: urgent.id },
+      { user_id: userId, note_id: crit.id, label_id: work.id },
+    ]);
+    const { page } = await signedInList(viewport);
+    await row(page, "Budget review").getByText("Urgent").waitFor();
+
+    await page.getByRole("button", { name: /^Labels/ }).click();
+    const filter = page.getByRole("dialog", { name: "Filter by labels" });
+    await filter.getByRole("button", { name: /Urgent/ }).click();
+    await filter.getByRole("button", { name: "Close" }).click();
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Budget review"]);
+    await page.getByRole("button", { name: "Labels · 1 ALL" }).waitFor();
+    await checkLayout(page, "label-filter", viewport);
+
+    // The chosen label's chip takes it off again.
+    await page.locator("header").getByRole("button", { name: "Urgent" }).click();
+    await expect.poll(() => shownTitles(page), SETTLE).toHaveLength(5);
+
+    // The manager renames a label; closing it reads labels and notes again.
+    await page.getByRole("button", { name: /^Labels/ }).click();
+    await page.getByRole("button", { name: "Manage labels" }).click();
+    const manager = page.getByRole("dialog", { name: "Labels", exact: true });
+    await manager.getByRole("button", { name: /^Work/ }).click();
+    const edit = page.getByRole("dialog", { name: "Edit label" });
+    await edit.getByRole("textbox", { name: "Name" }).fill("Office");
+    await edit.getByRole("button", { name: "Save" }).click();
+    await manager.getByText("Office").waitFor();
+    await manager.getByRole("button", { name: "Close labels manager" }).click();
+    await page
+      .getByRole("dialog", { name: "Filter by labels" })
+      .getByRole("button", { name: "Close" })
+      .click();
+    await row(page, "Design crit").getByText("Office").waitFor();
+
+    // Edit labels on one note: Urgent only.
+    await menuItem(page, "Design crit", "Edit labels");
+    const picker = page.getByRole("dialog", { name: "Edit labels" });
+    await picker.getByRole("button", { name: /Office/ }).click();
+    await picker.getByRole("button", { name: /Urgent/ }).click();
+    await picker.getByRole("button", { name: "Done" }).click();
+    await row(page, "Design crit").getByText("Urgent").waitFor();
+    await expect.poll(() => row(page, "Design crit").getByText("Office").count()).toBe(0);
+    expect(failures).toEqual([]);
+  });
+
+  it("shares a note invite-only, invites a person and copies the link", async () => {
+    seedNotes();
+    const bob = standin.control.addUser({ email: "bob@example.com", password: PASSWORD }).id;
+    standin.control.insertRows("user_settings", [
+      { user_id: bob, username: "bob", display_name: "Bob Stone" },
+    ]);
+    const { page } = await signedInList(viewport);
+    await row(page, "Roadmap").waitFor();
+    await menuItem(page, "Roadmap", "Share via Email");
+    const dialog = page.getByRole("dialog");
+    await expect.poll(() => standin.control.rows("note_shares").length, SETTLE).toBe(1);
+    const [share] = standin.control.rows("note_shares");
+    expect(share.access_mode).toBe("only_invited");
+    expect(share.note_id).toBe(noteRow("Roadmap")!.id);
+    await dialog.getByRole("button", { name: "Only people invited" }).waitFor();
+
+    await dialog.getByRole("textbox", { name: "Email or @username..." }).pressSequentially("@bob,");
+    await dialog.getByRole("button", { name: "Share" }).click();
+    await dialog.getByText("Bob Stone").waitFor();
+    await checkLayout(page, "share", viewport);
+
+    await dialog.getByRole("button", { name: "Copy link" }).click();
+    await page.getByRole("status").filter({ hasText: "Link copied to clipboard" }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    // The pages built against the stand-in take its web-app address.
+    expect(copied).toBe(`${standin.url}/__webapp/shared/${share.share_token}`);
+    expect(failures).toEqual([]);
+  });
+
+  it("shows upcoming meetings with their badges and joins only https meetings", async () => {
+    seedNotes();
+    const [connection] = standin.control.insertRows("calendar_connections", [
+      { user_id: userId, provider: "google", provider_email: "ada@example.com" },
+    ]);
+    const inMinutes = (minutes: number) => new Date(Date.now() + minutes * 60_000).toISOString();
+    standin.control.insertRows("calendar_events", [
+      {
+        user_id: userId,
+        calendar_connection_id: connection.id,
+        title: "Standup",
+        start_time: inMinutes(-10),
+        end_time: inMinutes(20),
+        conference_url: "https://meet.example.com/standup",
+      },
+      {
+        user_id: userId,
+        calendar_connection_id: connection.id,
+        title: "Design review",
+        start_time: inMinutes(15.2),
+        end_time: inMinutes(45),
+        conference_url: "javascript:alert(1)",
+      },
+      {
+        user_id: userId,
+        calendar_connection_id: connection.id,
+        title: "Planning",
+        start_time: inMinutes(16.2),
+        end_time: inMinutes(60),
+      },
+    ]);
+    const { page, host } = await signedInList(viewport);
+    const card = (title: string) => page.locator("[data-event-id]").filter({ hasText: title });
+    await card("Planning").waitFor();
+    expect(await card("Standup").getByTestId("meeting-badge").textContent()).toBe("Now");
+    expect(await card("Design review").getByTestId("meeting-badge").textContent()).toBe("15m");
+    await expect.poll(() => card("Planning").getByTestId("meeting-badge").count()).toBe(0);
+    await checkLayout(page, "meetings", viewport);
+
+    const opened = () =>
+      host.calls.filter((call) => call.cmd === "plugin:opener|open_url").map((call) => call.args);
+    await card("Design review").getByRole("button", { name: "Join" }).click();
+    await card("Standup").getByRole("button", { name: "Join" }).click();
+    await expect.poll(opened).toEqual([{ url: "https://meet.example.com/standup" }]);
+    // Join does not open the card's recording overlay.
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
+    expect(failures).toEqual([]);
+  });
+});
+
+describe("the notes list", () => {
+  it("downloads a device recording wrapped as Ogg through the save dialog", async () => {
+    const packets = Buffer.alloc(80 * 5, 7);
+    standin.control.putObject("audio", `${userId}/take/recording.asr`, packets, { owner: userId });
+    const [audio] = standin.control.insertRows("audio_files", [
+      {
+        user_id: userId,
+        storage_path: `${userId}/take/recording.ogg`,
+        source: "ble",
+        duration_sec: 1,
+      },
+    ]);
+    standin.control.insertRows("notes", [
+      { user_id: userId, title: "Call: a/b", audio_file_id: audio.id, audio_file_ids: [audio.id] },
+    ]);
+    let saved: number[] = [];
+    const { page, host } = await signedInList(NARROW, {
+      "plugin:dialog|save": () => "/home/ada/call.ogg",
+      "save_bytes_to_file": (args) => {
+        saved = args.bytes as number[];
+        return null;
+      },
+    });
+    await row(page, "Call: a/b").waitFor();
+    await menuItem(page, "Call: a/b", "Download Audio");
+    await expect.poll(() => saved.length, SETTLE).toBeGreaterThan(0);
+    const save = host.calls.find((call) => call.cmd === "plugin:dialog|save")!;
+    expect(save.args).toMatchObject({ options: { defaultPath: "Call  a b.ogg" } });
+    const bytes = Buffer.from(saved);
+    expect(bytes.subarray(0, 4).toString("latin1")).toBe("OggS");
+    expect(bytes.includes(Buffer.from("OpusHead"))).toBe(true);
+    expect(bytes.includes(packets.subarray(0, 80))).toBe(true);
+    expect(failures).toEqual([]);
+  });
+
+  it("enters selection mode and selects all or none by sizes", async () => {
+    seedNotes();
+    const { page } = await signedInList(NARROW);
+    await row(page, "Roadmap").waitFor();
+    await page.getByRole("button", { name: "Select notes" }).click();
+    await row(page, "Roadmap").getByRole("button", { name: "Roadmap" }).click();
+    await page.getByText("1 selected").waitFor();
+    await page.getByRole("button", { name: "All", exact: true }).first().click();
+    await page.getByText("5 selected").waitFor();
+    await checkLayout(page, "selection", NARROW);
+    await page.getByRole("button", { name: "Deselect" }).click();
+    await page.getByText("0 selected").waitFor();
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("button", { name: "Select notes" }).waitFor();
+    expect(failures).toEqual([]);
+  });
+
+  it("shows the empty state of a new account", async () => {
+    const { page } = await signedInList(NARROW);
+    await page.getByText("No notes yet").waitFor();
+    await expect.poll(() => page.getByRole("button", { name: "Select notes" }).count()).toBe(0);
+    await checkLayout(page, "empty", NARROW);
+    expect(failures).toEqual([]);
+  });
+});
+
+describe("the notes list with the bulk bar and pending uploads", () => {
+  it.each(VIEWPORTS)(
+    "at %s merges three notes into one that arrives by realtime",
+    async (_name, viewport) => {
+      const notes = seedNotes();
+      const audio = standin.control.insertRows(
+        "audio_files",
+        notes.slice(1, 4).map((_note, i) => ({
+          user_id: userId,
+          storage_path: `${userId}/take-${i}/recording.ogg`,
+          source: "mic",
+          duration_sec: 60,
+        })),
+      );
+      notes
+        .slice(1, 4)
+        .forEach((note, i) =>
+          standin.control.sql(
+            "UPDATE public.notes SET audio_file_id = $1, audio_file_ids = ARRAY[$1::uuid] WHERE id = $2",
+            [audio[i].id, note.id],
+          ),
+        );
+      const { page } = await signedInList(viewport);
+      await row(page, "Roadmap").waitFor();
+      await page.getByRole("button", { name: "Select notes" }).click();
+      for (const title of ["Hiring sync", "Design crit", "Roadmap"]) {
+        await row(page, title).getByRole("button", { name: title }).click();
+      }
+      await page.getByText("3 selected").waitFor();
+      await checkLayout(page, "bulk-bar", viewport);
+      // The list's own reload fails: the merged note can only come through the realtime channel.
+      standin.control.injectFault({
+        match: "/rest/v1/notes",
+        method: "GET",
+        status: 500,
+        body: {},
+        times: 20,
+      });
+      await page.getByRole("button", { name: "Merge selected notes" }).click();
+      await page
+        .getByRole("dialog", { name: "Merge 3 notes?" })
+        .getByRole("button", { name: "Merge into one note" })
+        .click();
+      await expect.poll(() => row(page, "Roadmap").count(), SETTLE).toBe(2);
+      const merged = standin.control.rows("notes").find((note) => note.created_via === "merge")!;
+      expect(merged.audio_file_ids).toEqual([audio[2].id, audio[1].id, audio[0].id]);
+      await page.locator(`[data-note-id="${merged.id}"]`).getByText("3", { exact: true }).waitFor();
+      await page.getByRole("button", { name: "Select notes" }).waitFor();
+      expect(failures).toEqual([]);
+    },
+  );
+
+  it("uploads a pending recording again through the resumable upload", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "velka-e2e-pending-"));
+    try {
+      const file = join(folder, "velka_recording_20261217_101500.ogg");
+      copyFileSync(TONE_TAKE.ogg, file);
+      const pending = {
+        id: "pending-1",
+        userId,
+        filePath: file,
+        durationSec: 1,
+        fileSize: statSync(file).size,
+        sampleRate: 16_000,
+        createdAt: new Date(Date.now() - 3_600_000).toISOString(),
+        status: "failed",
+        error: "Upload failed. Check your connection and try again.",
+        rawError: "network down",
+      };
+      const { page } = await signedInList(
+        NARROW,
+        {},
+        {
+          engine: new FakeRecordingEngine(folder),
+          prepare: (p) =>
+            p.addInitScript((row) => {
+              if (!sessionStorage.getItem("seeded")) {
+                localStorage.setItem("velka_pending_recordings", JSON.stringify([row]));
+                sessionStorage.setItem("seeded", "1");
+              }
+            }, pending),
+        },
+      );
+      await page.getByRole("heading", { name: "Pending Uploads" }).waitFor();
+      await page.getByText("Upload failed — click to retry").waitFor();
+      await checkLayout(page, "pending", NARROW);
+      await page.getByRole("button", { name: "Upload now" }).click();
+      await expect.poll(() => standin.control.rows("notes").length, SETTLE).toBe(1);
+      const [object] = standin.control.objects("audio");
+      expect(standin.control.objectBytes("audio", object.name).equals(readFileSync(file))).toBe(
+        true,
+      );
+      expect(
+        standin.control
+          .requests()
+          .some(
+            (request) => request.method === "PATCH" && request.path.includes("/upload/resumable"),
+          ),
+      ).toBe(true);
+      await expect
+        .poll(() => page.getByRole("heading", { name: "Pending Uploads" }).count(), SETTLE)
+        .toBe(0);
+      expect(failures).toEqual([]);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});

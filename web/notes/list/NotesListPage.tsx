@@ -1,0 +1,73 @@
+// The home page: the notes feed grouped by day under its header, with the auto-start card, the
+// recordings waiting for their upload, the upcoming meetings and the dialogs over it.
+import { LoaderCircle } from "lucide-react";
+import { ContentSpinner } from "../../platform/ui/Spinner";
+import { AutoStartNudge } from "../../recording/meetings/AutoStartNudge";
+import { NoteDayGroups } from "./NoteDayGroups";
+import { PendingUploadsSection } from "./pending/PendingUploadsSection";
+import { NotesEmptyState } from "./NotesEmptyState";
+import { NotesListDialogs } from "./NotesListDialogs";
+import { NotesListHeader } from "./NotesListHeader";
+import { UpcomingMeetings } from "./UpcomingMeetings";
+import { useNotesListPage, type NotesListPageState } from "./use-notes-list-page";
+
+function ListBody({ page }: { page: NotesListPageState }) {
+  const { feed, recording } = page;
+  const { endMarkerRef } = feed;
+  const now = new Date();
+  const pendingShown = feed.viewMode === "active" && feed.visiblePendingRows.length > 0;
+  if (feed.dayGroups.length === 0 && !pendingShown) return <NotesEmptyState page={page} />;
+  return (
+    <>
+      {pendingShown && (
+        <div className="px-2 pb-3">
+          <PendingUploadsSection
+            rows={feed.visiblePendingRows}
+            onRowsChanged={() => feed.store.reloadPendingRows()}
+          />
+        </div>
+      )}
+      <UpcomingMeetings
+        events={feed.upcomingEvents}
+        hasCalendar={feed.hasCalendar}
+        now={now}
+        onOpenEvent={recording.openOverlayWithEvent}
+      />
+      <NoteDayGroups page={page} />
+      <div ref={endMarkerRef} className="h-px" aria-hidden="true" />
+      {feed.loadingMore && (
+        <div className="flex justify-center py-4" role="status" aria-label="Loading">
+          <LoaderCircle size={20} className="animate-spin text-foreground-secondary" />
+        </div>
+      )}
+    </>
+  );
+}
+
+export function NotesListPage() {
+  const page = useNotesListPage();
+  const { feed } = page;
+  const { scrollAreaRef, onScroll } = feed;
+  if (feed.loading) {
+    return (
+      <section data-page="NotesListPage" className="h-full">
+        <ContentSpinner />
+      </section>
+    );
+  }
+  return (
+    <section data-page="NotesListPage" className="flex h-full min-h-0 flex-col">
+      <NotesListHeader page={page} />
+      <div
+        ref={scrollAreaRef}
+        onScroll={onScroll}
+        className="min-h-0 flex-1 overflow-y-auto pb-24"
+        data-testid="notes-scroll"
+      >
+        <AutoStartNudge />
+        <ListBody page={page} />
+      </div>
+      <NotesListDialogs page={page} />
+    </section>
+  );
+}
