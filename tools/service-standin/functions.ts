@@ -22,6 +22,7 @@ import { processNoteFunction } from "./process-note";
 import { referralCodeFunction } from "./referrals";
 import type { StandinState } from "./state";
 import { shareNoteFunction } from "./share-note";
+import { speakersFunction } from "./speakers";
 import { taskPushFunction } from "./task-push";
 
 export const FUNCTIONS_PREFIX = "/functions/v1";
@@ -46,6 +47,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
   "process-note": processNoteFunction,
   "referral-code": referralCodeFunction,
   "share-note": shareNoteFunction,
+  "speakers": speakersFunction,
   "submit-feedback": submitFeedbackFunction,
   "task-management-push": taskPushFunction,
   "task-management-auth": taskAuthFunction,
@@ -59,7 +61,7 @@ const FUNCTIONS: Record<string, HostedFunction> = {
 export const isBuiltInFunction = (name: string) => Object.hasOwn(FUNCTIONS, name);
 
 /** Functions that also answer GET and DELETE; every other one answers POST only. */
-const ANY_METHOD_FUNCTIONS = new Set(["share-note"]);
+const ANY_METHOD_FUNCTIONS = new Set(["share-note", "speakers"]);
 const ANY_METHODS = new Set(["GET", "POST", "DELETE"]);
 
 function acceptsMethod(name: string, method: string): boolean {

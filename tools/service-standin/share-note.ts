@@ -20,7 +20,8 @@ function textList(body: Body, field: string): string[] {
   return [...new Set(value.map((item) => item.trim().toLowerCase()).filter(Boolean))];
 }
 
-async function requireOwnNote(state: StandinState, userId: string, noteId: unknown) {
+/** The note id of the body when the note is the caller's; 400 without one, 404 otherwise. */
+export async function requireOwnNote(state: StandinState, userId: string, noteId: unknown) {
   if (typeof noteId !== "string" || noteId === "") {
     throw new HttpError(400, { error: "note_id is required" });
   }

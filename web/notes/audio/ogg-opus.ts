@@ -35,7 +35,10 @@ function crcTable(): Uint32Array {
 export function oggPageChecksum(bytes: Uint8Array): number {
   const table = crcTable();
   let crc = 0;
-  for (const byte of bytes) crc = ((crc << 8) ^ table[((crc >>> 24) & 0xff) ^ byte]) >>> 0;
+  // An indexed loop: iterating the array itself is several times slower on large pages.
+  for (let i = 0; i < bytes.length; i++) {
+    crc = ((crc << 8) ^ table[((crc >>> 24) & 0xff) ^ bytes[i]]) >>> 0;
+  }
   return crc;
 }
 
@@ -75,35 +78,44 @@ export function writeOggPage({ packets, headerType, granulePosition, sequence }:
   return page;
 }
 
-function ascii(text: string): number[] {
-  return [...text].map((char) => char.charCodeAt(0));
+/** What an Opus identification header tells: the channels, the pre-skip and the input rate. */
+export interface OpusHeadInfo {
+  channels: number;
+  preSkip: number;
+  inputRate: number;
 }
 
-function opusHead(): Uint8Array {
+function ascii(text: string): Uint8Array {
+  return Uint8Array.from(text, (char) => char.charCodeAt(0));
+}
+
+/** The 19-byte identification header: version 1, output gain 0, channel mapping family 0. */
+export function buildOpusHead({ channels, preSkip, inputRate }: OpusHeadInfo): Uint8Array {
   const head = new Uint8Array(19);
   const view = new DataView(head.buffer);
   head.set(ascii("OpusHead"), 0);
   view.setUint8(8, 1);
-  view.setUint8(9, ASR_CHANNELS);
-  view.setUint16(10, 0, true);
-  view.setUint32(12, ASR_INPUT_RATE, true);
+  view.setUint8(9, channels);
+  view.setUint16(10, preSkip, true);
+  view.setUint32(12, inputRate, true);
   view.setInt16(16, 0, true);
   view.setUint8(18, 0);
   return head;
 }
 
-function opusTags(): Uint8Array {
-  const vendor = new TextEncoder().encode(VENDOR);
-  const tags = new Uint8Array(8 + 4 + vendor.length + 4);
+/** The comment header with `vendor` and no comments. */
+export function buildOpusTags(vendor: string): Uint8Array {
+  const vendorBytes = new TextEncoder().encode(vendor);
+  const tags = new Uint8Array(8 + 4 + vendorBytes.length + 4);
   const view = new DataView(tags.buffer);
   tags.set(ascii("OpusTags"), 0);
-  view.setUint32(8, vendor.length, true);
-  tags.set(vendor, 12);
-  view.setUint32(12 + vendor.length, 0, true);
+  view.setUint32(8, vendorBytes.length, true);
+  tags.set(vendorBytes, 12);
   return tags;
 }
 
-function concat(parts: readonly Uint8Array[]): Uint8Array {
+/** The parts joined into one array. */
+export function concatBytes(parts: readonly Uint8Array[]): Uint8Array {
   const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
   let offset = 0;
   for (const part of parts) {
@@ -122,13 +134,13 @@ export function asrToOgg(asr: Uint8Array): Uint8Array {
   const packetCount = asr.length / ASR_PACKET_BYTES;
   const pages = [
     writeOggPage({
-      packets: [opusHead()],
+      packets: [buildOpusHead({ channels: ASR_CHANNELS, preSkip: 0, inputRate: ASR_INPUT_RATE })],
       headerType: OGG_HEADER_BEGIN,
       granulePosition: 0n,
       sequence: 0,
     }),
     writeOggPage({
-      packets: [opusTags()],
+      packets: [buildOpusTags(VENDOR)],
       headerType: OGG_HEADER_PLAIN,
       granulePosition: 0n,
       sequence: 1,
@@ -149,7 +161,7 @@ export function asrToOgg(asr: Uint8Array): Uint8Array {
       }),
     );
   }
-  return concat(pages);
+  return concatBytes(pages);
 }
 
 /** `asrToOgg`'s stream as a playable blob. */

@@ -1041,6 +1041,9 @@ export const KEYS_ENGLISH_ONLY = [
   "Summary",
   "What to capture in this section...",
   "e.g. User Interview, Sprint Retro...",
+  "Play",
+  "Seek",
+  "Notes will be updated according to the template.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [

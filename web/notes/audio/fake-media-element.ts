@@ -1,0 +1,26 @@
+// For tests: jsdom's media elements play nothing. These count play and pause calls, report the
+// play and pause events a real element would, and let a test set what the element reports as its
+// length.
+
+export const mediaCalls = { played: 0, paused: 0 };
+
+export function installFakeMediaElement(): void {
+  HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
+    mediaCalls.played++;
+    this.dispatchEvent(new Event("play"));
+    return Promise.resolve();
+  };
+  HTMLMediaElement.prototype.pause = function (this: HTMLMediaElement) {
+    mediaCalls.paused++;
+    this.dispatchEvent(new Event("pause"));
+  };
+  mediaCalls.played = 0;
+  mediaCalls.paused = 0;
+}
+
+/** Makes the element report `seconds` as its length, then fires `event` ("loadedmetadata" or
+ *  "durationchange") when given. */
+export function reportLength(element: HTMLMediaElement, seconds: number, event?: string): void {
+  Object.defineProperty(element, "duration", { value: seconds, configurable: true });
+  if (event) element.dispatchEvent(new Event(event));
+}
