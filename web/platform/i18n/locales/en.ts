@@ -1044,6 +1044,7 @@ export const KEYS_ENGLISH_ONLY = [
   "Play",
   "Seek",
   "Notes will be updated according to the template.",
+  "Couldn't save the speaker name.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
