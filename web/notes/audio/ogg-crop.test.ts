@@ -200,7 +200,7 @@ describe("writing pages", () => {
     ["255-byte packets: two lacing values each", 255, 121],
   ])("fills pages with %s", (_name, length, perPage) => {
     const packets = Array.from({ length: 400 }, () => filled(length, 1));
-    const pages = planAudioPages(packets);
+    const pages = planAudioPages(packets.length, (index) => packets[index].length);
     expect(pages[0]).toEqual([0, perPage]);
     expect(pages.flatMap(([from, to]) => [from, to]).slice(1, -1)).toEqual(
       pages.slice(1).flatMap(([from]) => [from, from]),

@@ -74,20 +74,26 @@ function hasCapturePattern(bytes: Uint8Array, offset: number): boolean {
   );
 }
 
-/** Reads the identification header and the audio packets of an Ogg Opus stream; page checksums are
- *  not checked. Packets of one page are views of the input; packets across pages are copies. */
-export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
+/** An audio packet found by the reader: bytes `start` to `end` of the input, or, for one that
+ *  spans pages, its pieces joined. */
+type PacketSink = (start: number, end: number, joined: Uint8Array | null) => void;
+
+/** Reads the pages of an Ogg Opus stream, handing every audio packet to `sink`; answers the
+ *  identification header and the last granule position. Page checksums are not checked. */
+function readOggOpus(
+  bytes: Uint8Array,
+  sink: PacketSink,
+): Pick<ParsedOggOpus, "opusHead" | "lastGranulePos"> {
   if (bytes.length < 4) throw new OggOpusCropError(CROP_EMPTY_INPUT);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   let opusHead: OpusHeadInfo | null = null;
   let completed = 0;
-  const packets: Uint8Array[] = [];
   let lastGranulePos = 0n;
   let open: Uint8Array[] = [];
 
-  const complete = (packet: Uint8Array) => {
-    if (completed === 0) opusHead = readOpusHead(packet);
-    else if (completed > 1) packets.push(packet);
+  const complete = (start: number, end: number, joined: Uint8Array | null) => {
+    if (completed === 0) opusHead = readOpusHead(joined ?? bytes.subarray(start, end));
+    else if (completed > 1) sink(start, end, joined);
     completed++;
   };
 
@@ -99,15 +105,14 @@ export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
     if (data > bytes.length) throw truncated(offset);
     if (!continued) open = [];
     const lacingStart = offset + PAGE_HEADER_BYTES;
-    // Each packet is one view of the input unless it began on an earlier page.
     let packetStart = data;
     for (let s = 0; s < segments; s++) {
       const lacing = bytes[lacingStart + s];
       if (data + lacing > bytes.length) throw truncated(offset);
       data += lacing;
       if (lacing < 255) {
-        const piece = bytes.subarray(packetStart, data);
-        complete(open.length > 0 ? concatBytes([...open, piece]) : piece);
+        if (open.length === 0) complete(packetStart, data, null);
+        else complete(0, 0, concatBytes([...open, bytes.subarray(packetStart, data)]));
         open = [];
         packetStart = data;
       }
@@ -118,12 +123,60 @@ export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
     offset = data;
   }
   if (!opusHead) throw new OggOpusCropError(CROP_NO_OPUS_HEAD);
-  return { opusHead, packets, lastGranulePos };
+  return { opusHead, lastGranulePos };
+}
+
+/** Reads the identification header and the audio packets of an Ogg Opus stream; page checksums are
+ *  not checked. Packets of one page are views of the input; packets across pages are copies. */
+export function parseOggOpus(bytes: Uint8Array): ParsedOggOpus {
+  const packets: Uint8Array[] = [];
+  const read = readOggOpus(bytes, (start, end, joined) =>
+    packets.push(joined ?? bytes.subarray(start, end)),
+  );
+  return { ...read, packets };
+}
+
+/** Packets known by their place in the input, so that a long stream needs no object per packet:
+ *  numbers grow in typed arrays; only packets that span pages are kept as copies. */
+class PacketRanges {
+  count = 0;
+  private starts: Float64Array<ArrayBuffer> = new Float64Array(1024);
+  private ends: Float64Array<ArrayBuffer> = new Float64Array(1024);
+  private readonly joined = new Map<number, Uint8Array>();
+
+  constructor(private readonly bytes: Uint8Array) {}
+
+  readonly add: PacketSink = (start, end, joined) => {
+    if (this.count === this.starts.length) {
+      this.starts = grown(this.starts);
+      this.ends = grown(this.ends);
+    }
+    if (joined) this.joined.set(this.count, joined);
+    this.starts[this.count] = start;
+    this.ends[this.count] = end;
+    this.count++;
+  };
+
+  length(index: number): number {
+    return this.joined.get(index)?.length ?? this.ends[index] - this.starts[index];
+  }
+
+  packet(index: number): Uint8Array {
+    return this.joined.get(index) ?? this.bytes.subarray(this.starts[index], this.ends[index]);
+  }
+}
+
+function grown(values: Float64Array<ArrayBuffer>): Float64Array<ArrayBuffer> {
+  const larger = new Float64Array(values.length * 2);
+  larger.set(values);
+  return larger;
 }
 
 /** The granules each packet is taken to hold: the stream's last granule position spread evenly
  *  over its packets, or 2880 (60 ms) when that tells nothing. */
-export function granulesPerPacket(parsed: ParsedOggOpus): number {
+export function granulesPerPacket(
+  parsed: Pick<ParsedOggOpus, "lastGranulePos"> & { packets: { length: number } },
+): number {
   if (parsed.lastGranulePos <= 0n || parsed.packets.length === 0) {
     return DEFAULT_GRANULES_PER_PACKET;
   }
@@ -157,14 +210,19 @@ export function cropOggOpus(
   serial?: number,
 ): CropResult {
   if (bytes.length === 0) throw new OggOpusCropError(CROP_EMPTY_INPUT);
-  const parsed = parseOggOpus(bytes);
-  if (parsed.packets.length === 0) throw new OggOpusCropError(CROP_EMPTY_RANGE);
-  const granules = granulesPerPacket(parsed);
-  const { first, end } = selectCropPackets(parsed.packets.length, granules, startSec, endSec);
-  const chosen = parsed.packets.slice(first, end);
+  const ranges = new PacketRanges(bytes);
+  const { opusHead, lastGranulePos } = readOggOpus(bytes, ranges.add);
+  if (ranges.count === 0) throw new OggOpusCropError(CROP_EMPTY_RANGE);
+  const granules = granulesPerPacket({ lastGranulePos, packets: { length: ranges.count } });
+  const { first, end } = selectCropPackets(ranges.count, granules, startSec, endSec);
+  const chosen: PacketList = {
+    count: end - first,
+    length: (index) => ranges.length(first + index),
+    packet: (index) => ranges.packet(first + index),
+  };
   return {
-    bytes: writeCroppedOggOpus(chosen, parsed.opusHead, granules, serial),
-    durationSec: Math.max(0, Math.floor((chosen.length * granules) / OPUS_GRANULE_RATE)),
+    bytes: writePackets(chosen, opusHead, granules, serial ?? randomOggSerial()),
+    durationSec: Math.max(0, Math.floor((chosen.count * granules) / OPUS_GRANULE_RATE)),
   };
 }
 
@@ -173,11 +231,12 @@ export function randomOggSerial(random: () => number = Math.random): number {
   return 1 + Math.floor(random() * MAX_SERIAL);
 }
 
-const packetSegments = (packet: Uint8Array) => Math.floor(packet.length / 255) + 1;
+/** The lacing values of a packet of `length` bytes: one 255 per full 255 bytes, then the rest. */
+const lacingValues = (length: number) => Math.floor(length / 255) + 1;
 
 function pageLength(packets: readonly Uint8Array[]): number {
   let length = PAGE_HEADER_BYTES;
-  for (const packet of packets) length += packetSegments(packet) + packet.length;
+  for (const packet of packets) length += lacingValues(packet.length) + packet.length;
   return length;
 }
 
@@ -196,7 +255,7 @@ function writePageInto(
   packets: readonly Uint8Array[],
   { granulePosition, serial, sequence, first, last }: PageFields,
 ): number {
-  const segments = packets.reduce((sum, packet) => sum + packetSegments(packet), 0);
+  const segments = packets.reduce((sum, packet) => sum + lacingValues(packet.length), 0);
   if (segments > MAX_PAGE_SEGMENTS) {
     throw new OggOpusCropError(`OGG page overflow: ${segments} segments`);
   }
@@ -239,13 +298,17 @@ export function buildOggPage(
 
 /** How the audio packets fall onto pages: each page's packet range `[from, to)`. A page closes
  *  before a packet that would take it past 255 lacing values, or once it holds 30720 bytes. */
-export function planAudioPages(packets: readonly Uint8Array[]): Array<[number, number]> {
+export function planAudioPages(
+  count: number,
+  lengthOf: (index: number) => number,
+): Array<[number, number]> {
   const pages: Array<[number, number]> = [];
   let from = 0;
   let segments = 0;
   let bytes = 0;
-  packets.forEach((packet, index) => {
-    const needed = packetSegments(packet);
+  for (let index = 0; index < count; index++) {
+    const length = lengthOf(index);
+    const needed = lacingValues(length);
     if (index > from && (segments + needed > MAX_PAGE_SEGMENTS || bytes >= PAGE_FLUSH_BYTES)) {
       pages.push([from, index]);
       from = index;
@@ -253,10 +316,17 @@ export function planAudioPages(packets: readonly Uint8Array[]): Array<[number, n
       bytes = 0;
     }
     segments += needed;
-    bytes += packet.length;
-  });
-  if (packets.length > from) pages.push([from, packets.length]);
+    bytes += length;
+  }
+  if (count > from) pages.push([from, count]);
   return pages;
+}
+
+/** Packets read one page at a time. */
+interface PacketList {
+  count: number;
+  length(index: number): number;
+  packet(index: number): Uint8Array;
 }
 
 /** A complete Ogg Opus file: the identification and comment headers on pages of their own, then
@@ -267,25 +337,45 @@ export function writeCroppedOggOpus(
   granules: number,
   serial: number = randomOggSerial(),
 ): Uint8Array {
+  const list: PacketList = {
+    count: packets.length,
+    length: (index) => packets[index].length,
+    packet: (index) => packets[index],
+  };
+  return writePackets(list, opusHead, granules, serial);
+}
+
+/** Writes the file into one buffer of its final size, taking the packets a page at a time. */
+function writePackets(
+  packets: PacketList,
+  opusHead: OpusHeadInfo,
+  granules: number,
+  serial: number,
+): Uint8Array {
   const headers = [[buildOpusHead(opusHead)], [buildOpusTags(CROP_VENDOR)]];
-  const audio = planAudioPages(packets).map(([from, to]) => ({
-    packets: packets.slice(from, to),
-    granulePosition: BigInt(to) * BigInt(granules),
-  }));
-  const pages = [
-    ...headers.map((headerPackets) => ({ packets: headerPackets, granulePosition: 0n })),
-    ...audio,
-  ];
-  const output = new Uint8Array(pages.reduce((sum, page) => sum + pageLength(page.packets), 0));
+  const audio = planAudioPages(packets.count, (index) => packets.length(index));
+  let size = headers.reduce((sum, page) => sum + pageLength(page), 0);
+  for (let index = 0; index < packets.count; index++) {
+    const length = packets.length(index);
+    size += lacingValues(length) + length;
+  }
+  const output = new Uint8Array(size + audio.length * PAGE_HEADER_BYTES);
+  const lastSequence = headers.length + audio.length - 1;
+  const fields = (sequence: number, granulePosition: bigint) => ({
+    granulePosition,
+    serial,
+    sequence,
+    first: sequence === 0,
+    last: sequence === lastSequence,
+  });
   let offset = 0;
-  pages.forEach((page, sequence) => {
-    offset += writePageInto(output, offset, page.packets, {
-      granulePosition: page.granulePosition,
-      serial,
-      sequence,
-      first: sequence === 0,
-      last: sequence === pages.length - 1,
-    });
+  headers.forEach((page, sequence) => {
+    offset += writePageInto(output, offset, page, fields(sequence, 0n));
+  });
+  audio.forEach(([from, to], index) => {
+    const page = Array.from({ length: to - from }, (_, k) => packets.packet(from + k));
+    const granulePosition = BigInt(to) * BigInt(granules);
+    offset += writePageInto(output, offset, page, fields(headers.length + index, granulePosition));
   });
   return output;
 }

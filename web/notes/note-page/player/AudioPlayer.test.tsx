@@ -112,7 +112,9 @@ describe("AudioPlayer", () => {
     act(() => reportLength(element, 30, "loadedmetadata"));
     expect(onReady).toHaveBeenCalledTimes(1);
     view.rerender(<AudioPlayer src="blob:b" audioRef={audioRef} onReady={onReady} />);
+    expect(shownLength()).toBe("00:00");
     act(() => reportLength(element, 45, "loadedmetadata"));
+    expect(shownLength()).toBe("00:45");
     expect(onReady).toHaveBeenCalledTimes(2);
   });
 

@@ -48,14 +48,20 @@ export function AudioPlayer({
   const ownRef = useRef<HTMLAudioElement>(null);
   const ref = audioRef ?? ownRef;
   const [playing, setPlaying] = useState(false);
-  const [position, setPosition] = useState(0);
-  const [elementLength, setElementLength] = useState<number | null>(null);
+  // Both belong to the source they were read for; a new source starts from 0 and unknown.
+  const [read, setRead] = useState<{ src: string; position: number; length: number | null }>({
+    src: "",
+    position: 0,
+    length: null,
+  });
   const [muted, setMuted] = useState(false);
   const [rate, setRate] = useState(1);
   const reportedSource = useRef<string | null>(null);
   const probedSource = useRef<string | null>(null);
+  const current = read.src === src ? read : { position: 0, length: null };
+  const position = current.position;
   // The element's own length wins; the page's stands in until the element tells one.
-  const length = elementLength ?? knownLength(durationSec) ?? 0;
+  const length = current.length ?? knownLength(durationSec) ?? 0;
 
   const ready = useEffectEvent(() => {
     if (!src || reportedSource.current === src) return;
@@ -69,6 +75,14 @@ export function AudioPlayer({
     const element = ref.current;
     if (!element || !src) return;
     let probe: { muted: boolean; listener: () => void } | null = null;
+    const setElementLength = (seconds: number) =>
+      setRead((last) => ({ ...(last.src === src ? last : { position: 0 }), src, length: seconds }));
+    const setPosition = (seconds: number) =>
+      setRead((last) => ({
+        ...(last.src === src ? last : { length: null }),
+        src,
+        position: seconds,
+      }));
 
     const stopProbe = () => {
       if (!probe) return;
@@ -159,7 +173,7 @@ export function AudioPlayer({
     const target = Number(value);
     const audio = element();
     if (audio) audio.currentTime = target;
-    setPosition(target);
+    setRead((last) => ({ ...(last.src === src ? last : { length: null }), src, position: target }));
   };
   const toggleMute = () => {
     const audio = element();
