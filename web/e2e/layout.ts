@@ -11,3 +11,16 @@ export function sidewaysOverflow(page: Page): Promise<{ page: number; main: numb
     };
   });
 }
+
+/** Waits for every animation that ends (dialogs fading and scaling in), so that a screenshot
+ *  shows the page settled. */
+export async function settleAnimations(page: Page): Promise<void> {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        .map((animation) => animation.finished),
+    ),
+  );
+}

@@ -10,7 +10,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
 import { seedAudioNote } from "../../tools/service-standin/testing/audio-seed";
-import { sidewaysOverflow } from "./layout";
+import { settleAnimations, sidewaysOverflow } from "./layout";
 import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
 import { signInNewUser } from "./sign-in";
 
@@ -106,15 +106,7 @@ const utteranceTop = (page: Page, index: number) =>
 
 async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
   expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-  // Dialogs fade and scale in: the picture shows them settled.
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
-        .map((animation) => animation.finished),
-    ),
-  );
+  await settleAnimations(page);
   await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
 }
 
