@@ -8,7 +8,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
-import { sidewaysOverflow } from "./layout";
+import { checkLayoutAndShoot } from "./layout";
 import { startPagesSession, type PagesSession, type Viewport } from "./pages-session";
 import { signInNewUser } from "./sign-in";
 
@@ -64,18 +64,8 @@ describe("account pages against the service", () => {
   const clipboard = (page: Page) => page.evaluate(() => navigator.clipboard.readText());
 
   /** Nothing sticks out sideways; the picture is kept for a look. */
-  async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-    expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-    await page.evaluate(() =>
-      Promise.all(
-        document
-          .getAnimations()
-          .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
-          .map((animation) => animation.finished),
-      ),
-    );
-    await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
-  }
+  const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+    checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
   it("at 450 x 900 creates a key, shows it once, copies it on request, lists and revokes it", async () => {
     const { page } = await signIn(NARROW);

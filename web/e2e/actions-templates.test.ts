@@ -9,7 +9,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
 import { DesktopHost } from "./desktop-host";
-import { sidewaysOverflow } from "./layout";
+import { checkLayoutAndShoot } from "./layout";
 import { startPagesSession, type PagesSession } from "./pages-session";
 import { signInByForm } from "./sign-in";
 
@@ -67,18 +67,8 @@ async function goInApp(page: Page, path: string, name: string): Promise<void> {
   await page.locator(`[data-page="${name}"]`).waitFor();
 }
 
-async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
-        .map((animation) => animation.finished),
-    ),
-  );
-  await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
-}
+const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+  checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
 const taskRow = (id: string) => standin.control.rows("tasks").find((row) => row.id === id)!;
 

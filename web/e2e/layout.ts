@@ -13,14 +13,9 @@ export function sidewaysOverflow(page: Page): Promise<{ page: number; main: numb
   });
 }
 
-/** Checks that nothing sticks out sideways, lets the page's animations end and saves a
- *  screenshot at `path`. */
-export async function checkLayoutAndShoot(
-  page: Page,
-  path: string,
-  viewport: { width: number },
-): Promise<void> {
-  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
+/** Waits for every animation that ends (dialogs fading and scaling in), so that a screenshot
+ *  shows the page settled. */
+export async function settleAnimations(page: Page): Promise<void> {
   await page.evaluate(() =>
     Promise.all(
       document
@@ -30,5 +25,16 @@ export async function checkLayoutAndShoot(
         .map((animation) => animation.finished.catch(() => undefined)),
     ),
   );
+}
+
+/** Checks that nothing sticks out sideways, lets the page's animations end and saves a
+ *  screenshot at `path`. */
+export async function checkLayoutAndShoot(
+  page: Page,
+  path: string,
+  viewport: { width: number },
+): Promise<void> {
+  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
+  await settleAnimations(page);
   await page.screenshot({ path });
 }

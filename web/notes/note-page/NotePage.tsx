@@ -9,14 +9,16 @@ import { NoteChatBar } from "../chat/NoteChatBar";
 import { NoteChatPanel } from "../chat/NoteChatPanel";
 import { useNoteChat } from "../chat/use-note-chat";
 import { ActionTab } from "./ActionTab";
-import { CaptureTab } from "./CaptureTab";
 import { LabelsRow } from "./LabelsRow";
 import { MeetingRow } from "./MeetingRow";
+import { NoteCaptureTab } from "./NoteCaptureTab";
 import { NoteDialogs } from "./NoteDialogs";
+import { NoteMediaDialogs } from "./NoteMediaDialogs";
 import { NoteTopBar } from "./NoteTopBar";
 import { RecallTab } from "./RecallTab";
 import { EmptyState } from "./StatusPanels";
 import { useLinkedMeeting } from "./use-linked-meeting";
+import { useNoteMedia } from "./use-note-media";
 import { useNoteMenu } from "./use-note-menu";
 import { useNotePage } from "./use-note-page";
 import { useSummaryActions } from "./use-summary-actions";
@@ -27,6 +29,7 @@ export function NotePage() {
   const page = useNotePage(id);
   const actions = useSummaryActions(page);
   const menu = useNoteMenu(page.note?.id ?? null);
+  const media = useNoteMedia(page);
   const linked = useLinkedMeeting(id, page.status === "ready");
   const ask = useNoteChat(id);
   const [shownTaskId, setShownTaskId] = useState<string | null>(null);
@@ -43,7 +46,8 @@ export function NotePage() {
       </div>
     );
   }
-  if (page.loading || !page.note) {
+  // The audio is prepared as a step of the opening.
+  if (page.loading || !page.note || !media.audio.prepared) {
     return (
       <div data-page="NotePage" className="flex h-full items-center justify-center" role="status">
         <LoaderCircle
@@ -61,11 +65,11 @@ export function NotePage() {
       data-note-status={page.status}
       className="flex h-full min-h-0 flex-col"
     >
-      <NoteTopBar page={page} menu={menu} />
+      <NoteTopBar page={page} menu={menu} media={media} />
       <LabelsRow noteId={id} />
       <MeetingRow linked={linked} />
       <div className="min-h-0 flex-1 overflow-y-auto" data-testid="note-body">
-        {page.activeTab === "capture" && <CaptureTab page={page} />}
+        {page.activeTab === "capture" && <NoteCaptureTab page={page} media={media} />}
         {page.activeTab === "recall" && <RecallTab page={page} actions={actions} />}
         {page.activeTab === "action" && (
           <ActionTab taskList={page.taskList} onOpen={(task) => setShownTaskId(task.id)} />
@@ -90,6 +94,7 @@ export function NotePage() {
         shownTask={shownTask}
         onCloseTask={() => setShownTaskId(null)}
       />
+      <NoteMediaDialogs media={media} />
     </div>
   );
 }

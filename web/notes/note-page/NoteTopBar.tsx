@@ -5,7 +5,9 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { joinClassNames } from "../../platform/ui/classes";
 import { canRetranscribe, openTaskCount, type Note } from "./note-records";
+import { AudioMenuItems } from "./NoteMediaDialogs";
 import { MenuDivider, MenuItem, PopoverMenu } from "./PopoverMenu";
+import type { NoteMedia } from "./use-note-media";
 import type { NoteMenuState } from "./use-note-menu";
 import type { NotePageState, NoteTab } from "./use-note-page";
 
@@ -15,7 +17,13 @@ const TABS: ReadonlyArray<[NoteTab, string]> = [
   ["action", "Action"],
 ];
 
-export function NoteTopBar({ page, menu }: { page: NotePageState; menu: NoteMenuState }) {
+export interface NoteTopBarProps {
+  page: NotePageState;
+  menu: NoteMenuState;
+  media: NoteMedia;
+}
+
+export function NoteTopBar({ page, menu, media }: NoteTopBarProps) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const open = openTaskCount(page.taskList.tasks);
@@ -66,13 +74,13 @@ export function NoteTopBar({ page, menu }: { page: NotePageState; menu: NoteMenu
         >
           <EllipsisVertical size={18} aria-hidden="true" />
         </button>
-        {menu.menuOpen && page.note && <NoteMenu note={page.note} menu={menu} />}
+        {menu.menuOpen && page.note && <NoteMenu note={page.note} menu={menu} media={media} />}
       </div>
     </div>
   );
 }
 
-function NoteMenu({ note, menu }: { note: Note; menu: NoteMenuState }) {
+function NoteMenu({ note, menu, media }: { note: Note; menu: NoteMenuState; media: NoteMedia }) {
   const { t } = useTranslation();
   const choose = (action: () => void) => () => {
     menu.setMenuOpen(false);
@@ -90,6 +98,7 @@ function NoteMenu({ note, menu }: { note: Note; menu: NoteMenuState }) {
           {t("Retranscribe")}
         </MenuItem>
       )}
+      <AudioMenuItems media={media} choose={choose} />
       <MenuItem danger onClick={choose(() => menu.setAskDelete(true))}>
         {t("Delete Note")}
       </MenuItem>

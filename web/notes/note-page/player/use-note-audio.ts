@@ -64,6 +64,8 @@ export function useNoteAudio(note: NoteAudioSource | null) {
 
   return {
     audioRef,
+    /** The open note's audio has been prepared (the page waits for it). */
+    prepared: Boolean(noteId) && prepared?.noteId === noteId,
     /** The playback address of a single recording. */
     url,
     /** Its length as recorded. */

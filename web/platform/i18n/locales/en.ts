@@ -1047,6 +1047,7 @@ export const KEYS_ENGLISH_ONLY = [
   "Notes will be updated according to the template.",
   // Shared notes.
   "Velka",
+  "Couldn't save the speaker name.",
 ] as const;
 
 export const ALL_KEYS: readonly string[] = [
