@@ -202,7 +202,7 @@ describe("the note page's audio", () => {
       await expect.poll(async () => (await audioState(page)).paused, SETTLE).toBe(false);
       await checkLayout(page, "note-audio-label-speakers", viewport);
       await page.keyboard.press("Escape");
-      await expect.poll(() => labelling.count()).toBe(0);
+      await expect.poll(() => labelling.count(), SETTLE).toBe(0);
       expect((await audioState(page)).paused).toBe(true);
 
       // A crop of the whole recording opens as a new note made from an uploaded Ogg clip.

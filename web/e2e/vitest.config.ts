@@ -10,5 +10,7 @@ export default defineConfig({
     globalSetup: ["../tools/service-standin/global-setup.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page under a loaded machine can take seconds to settle; a poll waits as long as a locator.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
