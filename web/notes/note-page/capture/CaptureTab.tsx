@@ -94,6 +94,8 @@ export function CaptureTab({
   const locate = useMemo(() => createUtteranceLocator(utterances), [utterances]);
   const activeIndex = currentTime === null ? null : locate(currentTime);
   const copiedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  // The utterance a marker click has just scrolled to: following it would undo that scroll.
+  const markerTarget = useRef<number | null>(null);
 
   useEffect(() => () => follow.dispose(), [follow]);
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
@@ -107,6 +109,9 @@ export function CaptureTab({
 
   useEffect(() => {
     if (activeIndex === null) return;
+    const markedByClick = markerTarget.current === activeIndex;
+    markerTarget.current = null;
+    if (markedByClick) return;
     follow.follow(() =>
       scrollToUtterance(
         container,
@@ -129,9 +134,10 @@ export function CaptureTab({
   );
   const onMarker = useCallback(
     (marker: CaptureMarker) => {
+      const index = locate(marker.timestamp_sec);
+      markerTarget.current = index;
       onSeek(marker.timestamp_sec);
       requestAnimationFrame(() => {
-        const index = locate(marker.timestamp_sec);
         if (index !== null) scrollToUtterance(container, index, MARKER_SCROLL_OFFSET_PX);
       });
     },
