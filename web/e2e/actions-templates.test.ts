@@ -3,17 +3,12 @@
 // a connected Todoist, ninety completed items scrolled through and the list found again at the
 // same place after a quick return; a template created, edited, starred, made the default and
 // deleted, and one added by another client shown live. Screenshots go to e2e/screenshots/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
-import { DesktopHost } from "./desktop-host";
+import { describe, expect, it } from "vitest";
 import { checkLayoutAndShoot } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { signInByForm } from "./sign-in";
+import { adaSuite, NO_DEVICE_APPS } from "./ada-suite";
 
-const PASSWORD = "correct-horse";
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 type Viewport = typeof NARROW;
@@ -24,39 +19,11 @@ const VIEWPORTS: Array<[string, Viewport]> = [
 const SETTLE = { timeout: 15_000, interval: 100 };
 const screenshots = join(__dirname, "screenshots");
 
-let session: PagesSession;
-let standin: Standin;
-let userId: string;
-let failures: string[];
-
-beforeAll(async () => {
-  mkdirSync(screenshots, { recursive: true });
-  session = await startPagesSession(WIDE);
-  standin = session.standin;
-}, 120_000);
-
-afterAll(() => session?.close());
-
-beforeEach(async () => {
-  await session.startSignedOut();
-  standin.control.reset();
-  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  failures = [];
-});
+const ada = adaSuite(WIDE);
 
 /** A window with the desktop host (whose device probes answer no), signed in. */
-async function signedInWindow(viewport: Viewport): Promise<{ page: Page; host: DesktopHost }> {
-  const page = await session.chromium.context.newPage();
-  await page.setViewportSize(viewport);
-  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-  const host = await DesktopHost.attach(page, {
-    commands: { reminders_available: () => false, things_installed: () => false },
-  });
-  await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
-  await page.goto(`${session.server.origin}/login`);
-  await signInByForm(page, "ada@example.com", PASSWORD);
-  return { page, host };
-}
+const signedInWindow = (viewport: Viewport) =>
+  ada.signedInWindow(viewport, { commands: NO_DEVICE_APPS });
 
 /** Moves to `path` inside the page, as its links do, keeping what the page holds in memory. */
 async function goInApp(page: Page, path: string, name: string): Promise<void> {
@@ -70,39 +37,46 @@ async function goInApp(page: Page, path: string, name: string): Promise<void> {
 const checkLayout = (page: Page, name: string, viewport: Viewport) =>
   checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
-const taskRow = (id: string) => standin.control.rows("tasks").find((row) => row.id === id)!;
+const taskRow = (id: string) => ada.standin.control.rows("tasks").find((row) => row.id === id)!;
 
 describe("the actions page", () => {
   function seedItems() {
-    const [note] = standin.control.insertRows("notes", [{ user_id: userId, title: "Weekly sync" }]);
+    const [note] = ada.standin.control.insertRows("notes", [
+      { user_id: ada.userId, title: "Weekly sync" },
+    ]);
     const base = Date.parse("2026-01-01T00:00:00Z");
-    const open = standin.control.insertRows("tasks", [
-      { user_id: userId, note_id: note.id, description: "Send the deck", urgency: "high" },
+    const open = ada.standin.control.insertRows("tasks", [
+      { user_id: ada.userId, note_id: note.id, description: "Send the deck", urgency: "high" },
       {
-        user_id: userId,
+        user_id: ada.userId,
         note_id: note.id,
         description: "Book the room",
         urgency: "medium",
         time_to_trigger: "2026-01-05T10:00:00Z",
         speaker_raw_label: "SPEAKER_02",
       },
-      { user_id: userId, description: "Email Linus", urgency: "low", context: "About the budget" },
+      {
+        user_id: ada.userId,
+        description: "Email Linus",
+        urgency: "low",
+        context: "About the budget",
+      },
     ]);
-    standin.control.insertRows(
+    ada.standin.control.insertRows(
       "tasks",
       Array.from({ length: 90 }, (_, index) => ({
-        user_id: userId,
+        user_id: ada.userId,
         description: `Finished ${index + 1}`,
         status: "completed",
         completed_at: new Date(base - index * 60_000).toISOString(),
       })),
     );
-    standin.control.insertRows("user_settings", [
-      { user_id: userId, default_task_provider: "todoist" },
+    ada.standin.control.insertRows("user_settings", [
+      { user_id: ada.userId, default_task_provider: "todoist" },
     ]);
-    standin.control.sql(
+    ada.standin.control.sql(
       "INSERT INTO public.task_management_connections (user_id, provider) VALUES ($1, 'todoist')",
-      [userId],
+      [ada.userId],
     );
     return open.map((row) => row.id as string);
   }
@@ -156,7 +130,7 @@ describe("the actions page", () => {
       await dialog.getByRole("button", { name: "Add to Todoist" }).click();
       await page.getByText("Added to Todoist").waitFor();
       await expect.poll(() => taskRow(email).status, SETTLE).toBe("completed");
-      const pushes = standin.control
+      const pushes = ada.standin.control
         .requests()
         .filter((request) => request.path === "/functions/v1/task-management-push");
       expect(pushes.map((request) => request.body)).toEqual([
@@ -187,7 +161,7 @@ describe("the actions page", () => {
       expect(await page.getByRole("status", { name: "Loading" }).count()).toBe(0);
       expect(await scroller.evaluate((node) => node.scrollTop)).toBe(top);
       await page.getByText("1 pending").waitFor();
-      expect(failures).toEqual([]);
+      expect(ada.failures).toEqual([]);
     },
   );
 });
@@ -198,14 +172,14 @@ describe("the templates page", () => {
   it.each(VIEWPORTS)(
     "at %s creates, edits, stars, sets default and deletes, and shows another client's",
     async (_label, viewport) => {
-      standin.control.insertRows("summary_templates", [
+      ada.standin.control.insertRows("summary_templates", [
         { user_id: null, name: "Sales call", category: "sales", context: "Discovery calls" },
       ]);
       const { page } = await signedInWindow(viewport);
       await goInApp(page, "/templates", "TemplatesPage");
       await page.getByText("Sales call").waitFor();
       await expect
-        .poll(() => standin.control.realtimeChannels().map((channel) => channel.topic), SETTLE)
+        .poll(() => ada.standin.control.realtimeChannels().map((channel) => channel.topic), SETTLE)
         .toContain("realtime:templates-updates");
       await checkLayout(page, "templates", viewport);
 
@@ -225,37 +199,39 @@ describe("the templates page", () => {
       await expect
         .poll(
           () =>
-            standin.control
+            ada.standin.control
               .rows("summary_templates")
               .map((row) => row.name)
               .sort(),
           SETTLE,
         )
         .toEqual(["Hiring interview", "Sales call"]);
-      const own = standin.control.rows("summary_templates").find((row) => row.user_id === userId)!;
+      const own = ada.standin.control
+        .rows("summary_templates")
+        .find((row) => row.user_id === ada.userId)!;
 
       await drawer(page).getByRole("button", { name: "Star" }).click();
       await drawer(page).getByRole("button", { name: "Starred" }).waitFor();
       await drawer(page).getByRole("button", { name: "Set as Default" }).click();
       await drawer(page).getByRole("button", { name: "Default", exact: true }).waitFor();
       await expect
-        .poll(() => standin.control.rows("user_template_prefs")[0], SETTLE)
+        .poll(() => ada.standin.control.rows("user_template_prefs")[0], SETTLE)
         .toMatchObject({ default_template_id: own.id, starred_template_ids: [own.id] });
 
       await drawer(page).getByRole("button", { name: "Delete" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
       await drawer(page).waitFor({ state: "detached" });
       await expect
-        .poll(() => standin.control.rows("summary_templates").map((row) => row.name), SETTLE)
+        .poll(() => ada.standin.control.rows("summary_templates").map((row) => row.name), SETTLE)
         .toEqual(["Sales call"]);
 
-      standin.control.insertRows("summary_templates", [
-        { user_id: userId, name: "From another window", category: "meeting" },
+      ada.standin.control.insertRows("summary_templates", [
+        { user_id: ada.userId, name: "From another window", category: "meeting" },
       ]);
       await page.getByRole("tab", { name: /My Templates/ }).click();
       await page.getByText("From another window").waitFor();
       await page.getByRole("button", { name: "Meeting" }).waitFor();
-      expect(failures).toEqual([]);
+      expect(ada.failures).toEqual([]);
     },
   );
 });

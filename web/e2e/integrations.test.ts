@@ -9,7 +9,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Standin } from "../../tools/service-standin";
 import type { DesktopHost } from "./desktop-host";
-import { sidewaysOverflow } from "./layout";
+import { checkLayoutAndShoot } from "./layout";
 import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
 import { signInNewUser } from "./sign-in";
 
@@ -88,10 +88,8 @@ describe("integrations against the service", () => {
     return link;
   }
 
-  async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-    expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-    await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
-  }
+  const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+    checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
   const rows = (table: string) => standin.control.rows(table);
 

@@ -5,14 +5,14 @@
 import { describe, expect, it, vi } from "vitest";
 import type { DesktopHost } from "./desktop-host";
 import type { Viewport } from "./pages-session";
-import { takesSuite } from "./takes-suite";
+import { adaSuite } from "./ada-suite";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const SETTLE = { timeout: 30_000, interval: 100 };
 
 describe("meetings in the main window", () => {
-  const takes = takesSuite("velka-e2e-meetings-", WIDE);
+  const takes = adaSuite(WIDE, { takesFolderPrefix: "velka-e2e-meetings-" });
 
   function switchesOn(switches: Record<string, boolean>) {
     takes.standin.control.insertRows("user_settings", [{ user_id: takes.userId, ...switches }]);

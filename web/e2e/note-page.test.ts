@@ -4,15 +4,11 @@
 // a label added and removed, a meeting linked with the share question answered, an item completed
 // from its dialog, a note chat streamed and resumed after reopening, and the note deleted with its
 // audio removed only after the cascade. Screenshots go to e2e/screenshots/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
-import { DesktopHost } from "./desktop-host";
-import { sidewaysOverflow } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { PASSWORD, signInByForm } from "./sign-in";
+import { describe, expect, it } from "vitest";
+import { checkLayoutAndShoot } from "./layout";
+import { adaSuite, NO_DEVICE_APPS } from "./ada-suite";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -26,64 +22,36 @@ const NOTE = "00000000-0000-4000-8000-000000000001";
 const RETRO = "00000000-0000-4000-8000-0000000000f2";
 const screenshots = join(__dirname, "screenshots");
 
-let session: PagesSession;
-let standin: Standin;
-let userId: string;
-let failures: string[];
-
-beforeAll(async () => {
-  mkdirSync(screenshots, { recursive: true });
-  session = await startPagesSession(WIDE);
-  standin = session.standin;
-}, 180_000);
-
-afterAll(() => session?.close());
-
-beforeEach(async () => {
-  await session.startSignedOut();
-  standin.control.reset();
-  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  failures = [];
-});
+const ada = adaSuite(WIDE);
 
 /** A signed-in window at `viewport` showing the note. */
 async function openNote(viewport: Viewport): Promise<Page> {
-  const page = await session.chromium.context.newPage();
-  await page.setViewportSize(viewport);
-  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-  await DesktopHost.attach(page, {
-    commands: { reminders_available: () => false, things_installed: () => false },
-  });
-  await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
-  await page.goto(`${session.server.origin}/login`);
-  await signInByForm(page, "ada@example.com", PASSWORD);
-  await page.goto(`${session.server.origin}/notes/${NOTE}`);
+  const { page } = await ada.signedInWindow(viewport, { commands: NO_DEVICE_APPS });
+  await page.goto(`${ada.session.server.origin}/notes/${NOTE}`);
   await page.locator('[data-page="NotePage"][data-note-status]').waitFor();
   return page;
 }
 
-async function checkLayout(page: Page, name: string, viewport: Viewport): Promise<void> {
-  expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
-  await page.screenshot({ path: join(screenshots, `${name}-${viewport.width}.png`) });
-}
+const checkLayout = (page: Page, name: string, viewport: Viewport) =>
+  checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
 function seedPendingNote() {
-  const path = `${userId}/take.ogg`;
-  standin.control.putObject("audio", path, Buffer.from("OggS"), { owner: userId });
-  const [audio] = standin.control.insertRows("audio_files", [
-    { user_id: userId, storage_path: path, duration_sec: 60 },
+  const path = `${ada.userId}/take.ogg`;
+  ada.standin.control.putObject("audio", path, Buffer.from("OggS"), { owner: ada.userId });
+  const [audio] = ada.standin.control.insertRows("audio_files", [
+    { user_id: ada.userId, storage_path: path, duration_sec: 60 },
   ]);
-  standin.control.insertRows("notes", [
+  ada.standin.control.insertRows("notes", [
     {
       id: NOTE,
-      user_id: userId,
+      user_id: ada.userId,
       title: "Weekly sync",
       status: "pending",
       audio_file_id: audio.id,
       transcript: null,
     },
   ]);
-  standin.control.insertRows("summary_templates", [
+  ada.standin.control.insertRows("summary_templates", [
     {
       id: RETRO,
       user_id: null,
@@ -92,10 +60,12 @@ function seedPendingNote() {
       sections: [{ title: "Wins", description: "What went well" }],
     },
   ]);
-  standin.control.insertRows("labels", [{ user_id: userId, name: "Urgent", color: "Teal" }]);
-  standin.control.insertRows("calendar_events", [
+  ada.standin.control.insertRows("labels", [
+    { user_id: ada.userId, name: "Urgent", color: "Teal" },
+  ]);
+  ada.standin.control.insertRows("calendar_events", [
     {
-      user_id: userId,
+      user_id: ada.userId,
       title: "Design review",
       start_time: new Date(Date.now() - 3_600_000).toISOString(),
       end_time: new Date(Date.now() - 1_800_000).toISOString(),
@@ -112,25 +82,25 @@ function seedPendingNote() {
 
 /** What the hosted pipeline leaves once it has processed the note. */
 function finishPipeline() {
-  standin.control.sql("UPDATE public.notes SET transcript = $2 WHERE id = $1", [
+  ada.standin.control.sql("UPDATE public.notes SET transcript = $2 WHERE id = $1", [
     NOTE,
     "We ship on Friday.\nGrace books the room.",
   ]);
-  standin.control.insertRows("note_summaries", [
+  ada.standin.control.insertRows("note_summaries", [
     {
       note_id: NOTE,
-      user_id: userId,
+      user_id: ada.userId,
       title: "Weekly sync",
       content: "## Plan\n\n- Ship on **Friday**",
     },
   ]);
-  standin.control.insertRows("tasks", [
-    { user_id: userId, note_id: NOTE, description: "Book the room", urgency: "medium" },
+  ada.standin.control.insertRows("tasks", [
+    { user_id: ada.userId, note_id: NOTE, description: "Book the room", urgency: "medium" },
   ]);
-  standin.control.finishProcessing(NOTE, "ready");
+  ada.standin.control.finishProcessing(NOTE, "ready");
 }
 
-const noteRow = () => standin.control.rows("notes").find((row) => row.id === NOTE);
+const noteRow = () => ada.standin.control.rows("notes").find((row) => row.id === NOTE);
 
 describe("the note page", () => {
   it.each(VIEWPORTS)(
@@ -193,7 +163,7 @@ describe("the note page", () => {
       await page.getByRole("button", { name: "Save" }).click();
       await page.getByRole("heading", { name: "Retro notes" }).waitFor();
       const retro = () =>
-        standin.control.rows("note_summaries").find((row) => row.template_id === RETRO);
+        ada.standin.control.rows("note_summaries").find((row) => row.template_id === RETRO);
       await expect.poll(() => retro()?.title).toBe("Retro notes");
       expect(retro()?.content).toBe("## Wins\n\nWe ship on Friday. — agreed");
 
@@ -209,10 +179,10 @@ describe("the note page", () => {
         .click();
       const pill = page.getByTestId("labels-row").locator('[data-label-color="teal"]');
       await pill.getByText("Urgent").waitFor();
-      expect(standin.control.rows("note_labels")).toHaveLength(1);
+      expect(ada.standin.control.rows("note_labels")).toHaveLength(1);
       await page.getByRole("button", { name: "Remove Urgent" }).click();
       await page.getByRole("button", { name: "Add labels" }).waitFor();
-      await expect.poll(() => standin.control.rows("note_labels").length).toBe(0);
+      await expect.poll(() => ada.standin.control.rows("note_labels").length).toBe(0);
 
       // A meeting linked and the share question answered.
       await page.getByRole("button", { name: "Link to a meeting" }).click();
@@ -226,7 +196,7 @@ describe("the note page", () => {
       await page.getByTestId("attendee-list").getByText("Ada (you)").waitFor();
       await checkLayout(page, "note-page-attendees", viewport);
       await page.getByRole("button", { name: "2 attendees" }).click({ force: true });
-      expect(standin.control.rows("note_calendar_events")).toHaveLength(1);
+      expect(ada.standin.control.rows("note_calendar_events")).toHaveLength(1);
 
       // An item completed from its dialog.
       await page.getByRole("tab", { name: /^Action/ }).click();
@@ -235,13 +205,13 @@ describe("the note page", () => {
         .getByRole("dialog", { name: "Book the room" })
         .getByRole("button", { name: "Mark as Complete" })
         .click();
-      const task = () => standin.control.rows("tasks")[0];
+      const task = () => ada.standin.control.rows("tasks")[0];
       await expect.poll(() => task().status, SETTLE).toBe("completed");
       await expect.poll(() => page.getByRole("dialog", { name: "Book the room" }).count()).toBe(0);
       await expect.poll(() => page.getByTestId("open-items-badge").count()).toBe(0);
 
       // A note chat question streamed, then resumed after reopening.
-      standin.control.scriptChat({ reply: "It ships on **Friday**.", deltaSize: 5 });
+      ada.standin.control.scriptChat({ reply: "It ships on **Friday**.", deltaSize: 5 });
       const question1 = page.getByTestId("note-chat-bar").getByRole("textbox");
       await question1.fill("When do we ship?");
       await question1.press("Enter");
@@ -254,16 +224,16 @@ describe("the note page", () => {
       await page.getByTestId("note-chat-bar").getByRole("textbox").press("Enter");
       await page.getByText("When do we ship?").waitFor(SETTLE);
       await expect.poll(() => answer.count(), SETTLE).toBe(2);
-      const chatBodies = standin.control
+      const chatBodies = ada.standin.control
         .requests()
         .filter((request) => request.path === "/functions/v1/chat")
         .map((request) => request.body as { chatId?: string; noteIds?: string[] });
-      const [chat] = standin.control.rows("chats");
+      const [chat] = ada.standin.control.rows("chats");
       expect(chatBodies.map((body) => body.chatId)).toEqual([undefined, chat.id]);
       expect(chatBodies[0].noteIds).toEqual([NOTE]);
 
       // The note deleted: a refused cascade keeps everything; then the note and its audio go.
-      standin.control.injectFault({
+      ada.standin.control.injectFault({
         match: "/rpc/delete_note_cascade",
         status: 500,
         body: { message: "busy" },
@@ -279,14 +249,14 @@ describe("the note page", () => {
       };
       await deleteNote();
       await page.getByText("Couldn't delete the note.").waitFor();
-      expect(standin.control.objects("audio")).toHaveLength(1);
+      expect(ada.standin.control.objects("audio")).toHaveLength(1);
       await deleteNote();
       await page.locator('[data-page="NotesListPage"]').waitFor(SETTLE);
       expect(noteRow()).toBeUndefined();
-      expect(standin.control.rows("audio_files")).toEqual([]);
-      expect(standin.control.objects("audio")).toEqual([]);
+      expect(ada.standin.control.rows("audio_files")).toEqual([]);
+      expect(ada.standin.control.objects("audio")).toEqual([]);
       expect(chatBodies[0].noteIds).toEqual([NOTE]);
-      expect(failures).toEqual([]);
+      expect(ada.failures).toEqual([]);
       await page.close();
     },
     120_000,

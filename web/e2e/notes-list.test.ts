@@ -5,17 +5,16 @@
 // with their badges and "Join"; a device recording downloaded as Ogg; three notes merged from the
 // bulk bar (the new note arriving by realtime); a pending recording uploaded again through tus.
 // Screenshots go to e2e/screenshots/.
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { beforeAll, describe, expect, it } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { DesktopHost, type HostCommand } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
-import { PASSWORD, signInByForm } from "./sign-in";
+import { adaSuite } from "./ada-suite";
+import { PASSWORD } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -28,28 +27,13 @@ const SETTLE = { timeout: 15_000, interval: 100 };
 const DAY_MS = 86_400_000;
 const screenshots = join(__dirname, "screenshots");
 
-let session: PagesSession;
-let standin: Standin;
-let userId: string;
-let failures: string[];
+const ada = adaSuite(WIDE);
 
-beforeAll(async () => {
-  mkdirSync(screenshots, { recursive: true });
-  session = await startPagesSession(WIDE);
-  standin = session.standin;
-  await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-    origin: session.server.origin,
-  });
-}, 120_000);
-
-afterAll(() => session?.close());
-
-beforeEach(async () => {
-  await session.startSignedOut();
-  standin.control.reset();
-  userId = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
-  failures = [];
-});
+beforeAll(() =>
+  ada.session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
+    origin: ada.session.server.origin,
+  }),
+);
 
 /** A window with the desktop host, signed in and showing the notes list. */
 async function signedInList(
@@ -60,14 +44,7 @@ async function signedInList(
     prepare,
   }: { engine?: FakeRecordingEngine; prepare?: (page: Page) => Promise<unknown> } = {},
 ): Promise<{ page: Page; host: DesktopHost }> {
-  const page = await session.chromium.context.newPage();
-  await page.setViewportSize(viewport);
-  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-  const host = await DesktopHost.attach(page, { commands, engine });
-  await prepare?.(page);
-  await page.addInitScript(() => localStorage.setItem("velka_desktop_whats_new_seen_version", "2"));
-  await page.goto(`${session.server.origin}/login`);
-  await signInByForm(page, "ada@example.com", PASSWORD);
+  const { page, host } = await ada.signedInWindow(viewport, { commands, engine, prepare });
   await page.getByRole("heading", { name: "Notes", exact: true }).waitFor();
   return { page, host };
 }
@@ -90,7 +67,7 @@ const row = (page: Page, title: string) =>
 const shownTitles = (page: Page) =>
   page.locator("[data-note-id] span.line-clamp-2.text-sm").allTextContents();
 const noteRow = (title: string) =>
-  standin.control.rows("notes").find((note) => note.title === title);
+  ada.standin.control.rows("notes").find((note) => note.title === title);
 
 async function openMenu(page: Page, title: string): Promise<void> {
   const target = row(page, title);
@@ -104,12 +81,12 @@ async function menuItem(page: Page, title: string, item: string): Promise<void> 
 }
 
 function seedNotes() {
-  return standin.control.insertRows("notes", [
-    { user_id: userId, title: "Budget review", recorded_at: daysAgo(0, 9).toISOString() },
-    { user_id: userId, title: "Design crit", recorded_at: daysAgo(0, 8).toISOString() },
-    { user_id: userId, title: "Hiring sync", recorded_at: daysAgo(1).toISOString() },
-    { user_id: userId, title: "Roadmap", recorded_at: daysAgo(3).toISOString() },
-    { user_id: userId, title: "Old budget", recorded_at: daysAgo(20).toISOString() },
+  return ada.standin.control.insertRows("notes", [
+    { user_id: ada.userId, title: "Budget review", recorded_at: daysAgo(0, 9).toISOString() },
+    { user_id: ada.userId, title: "Design crit", recorded_at: daysAgo(0, 8).toISOString() },
+    { user_id: ada.userId, title: "Hiring sync", recorded_at: daysAgo(1).toISOString() },
+    { user_id: ada.userId, title: "Roadmap", recorded_at: daysAgo(3).toISOString() },
+    { user_id: ada.userId, title: "Old budget", recorded_at: daysAgo(20).toISOString() },
   ]);
 }
 
@@ -177,7 +154,7 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
 
     await page.getByRole("button", { name: "Clear", exact: true }).click();
     await expect.poll(() => shownTitles(page)).toHaveLength(5);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 
   it("renames, archives, unarchives and deletes a note through its menu", async () => {
@@ -214,19 +191,19 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await expect.poll(() => row(page, "Design crit").count()).toBe(0);
     expect(noteRow("Design crit")).toBeUndefined();
     expect(await shownTitles(page)).toHaveLength(4);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 
   it("filters by labels, manages them and edits a note's labels", async () => {
     const [budget, crit] = seedNotes();
-    const [work, urgent] = standin.control.insertRows("labels", [
-      { user_id: userId, name: "Work", color: "blue", position: 0 },
-      { user_id: userId, name: "Urgent", color: "red", position: 1 },
+    const [work, urgent] = ada.standin.control.insertRows("labels", [
+      { user_id: ada.userId, name: "Work", color: "blue", position: 0 },
+      { user_id: ada.userId, name: "Urgent", color: "red", position: 1 },
     ]);
-    standin.control.insertRows("note_labels", [
-      { user_id: userId, note_id: budget.id, label_id: work.id },
-      { user_id: userId, note_id: budget.id, label_id: urgent.id },
-      { user_id: userId, note_id: crit.id, label_id: work.id },
+    ada.standin.control.insertRows("note_labels", [
+      { user_id: ada.userId, note_id: budget.id, label_id: work.id },
+      { user_id: ada.userId, note_id: budget.id, label_id: urgent.id },
+      { user_id: ada.userId, note_id: crit.id, label_id: work.id },
     ]);
     const { page } = await signedInList(viewport);
     await row(page, "Budget review").getByText("Urgent").waitFor();
@@ -267,21 +244,21 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await picker.getByRole("button", { name: "Done" }).click();
     await row(page, "Design crit").getByText("Urgent").waitFor();
     await expect.poll(() => row(page, "Design crit").getByText("Office").count()).toBe(0);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 
   it("shares a note invite-only, invites a person and copies the link", async () => {
     seedNotes();
-    const bob = standin.control.addUser({ email: "bob@example.com", password: PASSWORD }).id;
-    standin.control.insertRows("user_settings", [
+    const bob = ada.standin.control.addUser({ email: "bob@example.com", password: PASSWORD }).id;
+    ada.standin.control.insertRows("user_settings", [
       { user_id: bob, username: "bob", display_name: "Bob Stone" },
     ]);
     const { page } = await signedInList(viewport);
     await row(page, "Roadmap").waitFor();
     await menuItem(page, "Roadmap", "Share via Email");
     const dialog = page.getByRole("dialog");
-    await expect.poll(() => standin.control.rows("note_shares").length, SETTLE).toBe(1);
-    const [share] = standin.control.rows("note_shares");
+    await expect.poll(() => ada.standin.control.rows("note_shares").length, SETTLE).toBe(1);
+    const [share] = ada.standin.control.rows("note_shares");
     expect(share.access_mode).toBe("only_invited");
     expect(share.note_id).toBe(noteRow("Roadmap")!.id);
     await dialog.getByRole("button", { name: "Only people invited" }).waitFor();
@@ -295,19 +272,19 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await page.getByRole("status").filter({ hasText: "Link copied to clipboard" }).waitFor();
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     // The pages built against the stand-in take its web-app address.
-    expect(copied).toBe(`${standin.url}/__webapp/shared/${share.share_token}`);
-    expect(failures).toEqual([]);
+    expect(copied).toBe(`${ada.standin.url}/__webapp/shared/${share.share_token}`);
+    expect(ada.failures).toEqual([]);
   });
 
   it("shows upcoming meetings with their badges and joins only https meetings", async () => {
     seedNotes();
-    const [connection] = standin.control.insertRows("calendar_connections", [
-      { user_id: userId, provider: "google", provider_email: "ada@example.com" },
+    const [connection] = ada.standin.control.insertRows("calendar_connections", [
+      { user_id: ada.userId, provider: "google", provider_email: "ada@example.com" },
     ]);
     const inMinutes = (minutes: number) => new Date(Date.now() + minutes * 60_000).toISOString();
-    standin.control.insertRows("calendar_events", [
+    ada.standin.control.insertRows("calendar_events", [
       {
-        user_id: userId,
+        user_id: ada.userId,
         calendar_connection_id: connection.id,
         title: "Standup",
         start_time: inMinutes(-10),
@@ -315,7 +292,7 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
         conference_url: "https://meet.example.com/standup",
       },
       {
-        user_id: userId,
+        user_id: ada.userId,
         calendar_connection_id: connection.id,
         title: "Design review",
         start_time: inMinutes(15.2),
@@ -323,7 +300,7 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
         conference_url: "javascript:alert(1)",
       },
       {
-        user_id: userId,
+        user_id: ada.userId,
         calendar_connection_id: connection.id,
         title: "Planning",
         start_time: inMinutes(16.2),
@@ -345,24 +322,31 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await expect.poll(opened).toEqual([{ url: "https://meet.example.com/standup" }]);
     // Join does not open the card's recording overlay.
     await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 });
 
 describe("the notes list", () => {
   it("downloads a device recording wrapped as Ogg through the save dialog", async () => {
     const packets = Buffer.alloc(80 * 5, 7);
-    standin.control.putObject("audio", `${userId}/take/recording.asr`, packets, { owner: userId });
-    const [audio] = standin.control.insertRows("audio_files", [
+    ada.standin.control.putObject("audio", `${ada.userId}/take/recording.asr`, packets, {
+      owner: ada.userId,
+    });
+    const [audio] = ada.standin.control.insertRows("audio_files", [
       {
-        user_id: userId,
-        storage_path: `${userId}/take/recording.ogg`,
+        user_id: ada.userId,
+        storage_path: `${ada.userId}/take/recording.ogg`,
         source: "ble",
         duration_sec: 1,
       },
     ]);
-    standin.control.insertRows("notes", [
-      { user_id: userId, title: "Call: a/b", audio_file_id: audio.id, audio_file_ids: [audio.id] },
+    ada.standin.control.insertRows("notes", [
+      {
+        user_id: ada.userId,
+        title: "Call: a/b",
+        audio_file_id: audio.id,
+        audio_file_ids: [audio.id],
+      },
     ]);
     let saved: number[] = [];
     const { page, host } = await signedInList(NARROW, {
@@ -381,7 +365,7 @@ describe("the notes list", () => {
     expect(bytes.subarray(0, 4).toString("latin1")).toBe("OggS");
     expect(bytes.includes(Buffer.from("OpusHead"))).toBe(true);
     expect(bytes.includes(packets.subarray(0, 80))).toBe(true);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 
   it("enters selection mode and selects all or none by sizes", async () => {
@@ -398,7 +382,7 @@ describe("the notes list", () => {
     await page.getByText("0 selected").waitFor();
     await page.getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("button", { name: "Select notes" }).waitFor();
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 
   it("shows the empty state of a new account", async () => {
@@ -406,7 +390,7 @@ describe("the notes list", () => {
     await page.getByText("No notes yet").waitFor();
     await expect.poll(() => page.getByRole("button", { name: "Select notes" }).count()).toBe(0);
     await checkLayout(page, "empty", NARROW);
-    expect(failures).toEqual([]);
+    expect(ada.failures).toEqual([]);
   });
 });
 
@@ -415,11 +399,11 @@ describe("the notes list with the bulk bar and pending uploads", () => {
     "at %s merges three notes into one that arrives by realtime",
     async (_name, viewport) => {
       const notes = seedNotes();
-      const audio = standin.control.insertRows(
+      const audio = ada.standin.control.insertRows(
         "audio_files",
         notes.slice(1, 4).map((_note, i) => ({
-          user_id: userId,
-          storage_path: `${userId}/take-${i}/recording.ogg`,
+          user_id: ada.userId,
+          storage_path: `${ada.userId}/take-${i}/recording.ogg`,
           source: "mic",
           duration_sec: 60,
         })),
@@ -427,7 +411,7 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       notes
         .slice(1, 4)
         .forEach((note, i) =>
-          standin.control.sql(
+          ada.standin.control.sql(
             "UPDATE public.notes SET audio_file_id = $1, audio_file_ids = ARRAY[$1::uuid] WHERE id = $2",
             [audio[i].id, note.id],
           ),
@@ -441,7 +425,7 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       await page.getByText("3 selected").waitFor();
       await checkLayout(page, "bulk-bar", viewport);
       // The list's own reload fails: the merged note can only come through the realtime channel.
-      standin.control.injectFault({
+      ada.standin.control.injectFault({
         match: "/rest/v1/notes",
         method: "GET",
         status: 500,
@@ -454,11 +438,13 @@ describe("the notes list with the bulk bar and pending uploads", () => {
         .getByRole("button", { name: "Merge into one note" })
         .click();
       await expect.poll(() => row(page, "Roadmap").count(), SETTLE).toBe(2);
-      const merged = standin.control.rows("notes").find((note) => note.created_via === "merge")!;
+      const merged = ada.standin.control
+        .rows("notes")
+        .find((note) => note.created_via === "merge")!;
       expect(merged.audio_file_ids).toEqual([audio[2].id, audio[1].id, audio[0].id]);
       await page.locator(`[data-note-id="${merged.id}"]`).getByText("3", { exact: true }).waitFor();
       await page.getByRole("button", { name: "Select notes" }).waitFor();
-      expect(failures).toEqual([]);
+      expect(ada.failures).toEqual([]);
     },
   );
 
@@ -469,7 +455,7 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       copyFileSync(TONE_TAKE.ogg, file);
       const pending = {
         id: "pending-1",
-        userId,
+        userId: ada.userId,
         filePath: file,
         durationSec: 1,
         fileSize: statSync(file).size,
@@ -497,13 +483,13 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       await page.getByText("Upload failed — click to retry").waitFor();
       await checkLayout(page, "pending", NARROW);
       await page.getByRole("button", { name: "Upload now" }).click();
-      await expect.poll(() => standin.control.rows("notes").length, SETTLE).toBe(1);
-      const [object] = standin.control.objects("audio");
-      expect(standin.control.objectBytes("audio", object.name).equals(readFileSync(file))).toBe(
+      await expect.poll(() => ada.standin.control.rows("notes").length, SETTLE).toBe(1);
+      const [object] = ada.standin.control.objects("audio");
+      expect(ada.standin.control.objectBytes("audio", object.name).equals(readFileSync(file))).toBe(
         true,
       );
       expect(
-        standin.control
+        ada.standin.control
           .requests()
           .some(
             (request) => request.method === "PATCH" && request.path.includes("/upload/resumable"),
@@ -512,7 +498,7 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       await expect
         .poll(() => page.getByRole("heading", { name: "Pending Uploads" }).count(), SETTLE)
         .toBe(0);
-      expect(failures).toEqual([]);
+      expect(ada.failures).toEqual([]);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

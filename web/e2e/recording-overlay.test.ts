@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it, vi } from "vitest";
 import { sidewaysOverflow } from "./layout";
-import { takesSuite } from "./takes-suite";
+import { adaSuite } from "./ada-suite";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -27,7 +27,7 @@ async function pasteScreenshot(page: Page): Promise<void> {
 }
 
 describe("the recording overlay", () => {
-  const takes = takesSuite("velka-e2e-overlay-", WIDE);
+  const takes = adaSuite(WIDE, { takesFolderPrefix: "velka-e2e-overlay-" });
 
   it.each([
     ["450 x 900", "light", NARROW],

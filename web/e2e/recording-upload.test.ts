@@ -9,7 +9,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it, vi } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import type { DesktopHost } from "./desktop-host";
-import { takesSuite } from "./takes-suite";
+import { adaSuite } from "./ada-suite";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -20,7 +20,7 @@ const SETTLE = { timeout: 30_000, interval: 100 };
 const screenshots = join(__dirname, "screenshots");
 
 describe("a take becomes a note", () => {
-  const takes = takesSuite("velka-e2e-takes-", WIDE);
+  const takes = adaSuite(WIDE, { takesFolderPrefix: "velka-e2e-takes-" });
 
   const stored = (page: Page, key: string) =>
     page.evaluate((name) => JSON.parse(localStorage.getItem(name) ?? "[]") as unknown[], key);

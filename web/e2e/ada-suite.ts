@@ -1,0 +1,113 @@
+// The set-up of a page-test suite whose tests work as Ada: one pages session for the suite; before
+// each test the browser signed out and the stand-in reset with Ada in it, and for suites that
+// record takes with a fake engine, an empty takes folder, removed again after the test.
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import type { Standin } from "../../tools/service-standin";
+import { FakeRecordingEngine } from "../recording/fake-recording-engine";
+import type { DesktopHost, HostCommand } from "./desktop-host";
+import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { PASSWORD, signInByForm } from "./sign-in";
+
+export const ADA_EMAIL = "ada@example.com";
+
+export interface SuiteOptions {
+  /** Gives every test an empty takes folder named with this prefix, and windows a fake engine
+   *  recording into it. */
+  takesFolderPrefix?: string;
+}
+
+export interface WindowOptions {
+  /** The fake engine; in a takes suite one recording into the test's folder unless given. */
+  engine?: FakeRecordingEngine;
+  /** Host commands answered beside the engine's. */
+  commands?: Record<string, HostCommand>;
+  /** Runs before the host is attached and the first navigation, like installing a clock. */
+  prepare?: (page: Page) => Promise<unknown>;
+}
+
+/** `Engine` is the fake engine a window gets: one in takes suites, none elsewhere. */
+export interface AdaSuite<Engine extends FakeRecordingEngine | undefined> {
+  readonly session: PagesSession;
+  readonly standin: Standin;
+  /** What the suite's pages threw since the test began. */
+  readonly failures: string[];
+  readonly userId: string;
+  /** The test's own takes folder (takes suites only). */
+  readonly folder: string;
+  /** A fresh window at `viewport` with the desktop host, signed in as Ada on the notes list. */
+  signedInWindow(
+    viewport: Viewport,
+    options?: WindowOptions,
+  ): Promise<{ page: Page; host: DesktopHost; engine: Engine }>;
+}
+
+/** Registers the suite's hooks; the session's pages open at `viewport` unless told. */
+export function adaSuite(
+  viewport: Viewport,
+  options: SuiteOptions & { takesFolderPrefix: string },
+): AdaSuite<FakeRecordingEngine>;
+export function adaSuite(viewport: Viewport): AdaSuite<undefined>;
+export function adaSuite(
+  viewport: Viewport,
+  { takesFolderPrefix }: SuiteOptions = {},
+): AdaSuite<FakeRecordingEngine | undefined> {
+  let session: PagesSession | undefined;
+  let userId = "";
+  let folder = "";
+  const started = () => {
+    if (!session) throw new Error("the pages session has not started");
+    return session;
+  };
+
+  beforeAll(async () => {
+    mkdirSync(join(__dirname, "screenshots"), { recursive: true });
+    session = await startPagesSession(viewport);
+  }, 180_000);
+  afterAll(() => session?.close());
+  beforeEach(async () => {
+    const { standin } = started();
+    await started().startSignedOut();
+    standin.control.reset();
+    userId = standin.control.addUser({ email: ADA_EMAIL, password: PASSWORD }).id;
+    if (takesFolderPrefix) folder = mkdtempSync(join(tmpdir(), takesFolderPrefix));
+  });
+  if (takesFolderPrefix) afterEach(() => rmSync(folder, { recursive: true, force: true }));
+
+  return {
+    get session() {
+      return started();
+    },
+    get standin() {
+      return started().standin;
+    },
+    get failures() {
+      return started().failures;
+    },
+    get userId() {
+      return userId;
+    },
+    get folder() {
+      return folder;
+    },
+    async signedInWindow(size, { engine, commands, prepare } = {}) {
+      const recorder = engine ?? (takesFolderPrefix ? new FakeRecordingEngine(folder) : undefined);
+      const { page, host } = await openWithHost(started(), "/login", {
+        viewport: size,
+        prepare,
+        host: { engine: recorder, commands },
+      });
+      await signInByForm(page, ADA_EMAIL, PASSWORD);
+      return { page, host, engine: recorder };
+    },
+  };
+}
+
+/** Host commands of a device with neither reminders nor Things. */
+export const NO_DEVICE_APPS: Record<string, HostCommand> = {
+  reminders_available: () => false,
+  things_installed: () => false,
+};
