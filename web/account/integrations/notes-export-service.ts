@@ -21,9 +21,14 @@ export const NOTES_APP_LABELS: Readonly<Record<NotesAppId, string>> = {
   slack: "Slack",
 };
 
+/** The display name of a provider id, or null for an unknown one. */
+export function notesAppName(provider: string): string | null {
+  return (NOTES_APP_LABELS as Record<string, string | undefined>)[provider] ?? null;
+}
+
 /** The display name of a provider id; the raw id for an unknown one. */
 export function notesAppLabel(provider: string): string {
-  return (NOTES_APP_LABELS as Record<string, string | undefined>)[provider] ?? provider;
+  return notesAppName(provider) ?? provider;
 }
 
 export interface ExportConnection {

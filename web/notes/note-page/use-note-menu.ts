@@ -4,7 +4,7 @@ import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import {
-  NOTES_APP_LABELS,
+  notesAppName,
   notesExportService,
   type ExportConnection,
 } from "../../account/integrations/notes-export-service";
@@ -14,10 +14,6 @@ import { deleteNote } from "../services/note-deletion";
 
 export const NOTE_DELETE_FAILED = "Couldn't delete the note.";
 export const LINK_COPIED_MS = 2000;
-
-/** The display name of a notes application, or null for one without. */
-const appName = (provider: string) =>
-  (NOTES_APP_LABELS as Record<string, string | undefined>)[provider] ?? null;
 
 export function useNoteMenu(noteId: string | null) {
   const { t } = useTranslation();
@@ -39,7 +35,7 @@ export function useNoteMenu(noteId: string | null) {
       syncRunning.current = true;
       setSyncing(true);
       try {
-        const name = appName(connection.provider) ?? t("your notes app");
+        const name = notesAppName(connection.provider) ?? t("your notes app");
         const outcome = await notesExportService.exportNotesToApp(connection, [noteId]);
         const failure = exportFailureText(outcome);
         if (failure) window.alert(t(failure));
