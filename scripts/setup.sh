@@ -13,7 +13,7 @@ packages=(
   libicu-dev libxcb1-dev
   # runtime tools and test services
   ffmpeg opus-tools oggz-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
-  chromium
+  chromium time
   # the hosted-service stand-in's database server (started privately by the tests)
   postgresql postgresql-contrib
 )
