@@ -1,13 +1,17 @@
 // The template drawer's form for a new template: name, category, meeting context and sections.
 import { GripVertical, Plus, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import {
+  buttonClass,
+  fieldClass,
+  iconButtonClass,
+  joinClassNames,
+} from "../../platform/ui/classes";
 import {
   CATEGORY_KEYS,
   TEMPLATE_CATEGORIES,
   type TemplateSection,
 } from "../templates/template-model";
-import { fieldClass, iconButtonClass } from "./SideDrawer";
 
 export interface TemplateFormFields {
   name: string;

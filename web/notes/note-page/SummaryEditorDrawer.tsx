@@ -3,10 +3,10 @@
 import { LoaderCircle, Pencil, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass } from "../../platform/ui/classes";
+import { buttonClass, fieldClass, iconButtonClass } from "../../platform/ui/classes";
+import { DrawerHeader, SideDrawer } from "../../platform/ui/SideDrawer";
 import type { NoteSummary } from "./note-records";
 import { RichTextToolbar } from "./RichTextToolbar";
-import { DrawerHeader, fieldClass, iconButtonClass, SideDrawer } from "./SideDrawer";
 import { editorHtmlToMarkdown, markdownToEditorHtml } from "./summary-markdown";
 
 export const RICH_EDITOR_STYLES = `

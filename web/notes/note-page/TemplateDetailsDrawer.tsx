@@ -3,7 +3,8 @@ import { createElement } from "react";
 import { Star, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { categoryLabel, templateIcon, type SummaryTemplate } from "../templates/template-model";
-import { DrawerHeader, iconButtonClass, SideDrawer } from "./SideDrawer";
+import { iconButtonClass } from "../../platform/ui/classes";
+import { DrawerHeader, SideDrawer } from "../../platform/ui/SideDrawer";
 import { TemplateBadges, TemplateContent } from "./TemplateBody";
 
 export interface TemplateDetailsDrawerProps {

@@ -3,7 +3,13 @@
 import { ArrowLeft, ChevronRight, LoaderCircle, Plus, Search, Star, X } from "lucide-react";
 import { createElement, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import {
+  buttonClass,
+  fieldClass,
+  iconButtonClass,
+  joinClassNames,
+} from "../../platform/ui/classes";
+import { DrawerHeader, SideDrawer } from "../../platform/ui/SideDrawer";
 import { createTemplate } from "../templates/template-service";
 import {
   categoryLabel,
@@ -20,7 +26,6 @@ import {
   emptyTemplateForm,
   type TemplateFormFields,
 } from "./CreateTemplateForm";
-import { DrawerHeader, fieldClass, iconButtonClass, SideDrawer } from "./SideDrawer";
 import { TemplateBadges, TemplateContent } from "./TemplateBody";
 
 export interface TemplateDrawerProps {

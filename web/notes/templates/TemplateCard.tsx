@@ -2,7 +2,7 @@
 // the star, edit and delete buttons. Its texts are fixed English.
 import { ChevronRight, CircleCheck, Pencil, Star, Trash2 } from "lucide-react";
 import { createElement } from "react";
-import { joinClassNames } from "../../platform/ui/classes";
+import { iconButtonClass, joinClassNames } from "../../platform/ui/classes";
 import {
   categoryLabel,
   describeTemplate,
@@ -22,9 +22,6 @@ export interface TemplateCardProps {
   /** Milliseconds before the card fades in. */
   delay: number;
 }
-
-const stripButton =
-  "rounded-lg p-1.5 text-foreground-secondary hover:bg-background-secondary hover:text-foreground";
 
 export function TemplateCard({
   template,
@@ -68,7 +65,7 @@ export function TemplateCard({
           title={isStarred ? "Unstar" : "Star"}
           aria-label={isStarred ? "Unstar" : "Star"}
           aria-pressed={isStarred}
-          className={stripButton}
+          className={iconButtonClass}
           onClick={onToggleStar}
         >
           <Star
@@ -83,7 +80,7 @@ export function TemplateCard({
               type="button"
               title="Edit"
               aria-label="Edit"
-              className={stripButton}
+              className={iconButtonClass}
               onClick={onEdit}
             >
               <Pencil size={16} aria-hidden="true" />
@@ -92,7 +89,7 @@ export function TemplateCard({
               type="button"
               title="Delete"
               aria-label="Delete"
-              className={stripButton}
+              className={iconButtonClass}
               onClick={onDelete}
             >
               <Trash2 size={16} aria-hidden="true" />

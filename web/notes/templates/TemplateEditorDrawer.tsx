@@ -16,7 +16,7 @@ import {
 } from "lucide-react";
 import { createElement, useEffect, useEffectEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { buttonClass, fieldClass, joinClassNames } from "../../platform/ui/classes";
 import {
   CATEGORY_KEYS,
   categoryLabel,
@@ -51,9 +51,6 @@ export interface TemplateEditorDrawerProps {
   onToggleStar?: () => void;
   onSetDefault?: () => void;
 }
-
-const fieldClass =
-  "w-full rounded-lg border border-border bg-background px-3 py-2 text-sm outline-none focus:border-foreground";
 
 export function TemplateEditorDrawer(props: TemplateEditorDrawerProps) {
   const { t } = useTranslation();

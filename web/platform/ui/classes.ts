@@ -25,3 +25,11 @@ export function buttonClass(
     ...extra,
   );
 }
+
+/** A small icon-only button: a toolbar's or a drawer header's. */
+export const iconButtonClass =
+  "rounded-lg p-1.5 text-foreground-secondary hover:bg-background-secondary hover:text-foreground";
+
+/** A full-width text input, text area or select. */
+export const fieldClass =
+  "w-full rounded-lg border border-border bg-background px-3 py-2 text-sm outline-none focus:border-foreground";

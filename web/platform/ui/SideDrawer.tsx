@@ -30,7 +30,7 @@ export function SideDrawer({ label, onBackdrop, onEscape, children }: SideDrawer
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className="relative flex h-full w-full max-w-[28rem] flex-col bg-card shadow-xl"
+        className="animate-slide-in-right relative flex h-full w-full max-w-[28rem] flex-col bg-card shadow-xl"
       >
         {children}
       </div>
@@ -43,8 +43,3 @@ export function DrawerHeader({ children }: { children: ReactNode }) {
     <header className="flex items-center gap-2 border-b border-border px-4 py-3">{children}</header>
   );
 }
-
-export const iconButtonClass =
-  "rounded-lg p-1.5 text-foreground-secondary hover:bg-background-secondary hover:text-foreground";
-export const fieldClass =
-  "w-full rounded-lg border border-border bg-background px-3 py-2 text-sm outline-none focus:border-foreground";
