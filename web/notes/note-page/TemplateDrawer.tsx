@@ -3,30 +3,30 @@
 import { ArrowLeft, ChevronRight, LoaderCircle, Plus, Search, Star, X } from "lucide-react";
 import { createElement, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  buttonClass,
-  fieldClass,
-  iconButtonClass,
-  joinClassNames,
-} from "../../platform/ui/classes";
+import { buttonClass, iconButtonClass } from "../../platform/ui/classes";
 import { DrawerHeader, SideDrawer } from "../../platform/ui/SideDrawer";
+import {
+  TemplateBadges,
+  TemplateContent,
+  TemplateHeading,
+  TemplatePreferenceButtons,
+} from "../templates/TemplateBody";
+import { TemplateFilters } from "../templates/TemplateFilters";
+import { TemplateForm } from "../templates/TemplateForm";
 import { createTemplate } from "../templates/template-service";
 import {
   categoryLabel,
   describeTemplate,
+  emptyTemplateForm,
   filterTemplates,
   groupTemplates,
   presentCategories,
   sectionsToStore,
   templateIcon,
   type SummaryTemplate,
-} from "../templates/template-model";
-import {
-  CreateTemplateForm,
-  emptyTemplateForm,
   type TemplateFormFields,
-} from "./CreateTemplateForm";
-import { TemplateBadges, TemplateContent } from "./TemplateBody";
+  type TemplateTab,
+} from "../templates/template-model";
 
 export interface TemplateDrawerProps {
   userId: string;
@@ -41,16 +41,6 @@ export interface TemplateDrawerProps {
   onTemplateCreated: (template: SummaryTemplate) => void;
   onClose: () => void;
 }
-
-type Tab = "recommended" | "mine";
-
-const chipClass = (chosen: boolean) =>
-  joinClassNames(
-    "shrink-0 rounded-full border px-3 py-1 text-xs font-medium",
-    chosen
-      ? "border-foreground bg-foreground text-background"
-      : "border-border text-foreground-secondary hover:bg-background-secondary",
-  );
 
 export function TemplateDrawer(props: TemplateDrawerProps) {
   const { t } = useTranslation();
@@ -103,7 +93,7 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
             {closeButton}
           </DrawerHeader>
           <div className="flex-1 overflow-y-auto p-4">
-            <CreateTemplateForm fields={fields} onChange={setFields} />
+            <TemplateForm fields={fields} onChange={setFields} />
           </div>
           <footer className="flex justify-end gap-2 border-t border-border p-4">
             <button
@@ -151,15 +141,11 @@ function TemplateList({
 }: TemplateDrawerProps & { onNew: () => void; closeButton: ReactNode }) {
   const { t } = useTranslation();
   const [query, setQuery] = useState("");
-  const [tab, setTab] = useState<Tab>("recommended");
+  const [tab, setTab] = useState<TemplateTab>("recommended");
   const [category, setCategory] = useState("all");
   const prefs = { defaultTemplateId, starredIds };
   const groups = groupTemplates(filterTemplates(templates, category, query), userId, prefs);
   const shown = groups[tab];
-  const tabs: Array<[Tab, string]> = [
-    ["recommended", t("Recommended")],
-    ["mine", t("My Templates")],
-  ];
   return (
     <>
       <DrawerHeader>
@@ -174,63 +160,18 @@ function TemplateList({
         </button>
         {closeButton}
       </DrawerHeader>
-      <div className="flex flex-col gap-3 border-b border-border p-4">
-        <div className="relative">
-          <Search
-            size={16}
-            className="absolute top-1/2 left-3 -translate-y-1/2 text-foreground-tertiary"
-            aria-hidden="true"
-          />
-          <input
-            autoFocus
-            type="search"
-            className={joinClassNames(fieldClass, "pl-9")}
-            placeholder={t("Search templates...")}
-            aria-label={t("Search templates...")}
-            value={query}
-            onChange={(event) => setQuery(event.target.value)}
-          />
-        </div>
-        <div className="flex gap-2 overflow-x-auto pb-1">
-          <button
-            type="button"
-            className={chipClass(category === "all")}
-            onClick={() => setCategory("all")}
-          >
-            {t("All")}
-          </button>
-          {presentCategories(templates).map((key) => (
-            <button
-              key={key}
-              type="button"
-              aria-pressed={category === key}
-              className={chipClass(category === key)}
-              onClick={() => setCategory((chosen) => (chosen === key ? "all" : key))}
-            >
-              {t(categoryLabel(key))}
-            </button>
-          ))}
-        </div>
-        <div role="tablist" className="flex gap-4 text-sm">
-          {tabs.map(([key, label]) => (
-            <button
-              key={key}
-              type="button"
-              role="tab"
-              aria-selected={tab === key}
-              className={joinClassNames(
-                "pb-1",
-                tab === key
-                  ? "border-b-2 border-foreground font-semibold"
-                  : "text-foreground-secondary",
-              )}
-              onClick={() => setTab(key)}
-            >
-              {`${label} ${groups[key].length}`}
-            </button>
-          ))}
-        </div>
-      </div>
+      <TemplateFilters
+        className="px-4 pt-4"
+        autoFocus
+        query={query}
+        onQueryChange={setQuery}
+        categories={presentCategories(templates)}
+        category={category}
+        onCategoryChange={setCategory}
+        tab={tab}
+        onTabChange={setTab}
+        groups={groups}
+      />
       <div className="flex-1 overflow-y-auto p-2">
         {shown.length === 0 ? (
           <div className="flex flex-col items-center gap-2 py-12 text-foreground-secondary">
@@ -309,40 +250,22 @@ function TemplateDetails({
         >
           <ArrowLeft size={18} aria-hidden="true" />
         </button>
-        {createElement(templateIcon(template), { "size": 18, "aria-hidden": true })}
-        <div className="min-w-0 flex-1">
-          <h2 className="truncate font-semibold">{template.name}</h2>
-          <p className="text-xs text-foreground-secondary">{t(categoryLabel(template.category))}</p>
-        </div>
+        <TemplateHeading
+          icon={templateIcon(template)}
+          title={template.name}
+          category={template.category}
+        />
         {closeButton}
       </DrawerHeader>
       <div className="flex flex-1 flex-col gap-4 overflow-y-auto p-4">
         <TemplateBadges template={template} isDefault={isDefault} isStarred={isStarred} />
         <div className="flex gap-2">
-          <button
-            type="button"
-            aria-pressed={isDefault}
-            className={buttonClass({ variant: isDefault ? "primary" : "secondary", size: "sm" })}
-            onClick={() => onSetDefault(template.id)}
-          >
-            {isDefault ? t("Default") : t("Set as Default")}
-          </button>
-          <button
-            type="button"
-            aria-pressed={isStarred}
-            className={joinClassNames(
-              buttonClass({ variant: "secondary", size: "sm" }),
-              isStarred && "text-amber-500",
-            )}
-            onClick={() => onToggleStar(template.id)}
-          >
-            <Star
-              size={14}
-              className={isStarred ? "fill-amber-400" : undefined}
-              aria-hidden="true"
-            />
-            {isStarred ? t("Starred") : t("Star")}
-          </button>
+          <TemplatePreferenceButtons
+            isDefault={isDefault}
+            isStarred={isStarred}
+            onSetDefault={() => onSetDefault(template.id)}
+            onToggleStar={() => onToggleStar(template.id)}
+          />
         </div>
         <TemplateContent template={template} />
       </div>

@@ -3,26 +3,13 @@
 // them, and the list follows the table's changes live.
 import { LayoutTemplate, Plus, Search, Sparkles, type LucideIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { buttonClass } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { TemplateCard } from "./TemplateCard";
 import { TemplateEditorDrawer } from "./TemplateEditorDrawer";
-import { TEMPLATE_CATEGORIES } from "./template-model";
-import { useTemplatesPage, type TemplateTab } from "./use-templates-page";
-
-const TABS: ReadonlyArray<[TemplateTab, string]> = [
-  ["recommended", "Recommended"],
-  ["mine", "My Templates"],
-];
-
-const chipClass = (chosen: boolean) =>
-  joinClassNames(
-    "shrink-0 rounded-full border px-3 py-1 text-xs",
-    chosen
-      ? "border-foreground bg-foreground text-background"
-      : "border-border text-foreground-secondary hover:bg-background-secondary",
-  );
+import { TemplateFilters } from "./TemplateFilters";
+import { useTemplatesPage } from "./use-templates-page";
 
 export function TemplatesPage() {
   const { t } = useTranslation();
@@ -36,8 +23,7 @@ export function TemplatesPage() {
     tab,
     setTab,
     category,
-    chooseCategory,
-    showAllCategories,
+    setCategory,
     categories,
     groups,
     drawer,
@@ -86,56 +72,16 @@ export function TemplatesPage() {
           </div>
           {newButton}
         </header>
-        <label className="flex items-center gap-2 rounded-lg border border-border px-3 py-2">
-          <Search size={16} className="text-foreground-secondary" aria-hidden="true" />
-          <input
-            type="search"
-            className="min-w-0 flex-1 bg-transparent text-sm outline-none"
-            placeholder={t("Search templates...")}
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </label>
-        <div className="flex flex-wrap gap-2" role="group" aria-label="Categories">
-          <button
-            type="button"
-            aria-pressed={category === "all"}
-            className={chipClass(category === "all")}
-            onClick={showAllCategories}
-          >
-            {t("All")}
-          </button>
-          {categories.map((key) => (
-            <button
-              key={key}
-              type="button"
-              aria-pressed={category === key}
-              className={chipClass(category === key)}
-              onClick={() => chooseCategory(key)}
-            >
-              {TEMPLATE_CATEGORIES[key]}
-            </button>
-          ))}
-        </div>
-        <div role="tablist" className="flex gap-4 border-b border-border">
-          {TABS.map(([key, label]) => (
-            <button
-              key={key}
-              type="button"
-              role="tab"
-              aria-selected={tab === key}
-              className={joinClassNames(
-                "-mb-px border-b-2 pb-2 text-sm",
-                tab === key
-                  ? "border-foreground font-medium"
-                  : "border-transparent text-foreground-secondary",
-              )}
-              onClick={() => setTab(key)}
-            >
-              {t(label)} <span className="text-foreground-secondary">{groups[key].length}</span>
-            </button>
-          ))}
-        </div>
+        <TemplateFilters
+          query={search}
+          onQueryChange={setSearch}
+          categories={categories}
+          category={category}
+          onCategoryChange={setCategory}
+          tab={tab}
+          onTabChange={setTab}
+          groups={groups}
+        />
         {shown.length > 0 ? (
           <ul className="flex flex-col gap-2">
             {shown.map((template, index) => (
@@ -182,8 +128,9 @@ export function TemplatesPage() {
           isOwn={drawerTemplate ? drawerTemplate.user_id === userId : true}
           isDefault={drawerTemplate !== null && prefs.defaultTemplateId === drawerTemplate.id}
           isStarred={drawerTemplate !== null && prefs.starredIds.includes(drawerTemplate.id)}
-          {...drawer.form}
-          {...drawer.setters}
+          fields={drawer.form}
+          onFieldsChange={drawer.setForm}
+          saving={drawer.saving}
           onSave={() => void saveTemplate()}
           onClose={closeDrawer}
           onEdit={onEdit}
@@ -197,9 +144,13 @@ export function TemplatesPage() {
       )}
       <ConfirmDialog
         open={pendingDeleteId !== null}
-        title="Delete Template"
-        message={`Delete ${pendingName ? `"${pendingName}"` : "this template"}? This cannot be undone.`}
-        confirmLabel="Delete"
+        title={t("Delete Template")}
+        message={
+          pendingName
+            ? t('Delete "{{name}}"? This cannot be undone.', { name: pendingName })
+            : t("Delete this template? This cannot be undone.")
+        }
+        confirmLabel={t("Delete")}
         variant="danger"
         onConfirm={() => void confirmDelete()}
         onCancel={cancelDelete}

@@ -2,12 +2,14 @@ import { FileText, Sparkles, TrendingUp, UserSearch } from "lucide-react";
 import { describe, expect, it } from "vitest";
 import {
   describeTemplate,
+  emptyTemplateForm,
   filterTemplates,
   groupTemplates,
   parseTemplateSections,
   presentCategories,
   sectionsToStore,
   sortTemplatesForDisplay,
+  templateFormFields,
   templateIcon,
   toggledDefault,
   toggledStars,
@@ -148,5 +150,34 @@ describe("preference toggles and stored sections", () => {
         { title: "  ", description: "lost" },
       ]),
     ).toEqual([{ title: " Goals ", description: " why " }]);
+  });
+});
+
+describe("the template form's fields", () => {
+  it("start general with one blank section", () => {
+    expect(emptyTemplateForm()).toEqual({
+      name: "",
+      category: "general",
+      context: "",
+      sections: [{ title: "", description: "" }],
+    });
+  });
+
+  it("take a stored template's values, a missing context as blank and stored sections parsed", () => {
+    expect(
+      templateFormFields(
+        template("t", {
+          name: "Retro",
+          category: "meeting",
+          context: null,
+          sections: '[{"title":"Wins","description":"what went well"}]',
+        }),
+      ),
+    ).toEqual({
+      name: "Retro",
+      category: "meeting",
+      context: "",
+      sections: [{ title: "Wins", description: "what went well" }],
+    });
   });
 });

@@ -154,10 +154,9 @@ export function sortTemplatesForDisplay<T extends SummaryTemplate>(
   return [...templates].sort((a, b) => rank(a) - rank(b));
 }
 
-export interface TemplateGroups<T> {
-  recommended: T[];
-  mine: T[];
-}
+export type TemplateTab = "recommended" | "mine";
+
+export type TemplateGroups<T> = Record<TemplateTab, T[]>;
 
 /** Built-in templates and the user's starred or default ones are recommended; the user's own
  *  are "mine". */
@@ -184,6 +183,30 @@ export const toggledStars = (starredIds: readonly string[], id: string): string[
 /** The default after toggling `id`: none when it was the default. */
 export const toggledDefault = (current: string | null, id: string): string | null =>
   current === id ? null : id;
+
+/** What the template form edits. */
+export interface TemplateFormFields {
+  name: string;
+  category: string;
+  context: string;
+  sections: TemplateSection[];
+}
+
+/** A new template's form: general, with one blank section. */
+export const emptyTemplateForm = (): TemplateFormFields => ({
+  name: "",
+  category: "general",
+  context: "",
+  sections: [{ title: "", description: "" }],
+});
+
+/** The form filled with a stored template. */
+export const templateFormFields = (template: SummaryTemplate): TemplateFormFields => ({
+  name: template.name,
+  category: template.category,
+  context: template.context ?? "",
+  sections: parseTemplateSections(template.sections),
+});
 
 /** The sections kept when a template is written: those with a title that is not blank. */
 export const sectionsToStore = (sections: readonly TemplateSection[]): TemplateSection[] =>

@@ -4,16 +4,18 @@ import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { useTableChannel } from "../services/table-channel";
 import {
+  emptyTemplateForm,
   filterTemplates,
   groupTemplates,
   NO_TEMPLATE_PREFS,
-  parseTemplateSections,
   presentCategories,
   sectionsToStore,
   sortTemplatesForDisplay,
+  templateFormFields,
   type SummaryTemplate,
+  type TemplateFormFields,
   type TemplatePrefs,
-  type TemplateSection,
+  type TemplateTab,
 } from "./template-model";
 import {
   createTemplate,
@@ -29,7 +31,6 @@ import {
 export const TEMPLATES_CHANNEL = "templates-updates";
 
 export type DrawerMode = "view" | "edit" | "create";
-export type TemplateTab = "recommended" | "mine";
 
 type TemplateChange =
   | { eventType: "INSERT"; new: SummaryTemplate }
@@ -67,10 +68,7 @@ export function useTemplatesPage() {
   const [loading, setLoading] = useState(true);
   const [drawerTemplate, setDrawerTemplate] = useState<SummaryTemplate | null>(null);
   const [mode, setMode] = useState<DrawerMode>("view");
-  const [formName, setFormName] = useState("");
-  const [formCategory, setFormCategory] = useState("general");
-  const [formContext, setFormContext] = useState("");
-  const [formSections, setFormSections] = useState<TemplateSection[]>([]);
+  const [form, setForm] = useState<TemplateFormFields>(emptyTemplateForm);
   const [saving, setSaving] = useState(false);
   const [pendingDeleteId, setPendingDeleteId] = useState<string | null>(null);
 
@@ -109,13 +107,6 @@ export function useTemplatesPage() {
   );
   const categories = useMemo(() => presentCategories(templates), [templates]);
 
-  const fillForm = (template: SummaryTemplate) => {
-    setFormName(template.name);
-    setFormCategory(template.category);
-    setFormContext(template.context ?? "");
-    setFormSections(parseTemplateSections(template.sections));
-  };
-
   const openTemplate = (template: SummaryTemplate) => {
     setDrawerTemplate(template);
     setMode("view");
@@ -123,17 +114,14 @@ export function useTemplatesPage() {
 
   const editTemplate = (template: SummaryTemplate) => {
     setDrawerTemplate(template);
-    fillForm(template);
+    setForm(templateFormFields(template));
     setMode("edit");
   };
 
   const startNewTemplate = () => {
     setDrawerTemplate(null);
     setMode("create");
-    setFormName("");
-    setFormCategory("general");
-    setFormContext("");
-    setFormSections([{ title: "", description: "" }]);
+    setForm(emptyTemplateForm());
   };
 
   const closeDrawer = () => {
@@ -142,14 +130,9 @@ export function useTemplatesPage() {
   };
 
   const saveTemplate = async () => {
-    if (!userId || formName.trim() === "" || saving) return;
+    if (!userId || form.name.trim() === "" || saving) return;
     setSaving(true);
-    const fields = {
-      name: formName,
-      category: formCategory,
-      context: formContext,
-      sections: sectionsToStore(formSections),
-    };
+    const fields = { ...form, sections: sectionsToStore(form.sections) };
     if (mode === "create") {
       const row = await createTemplate(userId, fields);
       if (row) {
@@ -193,30 +176,23 @@ export function useTemplatesPage() {
     tab,
     setTab,
     category,
-    chooseCategory: (key: string) => setCategory((chosen) => (chosen === key ? "all" : key)),
-    showAllCategories: () => setCategory("all"),
+    setCategory,
     categories,
     groups,
     drawer: {
       template: drawerTemplate,
       mode,
       open: drawerTemplate !== null || mode === "create",
-      form: { formName, formCategory, formContext, formSections, saving },
-      setters: {
-        onNameChange: setFormName,
-        onCategoryChange: setFormCategory,
-        onContextChange: setFormContext,
-        onSectionsChange: setFormSections,
-      },
+      form,
+      setForm,
+      saving,
     },
     openTemplate,
     editTemplate,
     startNewTemplate,
     closeDrawer,
     onEdit: () => {
-      if (!drawerTemplate) return;
-      fillForm(drawerTemplate);
-      setMode("edit");
+      if (drawerTemplate) editTemplate(drawerTemplate);
     },
     onBackToView: () => setMode("view"),
     saveTemplate,
