@@ -1,7 +1,8 @@
 // One template in the templates list: icon, name, default mark, category, description line, and
-// the star, edit and delete buttons. Its texts are fixed English.
+// the star, edit and delete buttons.
 import { ChevronRight, CircleCheck, Pencil, Star, Trash2 } from "lucide-react";
 import { createElement } from "react";
+import { useTranslation } from "react-i18next";
 import { iconButtonClass, joinClassNames } from "../../platform/ui/classes";
 import {
   categoryLabel,
@@ -34,6 +35,8 @@ export function TemplateCard({
   onToggleStar,
   delay,
 }: TemplateCardProps) {
+  const { t } = useTranslation();
+  const starLabel = isStarred ? t("Unstar") : t("Star");
   return (
     <li
       data-template-id={template.id}
@@ -50,11 +53,11 @@ export function TemplateCard({
           {isDefault && (
             <span className="flex shrink-0 items-center gap-1 rounded-full bg-foreground px-2 py-0.5 text-[11px] text-background">
               <CircleCheck size={11} aria-hidden="true" />
-              Default
+              {t("Default")}
             </span>
           )}
           <span className="velka-badge shrink-0 text-[11px]">
-            {categoryLabel(template.category)}
+            {t(categoryLabel(template.category))}
           </span>
         </div>
         <p className="truncate text-xs text-foreground-secondary">{describeTemplate(template)}</p>
@@ -62,8 +65,8 @@ export function TemplateCard({
       <div className="flex shrink-0 items-center" onClick={(event) => event.stopPropagation()}>
         <button
           type="button"
-          title={isStarred ? "Unstar" : "Star"}
-          aria-label={isStarred ? "Unstar" : "Star"}
+          title={starLabel}
+          aria-label={starLabel}
           aria-pressed={isStarred}
           className={iconButtonClass}
           onClick={onToggleStar}
@@ -78,8 +81,8 @@ export function TemplateCard({
           <>
             <button
               type="button"
-              title="Edit"
-              aria-label="Edit"
+              title={t("Edit")}
+              aria-label={t("Edit")}
               className={iconButtonClass}
               onClick={onEdit}
             >
@@ -87,8 +90,8 @@ export function TemplateCard({
             </button>
             <button
               type="button"
-              title="Delete"
-              aria-label="Delete"
+              title={t("Delete")}
+              aria-label={t("Delete")}
               className={iconButtonClass}
               onClick={onDelete}
             >

@@ -1045,6 +1045,15 @@ export const KEYS_ENGLISH_ONLY = [
   "Play",
   "Seek",
   "Notes will be updated according to the template.",
+  // The templates page.
+  "Adaptive template — Velka will choose the best structure based on the recording content.",
+  "Categories",
+  "Delete Template",
+  "Delete this template? This cannot be undone.",
+  "My template",
+  "No sections — Velka will choose the best structure automatically.",
+  "Recommended template",
+  "Unstar",
   // Shared notes.
   "Velka",
   "Couldn't save the speaker name.",
