@@ -1,7 +1,7 @@
 // The note menu's sync and deletion: where a sync goes for none, one or several connections,
 // what its outcome tells (an https page opened, "Synced to {{name}}", "Sync failed."), and a
 // refused deletion that stays on the note with an error toast.
-import { act, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { useEffect, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -92,7 +92,13 @@ describe("syncing from the note menu", () => {
 
   it("asks which application when there are several", async () => {
     const result = await sync([connection("notion"), connection("slack")]);
-    expect(result.current.chooser).toHaveLength(2);
+    render(result.current.syncChooser);
+    const chooser = screen.getByRole("dialog", { name: "Sync to…" });
+    expect(
+      within(chooser)
+        .getAllByRole("button")
+        .map((button) => button.textContent),
+    ).toEqual(["Notion", "Slack", "Add another…"]);
     expect(exports.exportNotesToApp).not.toHaveBeenCalled();
   });
 

@@ -7,19 +7,19 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type {
   ExportConnection,
   ExportOutcome,
-} from "../../../account/integrations/notes-export-service";
+} from "../../account/integrations/notes-export-service";
 import {
   installFakeBridge,
   removeFakeBridge,
   type FakeBridge,
-} from "../../../platform/native/testing";
+} from "../../platform/native/testing";
 import { useNotesSync, type NotesSync } from "./use-notes-sync";
 
 const service = vi.hoisted(() => ({
   listExportConnections: vi.fn(),
   exportNotesToApp: vi.fn(),
 }));
-vi.mock("../../../account/integrations/notes-export-service", async (importOriginal) => ({
+vi.mock("../../account/integrations/notes-export-service", async (importOriginal) => ({
   ...(await importOriginal<object>()),
   notesExportService: service,
 }));
