@@ -30,24 +30,7 @@ vi.mock("../../platform/native/commands", async (original) => ({
 vi.mock("../services/note-deletion", () => ({ deleteNote: deletion }));
 
 import { useNoteMenu } from "./use-note-menu";
-
-const connection = (provider: string): ExportConnection => ({
-  id: `c-${provider}`,
-  provider,
-  provider_email: null,
-  target_id: null,
-  target_name: null,
-  target_type: null,
-  auto_sync: false,
-  metadata: null,
-});
-const outcome = (change: Partial<ExportOutcome>): ExportOutcome => ({
-  succeeded: 1,
-  total: 1,
-  results: [{ status: "success" }],
-  error: null,
-  ...change,
-});
+import { exportConnection, exportOutcome } from "../export/export-test-support";
 
 const visited: string[] = [];
 function Where() {
@@ -91,7 +74,7 @@ describe("syncing from the note menu", () => {
   });
 
   it("asks which application when there are several", async () => {
-    const result = await sync([connection("notion"), connection("slack")]);
+    const result = await sync([exportConnection("notion"), exportConnection("slack")]);
     render(result.current.syncChooser);
     const chooser = screen.getByRole("dialog", { name: "Sync to…" });
     expect(
@@ -106,49 +89,55 @@ describe("syncing from the note menu", () => {
     [
       "opens an https page",
       "notion",
-      outcome({ results: [{ status: "success", url: "https://notion.so/p" }] }),
+      exportOutcome({ results: [{ status: "success", url: "https://notion.so/p" }] }),
       null,
       "https://notion.so/p",
     ],
     [
       "reports a page address that is not https",
       "notion",
-      outcome({ results: [{ status: "success", url: "javascript:alert(1)" }] }),
+      exportOutcome({ results: [{ status: "success", url: "javascript:alert(1)" }] }),
       "Synced to Notion",
       null,
     ],
     [
       "never opens an Obsidian result",
       "obsidian",
-      outcome({ results: [{ status: "success", url: "https://x.io" }] }),
+      exportOutcome({ results: [{ status: "success", url: "https://x.io" }] }),
       "Synced to Obsidian",
       null,
     ],
-    ["names an unknown application", "evernote", outcome({}), "Synced to your notes app", null],
+    [
+      "names an unknown application",
+      "evernote",
+      exportOutcome({}),
+      "Synced to your notes app",
+      null,
+    ],
     [
       "says a refused note failed",
       "notion",
-      outcome({ succeeded: 0, results: [{ status: "error" }] }),
+      exportOutcome({ succeeded: 0, results: [{ status: "error" }] }),
       "Sync failed.",
       null,
     ],
     [
       "gives the refusal's own text",
       "notion",
-      outcome({ succeeded: 0, results: [{ status: "error", error: "Page gone" }] }),
+      exportOutcome({ succeeded: 0, results: [{ status: "error", error: "Page gone" }] }),
       "Page gone",
       null,
     ],
     [
       "gives the call's failure",
       "slack",
-      outcome({ succeeded: 0, results: [], error: new Error("Slack down") }),
+      exportOutcome({ succeeded: 0, results: [], error: new Error("Slack down") }),
       "Slack down",
       null,
     ],
   ])("with one connection %s", async (_case, provider, answer, alerted, opened) => {
-    await sync([connection(provider)], answer);
-    expect(exports.exportNotesToApp).toHaveBeenCalledWith(connection(provider), ["n1"]);
+    await sync([exportConnection(provider)], answer);
+    expect(exports.exportNotesToApp).toHaveBeenCalledWith(exportConnection(provider), ["n1"]);
     if (alerted) expect(window.alert).toHaveBeenCalledWith(alerted);
     else expect(window.alert).not.toHaveBeenCalled();
     if (opened) expect(opener).toHaveBeenCalledWith("opener", "open_url", { url: opened });
