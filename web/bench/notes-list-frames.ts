@@ -8,7 +8,7 @@ import { launchChromium } from "../build/chromium";
 import { buildPagesFor } from "../e2e/standin-pages";
 import { serveDirectory } from "../e2e/static-server";
 import { PASSWORD, signInByForm } from "../e2e/sign-in";
-import { ms, percentile } from "./bench-page";
+import { frameIntervals, ms, percentile } from "./bench-page";
 
 const VIEWPORT = { width: 450, height: 900 };
 const EMAIL = "bench@example.com";
@@ -128,7 +128,7 @@ async function main() {
     const after = await cdpMetrics(cdp);
     const spent = (name: string) => `${((after[name] - before[name]) * 1000).toFixed(0)} ms`;
     const done = await readProbe(page);
-    const frames = done.stamps.slice(1).map((stamp, i) => stamp - done.stamps[i]);
+    const frames = frameIntervals(done.stamps);
     const scrollTasks = done.longTasks.slice(longTasksBeforeScroll).map((task) => task.duration);
     console.log(
       [

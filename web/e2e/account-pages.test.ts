@@ -30,9 +30,7 @@ describe("account pages against the service", () => {
   beforeAll(async () => {
     session = await startPagesSession(WIDE);
     ({ standin, failures } = session);
-    await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-      origin: session.server.origin,
-    });
+    await session.allowClipboard();
     mkdirSync(screenshots, { recursive: true });
   }, 120_000);
 

@@ -40,9 +40,7 @@ describe("integrations against the service", () => {
   beforeAll(async () => {
     session = await startPagesSession(NARROW);
     standin = session.standin;
-    await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-      origin: session.server.origin,
-    });
+    await session.allowClipboard();
     mkdirSync(screenshots, { recursive: true });
   }, 120_000);
 

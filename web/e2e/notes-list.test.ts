@@ -29,11 +29,7 @@ const screenshots = join(__dirname, "screenshots");
 
 const ada = adaSuite(WIDE);
 
-beforeAll(() =>
-  ada.session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-    origin: ada.session.server.origin,
-  }),
-);
+beforeAll(() => ada.session.allowClipboard());
 
 /** A window with the desktop host, signed in and showing the notes list. */
 async function signedInList(

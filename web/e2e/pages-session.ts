@@ -32,6 +32,8 @@ export interface PagesSession {
   startSignedOut(): Promise<void>;
   /** Opens `path` (like "/login") in a new page. */
   open(path: string, options?: OpenOptions): Promise<Page>;
+  /** Lets the served pages read and write the clipboard. */
+  allowClipboard(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -69,6 +71,11 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
       }
       await page.goto(`${server.origin}${path}`);
       return page;
+    },
+    allowClipboard() {
+      return chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
+        origin: server.origin,
+      });
     },
     async close() {
       await chromium.close();

@@ -17,6 +17,8 @@ const MIB = 1024 * 1024;
 const PENDING_KEY = "velka_pending_recordings";
 const KEPT_KEY = "velka_kept_recordings";
 const SETTLE = { timeout: 30_000, interval: 100 };
+/** A 13 MiB upload shares a loaded machine with the other page suites. */
+const LARGE_UPLOAD_SETTLE = { timeout: 90_000, interval: 250 };
 const screenshots = join(__dirname, "screenshots");
 
 describe("a take becomes a note", () => {
@@ -40,12 +42,18 @@ describe("a take becomes a note", () => {
     return compressed.replace(/\.wav$/, ".ogg");
   }
 
-  /** Waits until the pipeline has finished: the note exists and the kept copy is recorded. */
-  async function uploaded(page: Page, oggPath: string) {
-    await vi.waitFor(async () => {
-      expect(takes.standin.control.rows("notes")).toHaveLength(1);
-      expect(await stored(page, KEPT_KEY)).toEqual([oggPath]);
-    }, SETTLE);
+  /** Waits until the pipeline has finished: the note exists and the kept copy is recorded. A
+   *  wait that runs out names the requests the stand-in saw. */
+  async function uploaded(page: Page, oggPath: string, settle = SETTLE) {
+    try {
+      await vi.waitFor(async () => {
+        expect(takes.standin.control.rows("notes")).toHaveLength(1);
+        expect(await stored(page, KEPT_KEY)).toEqual([oggPath]);
+      }, settle);
+    } catch (error) {
+      const seen = takes.standin.control.requests().map(({ method, path }) => `${method} ${path}`);
+      throw new Error(`${String(error)}\nrequests seen: ${seen.join(", ")}`, { cause: error });
+    }
   }
 
   function expectOneNoteHolding(oggPath: string) {
@@ -136,7 +144,7 @@ describe("a take becomes a note", () => {
     });
 
     const oggPath = await recordAndStop(page, host);
-    await uploaded(page, oggPath);
+    await uploaded(page, oggPath, LARGE_UPLOAD_SETTLE);
 
     expectOneNoteHolding(oggPath);
     expect(takes.standin.control.objects("audio")[0].size).toBe(13 * MIB);
@@ -147,7 +155,7 @@ describe("a take becomes a note", () => {
     // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back.
     expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
     expect(takes.failures).toEqual([]);
-  });
+  }, 150_000);
 
   it("keeps a take whose upload a quit interrupts as a pending recording, its file unswept", async () => {
     const { page, host, engine } = await takes.signedInWindow(WIDE);

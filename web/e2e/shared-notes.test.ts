@@ -27,9 +27,7 @@ describe("shared notes against the service", () => {
   beforeAll(async () => {
     mkdirSync(screenshots, { recursive: true });
     session = await startPagesSession(WIDE);
-    await session.chromium.context.grantPermissions(["clipboard-read", "clipboard-write"], {
-      origin: session.server.origin,
-    });
+    await session.allowClipboard();
   }, 120_000);
 
   afterAll(() => session?.close());

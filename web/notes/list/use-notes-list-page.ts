@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useRecording } from "../../recording/RecordingProvider";
-import { useNotesSync } from "./bulk/use-notes-sync";
+import { useNotesSync } from "../export/use-notes-sync";
 import type { FeedNote, ViewMode } from "./feed-types";
 import { toggleAllSelection } from "./list-page-model";
 import { useNoteRowActions } from "./use-note-row-actions";

@@ -6,7 +6,6 @@ import { useAuth } from "../../platform/auth/AuthProvider";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import type { Task } from "../actions/task-model";
 import { TaskDetailDialog } from "../actions/TaskDetailDialog";
-import { SyncChooser } from "../export/SyncChooser";
 import { ShareDialog } from "../sharing/ShareDialog";
 import { sortTemplatesForDisplay } from "../templates/template-model";
 import { toggleDefaultTemplate, toggleTemplateStar } from "../templates/template-service";
@@ -139,14 +138,7 @@ export function NoteDialogs({
           {t("Link copied to clipboard")}
         </div>
       )}
-      {menu.chooser && (
-        <SyncChooser
-          connections={menu.chooser}
-          onChoose={(connection) => void menu.syncTo(connection)}
-          onAddAnother={menu.addAnotherApp}
-          onClose={menu.closeChooser}
-        />
-      )}
+      {menu.syncChooser}
       <TaskDetailDialog
         task={shownTask}
         onClose={onCloseTask}

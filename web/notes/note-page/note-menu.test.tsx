@@ -1,7 +1,7 @@
 // The note menu's sync and deletion: where a sync goes for none, one or several connections,
 // what its outcome tells (an https page opened, "Synced to {{name}}", "Sync failed."), and a
 // refused deletion that stays on the note with an error toast.
-import { act, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { useEffect, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -30,24 +30,7 @@ vi.mock("../../platform/native/commands", async (original) => ({
 vi.mock("../services/note-deletion", () => ({ deleteNote: deletion }));
 
 import { useNoteMenu } from "./use-note-menu";
-
-const connection = (provider: string): ExportConnection => ({
-  id: `c-${provider}`,
-  provider,
-  provider_email: null,
-  target_id: null,
-  target_name: null,
-  target_type: null,
-  auto_sync: false,
-  metadata: null,
-});
-const outcome = (change: Partial<ExportOutcome>): ExportOutcome => ({
-  succeeded: 1,
-  total: 1,
-  results: [{ status: "success" }],
-  error: null,
-  ...change,
-});
+import { exportConnection, exportOutcome } from "../export/export-test-support";
 
 const visited: string[] = [];
 function Where() {
@@ -91,8 +74,14 @@ describe("syncing from the note menu", () => {
   });
 
   it("asks which application when there are several", async () => {
-    const result = await sync([connection("notion"), connection("slack")]);
-    expect(result.current.chooser).toHaveLength(2);
+    const result = await sync([exportConnection("notion"), exportConnection("slack")]);
+    render(result.current.syncChooser);
+    const chooser = screen.getByRole("dialog", { name: "Sync to…" });
+    expect(
+      within(chooser)
+        .getAllByRole("button")
+        .map((button) => button.textContent),
+    ).toEqual(["Notion", "Slack", "Add another…"]);
     expect(exports.exportNotesToApp).not.toHaveBeenCalled();
   });
 
@@ -100,49 +89,55 @@ describe("syncing from the note menu", () => {
     [
       "opens an https page",
       "notion",
-      outcome({ results: [{ status: "success", url: "https://notion.so/p" }] }),
+      exportOutcome({ results: [{ status: "success", url: "https://notion.so/p" }] }),
       null,
       "https://notion.so/p",
     ],
     [
       "reports a page address that is not https",
       "notion",
-      outcome({ results: [{ status: "success", url: "javascript:alert(1)" }] }),
+      exportOutcome({ results: [{ status: "success", url: "javascript:alert(1)" }] }),
       "Synced to Notion",
       null,
     ],
     [
       "never opens an Obsidian result",
       "obsidian",
-      outcome({ results: [{ status: "success", url: "https://x.io" }] }),
+      exportOutcome({ results: [{ status: "success", url: "https://x.io" }] }),
       "Synced to Obsidian",
       null,
     ],
-    ["names an unknown application", "evernote", outcome({}), "Synced to your notes app", null],
+    [
+      "names an unknown application",
+      "evernote",
+      exportOutcome({}),
+      "Synced to your notes app",
+      null,
+    ],
     [
       "says a refused note failed",
       "notion",
-      outcome({ succeeded: 0, results: [{ status: "error" }] }),
+      exportOutcome({ succeeded: 0, results: [{ status: "error" }] }),
       "Sync failed.",
       null,
     ],
     [
       "gives the refusal's own text",
       "notion",
-      outcome({ succeeded: 0, results: [{ status: "error", error: "Page gone" }] }),
+      exportOutcome({ succeeded: 0, results: [{ status: "error", error: "Page gone" }] }),
       "Page gone",
       null,
     ],
     [
       "gives the call's failure",
       "slack",
-      outcome({ succeeded: 0, results: [], error: new Error("Slack down") }),
+      exportOutcome({ succeeded: 0, results: [], error: new Error("Slack down") }),
       "Slack down",
       null,
     ],
   ])("with one connection %s", async (_case, provider, answer, alerted, opened) => {
-    await sync([connection(provider)], answer);
-    expect(exports.exportNotesToApp).toHaveBeenCalledWith(connection(provider), ["n1"]);
+    await sync([exportConnection(provider)], answer);
+    expect(exports.exportNotesToApp).toHaveBeenCalledWith(exportConnection(provider), ["n1"]);
     if (alerted) expect(window.alert).toHaveBeenCalledWith(alerted);
     else expect(window.alert).not.toHaveBeenCalled();
     if (opened) expect(opener).toHaveBeenCalledWith("opener", "open_url", { url: opened });

@@ -1,15 +1,10 @@
 // The note menu's state and its three flows: sharing by e-mail, syncing to the user's notes
 // applications (alerts report the outcome) and deleting the note.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
-import {
-  notesAppName,
-  notesExportService,
-  type ExportConnection,
-} from "../../account/integrations/notes-export-service";
 import { useToast } from "../../platform/providers/ToastProvider";
-import { exportFailureText, openExportedPage } from "../export/export-report";
+import { useNotesSync } from "../export/use-notes-sync";
 import { deleteNote } from "../services/note-deletion";
 
 export const NOTE_DELETE_FAILED = "Couldn't delete the note.";
@@ -22,41 +17,9 @@ export function useNoteMenu(noteId: string | null) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [share, setShare] = useState<{ prefill: boolean } | null>(null);
   const [linkCopied, setLinkCopied] = useState(false);
-  const [syncing, setSyncing] = useState(false);
-  const [chooser, setChooser] = useState<ExportConnection[] | null>(null);
   const [askDelete, setAskDelete] = useState(false);
   const [askRetranscribe, setAskRetranscribe] = useState(false);
-  const syncRunning = useRef(false);
-
-  const syncTo = useCallback(
-    async (connection: ExportConnection) => {
-      if (syncRunning.current || !noteId) return;
-      setChooser(null);
-      syncRunning.current = true;
-      setSyncing(true);
-      try {
-        const name = notesAppName(connection.provider) ?? t("your notes app");
-        const outcome = await notesExportService.exportNotesToApp(connection, [noteId]);
-        const failure = exportFailureText(outcome);
-        if (failure) window.alert(t(failure));
-        else if (!openExportedPage(connection.provider, outcome)) {
-          window.alert(t("Synced to {{name}}", { name }));
-        }
-      } finally {
-        syncRunning.current = false;
-        setSyncing(false);
-      }
-    },
-    [noteId, t],
-  );
-
-  const startSync = useCallback(async () => {
-    if (syncRunning.current) return;
-    const connections = await notesExportService.listExportConnections();
-    if (connections.length === 0) void navigate("/notion");
-    else if (connections.length === 1) await syncTo(connections[0]);
-    else setChooser(connections);
-  }, [navigate, syncTo]);
+  const sync = useNotesSync({ confirmOneNote: true });
 
   const confirmDelete = useCallback(async () => {
     if (!noteId) return;
@@ -79,15 +42,9 @@ export function useNoteMenu(noteId: string | null) {
     closeShare: () => setShare(null),
     linkCopied,
     showLinkCopied,
-    syncing,
-    startSync,
-    syncTo,
-    chooser,
-    closeChooser: () => setChooser(null),
-    addAnotherApp: () => {
-      setChooser(null);
-      void navigate("/notion");
-    },
+    syncing: sync.exporting,
+    startSync: () => sync.syncNotes(noteId ? [noteId] : []),
+    syncChooser: sync.chooser,
     askDelete,
     setAskDelete,
     confirmDelete,

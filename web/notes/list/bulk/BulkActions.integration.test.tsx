@@ -72,7 +72,7 @@ beforeEach(async () => {
   await signInPageClient();
   (await import("../../../platform/i18n")).i18nInit();
   const { BulkActions } = await import("./BulkActions");
-  const { useNotesSync } = await import("./use-notes-sync");
+  const { useNotesSync } = await import("../../export/use-notes-sync");
   Host = function Host(props) {
     return <BulkActions {...props} sync={useNotesSync()} />;
   };

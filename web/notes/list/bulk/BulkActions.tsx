@@ -12,7 +12,7 @@ import { BulkActionBar } from "./BulkActionBar";
 import { deleteNotes, setNotesArchived } from "./bulk-notes";
 import { canMergeSelection, MERGE_FAILED, mergeNotes, mergeOrder } from "./merge";
 import { MergeNotesDialog } from "./MergeNotesDialog";
-import type { NotesSync } from "./use-notes-sync";
+import type { NotesSync } from "../../export/use-notes-sync";
 
 export interface BulkActionsProps {
   /** The selected note ids. */

@@ -4,44 +4,23 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type {
-  ExportConnection,
-  ExportOutcome,
-} from "../../../account/integrations/notes-export-service";
+import type { ExportOutcome } from "../../account/integrations/notes-export-service";
 import {
   installFakeBridge,
   removeFakeBridge,
   type FakeBridge,
-} from "../../../platform/native/testing";
+} from "../../platform/native/testing";
 import { useNotesSync, type NotesSync } from "./use-notes-sync";
+import { exportConnection, exportOutcome } from "./export-test-support";
 
 const service = vi.hoisted(() => ({
   listExportConnections: vi.fn(),
   exportNotesToApp: vi.fn(),
 }));
-vi.mock("../../../account/integrations/notes-export-service", async (importOriginal) => ({
+vi.mock("../../account/integrations/notes-export-service", async (importOriginal) => ({
   ...(await importOriginal<object>()),
   notesExportService: service,
 }));
-
-const connection = (provider: string, id = provider): ExportConnection => ({
-  id,
-  provider,
-  provider_email: null,
-  target_id: null,
-  target_name: null,
-  target_type: null,
-  auto_sync: false,
-  metadata: null,
-});
-
-const outcome = (fields: Partial<ExportOutcome>): ExportOutcome => ({
-  succeeded: 1,
-  total: 1,
-  results: [{ status: "success" }],
-  error: null,
-  ...fields,
-});
 
 /** The hook's latest answer, as the harness renders it. */
 const latest: { current: NotesSync | null } = { current: null };
@@ -80,7 +59,7 @@ beforeEach(() => {
   bridge = installFakeBridge();
   bridge.handle("plugin:opener|open_url", () => null);
   alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
-  service.exportNotesToApp.mockResolvedValue(outcome({}));
+  service.exportNotesToApp.mockResolvedValue(exportOutcome({}));
 });
 
 afterEach(() => {
@@ -104,7 +83,7 @@ describe("useNotesSync", () => {
   });
 
   it("pushes to the one connection at once, with no summary and no transcript", async () => {
-    const notion = connection("notion");
+    const notion = exportConnection("notion");
     service.listExportConnections.mockResolvedValue([notion]);
     renderHook();
     await syncNotes(["n1", "n2"]);
@@ -113,8 +92,8 @@ describe("useNotesSync", () => {
   });
 
   it("offers several connections in the chooser and pushes the waiting notes to the chosen one", async () => {
-    const slack = connection("slack");
-    service.listExportConnections.mockResolvedValue([connection("notion"), slack]);
+    const slack = exportConnection("slack");
+    service.listExportConnections.mockResolvedValue([exportConnection("notion"), slack]);
     renderHook();
     await syncNotes(["n1"]);
     expect(service.exportNotesToApp).not.toHaveBeenCalled();
@@ -124,7 +103,10 @@ describe("useNotesSync", () => {
   });
 
   it("goes to the notes-applications page from the chooser's Add another…", async () => {
-    service.listExportConnections.mockResolvedValue([connection("notion"), connection("slack")]);
+    service.listExportConnections.mockResolvedValue([
+      exportConnection("notion"),
+      exportConnection("slack"),
+    ]);
     renderHook();
     await syncNotes(["n1"]);
     fireEvent.click(screen.getByRole("button", { name: "Add another…" }));
@@ -132,7 +114,7 @@ describe("useNotesSync", () => {
   });
 
   it("refuses three notes to Obsidian with an alert and pushes nothing", async () => {
-    service.listExportConnections.mockResolvedValue([connection("obsidian")]);
+    service.listExportConnections.mockResolvedValue([exportConnection("obsidian")]);
     renderHook();
     await syncNotes(["n1", "n2", "n3"]);
     expect(alert).toHaveBeenCalledWith("Obsidian exports one note at a time.");
@@ -142,27 +124,27 @@ describe("useNotesSync", () => {
   it.each([
     [
       "two of three synced",
-      outcome({ succeeded: 2, total: 3, results: [] }),
+      exportOutcome({ succeeded: 2, total: 3, results: [] }),
       "Synced 2 of 3 notes",
     ],
     [
       "an overall error with nothing synced",
-      outcome({ succeeded: 0, error: new Error("Notion is down") }),
+      exportOutcome({ succeeded: 0, error: new Error("Notion is down") }),
       "Notion is down",
     ],
     [
       "nothing synced: the first note's error",
-      outcome({ succeeded: 0, results: [{ status: "error", error: "Page too long" }] }),
+      exportOutcome({ succeeded: 0, results: [{ status: "error", error: "Page too long" }] }),
       "Page too long",
     ],
-    ["nothing synced and no text", outcome({ succeeded: 0, results: [] }), "Sync failed."],
+    ["nothing synced and no text", exportOutcome({ succeeded: 0, results: [] }), "Sync failed."],
     [
       "an overall error after some synced",
-      outcome({ succeeded: 1, total: 2, error: new Error("Rate limited") }),
+      exportOutcome({ succeeded: 1, total: 2, error: new Error("Rate limited") }),
       "Rate limited",
     ],
   ])("alerts %s", async (_case, answer, text) => {
-    service.listExportConnections.mockResolvedValue([connection("notion")]);
+    service.listExportConnections.mockResolvedValue([exportConnection("notion")]);
     service.exportNotesToApp.mockResolvedValue(answer);
     renderHook();
     await syncNotes(["n1", "n2", "n3"]);
@@ -174,8 +156,10 @@ describe("useNotesSync", () => {
     ["slack", "http://example.com/plain", []],
     ["notion", "javascript:alert(1)", []],
   ])("opens a one-note %s result's page only when https (%s)", async (provider, url, opened) => {
-    service.listExportConnections.mockResolvedValue([connection(provider)]);
-    service.exportNotesToApp.mockResolvedValue(outcome({ results: [{ status: "success", url }] }));
+    service.listExportConnections.mockResolvedValue([exportConnection(provider)]);
+    service.exportNotesToApp.mockResolvedValue(
+      exportOutcome({ results: [{ status: "success", url }] }),
+    );
     renderHook();
     await syncNotes(["n1"]);
     expect(openedUrls()).toEqual(opened.map((address) => ({ url: address })));
@@ -184,14 +168,14 @@ describe("useNotesSync", () => {
 
   it("ignores a second sync while one runs", async () => {
     let finish: (answer: ExportOutcome) => void = () => undefined;
-    service.listExportConnections.mockResolvedValue([connection("notion")]);
+    service.listExportConnections.mockResolvedValue([exportConnection("notion")]);
     service.exportNotesToApp.mockReturnValue(new Promise((resolve) => (finish = resolve)));
     renderHook();
     const first = latest.current!.syncNotes(["n1"]);
     expect(await screen.findByText("exporting")).toBeInTheDocument();
     await syncNotes(["n2"]);
     await act(async () => {
-      finish(outcome({}));
+      finish(exportOutcome({}));
       await first;
     });
     expect(service.exportNotesToApp).toHaveBeenCalledTimes(1);

@@ -1,15 +1,16 @@
-// The sync of notes to the user's notes applications, shared by the bulk bar and a note's own
-// "Sync" item: no connection opens the notes-applications page, one is pushed to at once, several
-// wait in the "Sync to…" chooser.
+// The sync of notes to the user's notes applications, shared by the notes list (bulk bar and each
+// row's "Sync") and the note page's menu: no connection opens the notes-applications page, one is
+// pushed to at once, several wait in the "Sync to…" chooser.
 import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import {
+  notesAppName,
   notesExportService,
   type ExportConnection,
-} from "../../../account/integrations/notes-export-service";
-import { SyncChooser } from "../../export/SyncChooser";
-import { exportFailureText, openExportedPage, SYNC_FAILED } from "../../export/export-report";
+} from "../../account/integrations/notes-export-service";
+import { SyncChooser } from "./SyncChooser";
+import { exportFailureText, openExportedPage, SYNC_FAILED } from "./export-report";
 
 export const NOTES_APPS_ROUTE = "/notion";
 export const OBSIDIAN_ONE_AT_A_TIME = "Obsidian exports one note at a time.";
@@ -35,7 +36,12 @@ export interface NotesSync {
   chooser: ReactNode;
 }
 
-export function useNotesSync(): NotesSync {
+export interface NotesSyncOptions {
+  /** Says "Synced to {{name}}" when one note went through and no page of it was opened. */
+  confirmOneNote?: boolean;
+}
+
+export function useNotesSync({ confirmOneNote = false }: NotesSyncOptions = {}): NotesSync {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const running = useRef(false);
@@ -58,8 +64,12 @@ export function useNotesSync(): NotesSync {
       const outcome = await notesExportService.exportNotesToApp(connection, noteIds);
       const failure = exportFailureText(outcome);
       if (failure !== null) window.alert(t(failure));
-      else if (outcome.total === 1) openExportedPage(connection.provider, outcome);
-      else if (outcome.succeeded < outcome.total) {
+      else if (outcome.total === 1) {
+        if (!openExportedPage(connection.provider, outcome) && confirmOneNote) {
+          const name = notesAppName(connection.provider) ?? t("your notes app");
+          window.alert(t("Synced to {{name}}", { name }));
+        }
+      } else if (outcome.succeeded < outcome.total) {
         // Shown as written in every language.
         window.alert(`Synced ${outcome.succeeded} of ${outcome.total} notes`);
       }
