@@ -70,6 +70,15 @@ async function openCapture(
   });
   let noteId = "";
   const userId = await signInNewUser(page, standin, { setUp: (id) => (noteId = seed(id)) });
+  // Every player plays at a quarter of the speed: each one-second utterance gets four seconds of
+  // the test's time, so that a loaded machine still looks while the moment it expects is playing.
+  await page.addInitScript(() =>
+    document.addEventListener(
+      "play",
+      (event) => ((event.target as HTMLMediaElement).playbackRate = 0.25),
+      true,
+    ),
+  );
   await page.goto(`${session.server.origin}/notes/${noteId}`);
   await page.getByRole("tab", { name: "Capture" }).click();
   return { page, userId, noteId, alerts };
@@ -138,11 +147,6 @@ describe("the note page's audio", () => {
       // Playback: the element plays the signed object and reports its real length.
       await page.getByTestId("player-length").getByText("00:30").waitFor();
       await page.getByRole("button", { name: "Play", exact: true }).click();
-      // A quarter of the speed gives every one-second utterance four seconds of the test's time,
-      // so that a loaded machine still looks while the utterance it expects is playing.
-      await page
-        .getByTestId("note-audio")
-        .evaluate((element: HTMLAudioElement) => (element.playbackRate = 0.25));
       await expect.poll(async () => (await audioState(page)).time, SETTLE).toBeGreaterThan(0.3);
       expect(await audioState(page)).toMatchObject({ paused: false });
       expect((await audioState(page)).duration).toBeCloseTo(30, 0);

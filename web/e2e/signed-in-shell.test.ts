@@ -105,14 +105,16 @@ describe("main window against the service", () => {
     await signInByForm(page, "ada@example.com", PASSWORD);
     expect(new URL(page.url()).pathname).toBe("/");
     await page.getByRole("link", { name: fr["Home"] }).waitFor();
-    const look = await page.evaluate(() => ({
-      dark: document.documentElement.classList.contains("dark"),
-      theme: document.documentElement.getAttribute("data-velka-theme"),
-      lang: document.documentElement.lang,
-      storedTheme: localStorage.getItem("velka_theme_mode"),
-      storedLanguage: localStorage.getItem("velka_system_language"),
-    }));
-    expect(look).toEqual({
+    // The theme and the language are read from the row separately: each applies when it arrives.
+    const look = () =>
+      page.evaluate(() => ({
+        dark: document.documentElement.classList.contains("dark"),
+        theme: document.documentElement.getAttribute("data-velka-theme"),
+        lang: document.documentElement.lang,
+        storedTheme: localStorage.getItem("velka_theme_mode"),
+        storedLanguage: localStorage.getItem("velka_system_language"),
+      }));
+    await expect.poll(look).toEqual({
       dark: true,
       theme: "dark",
       lang: "fr",
