@@ -1,4 +1,5 @@
 // The built pages in headless Chromium (`npm run test:pages` builds them first).
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
@@ -10,6 +11,9 @@ export default defineConfig({
     globalSetup: ["../tools/service-standin/global-setup.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // Every file runs a Chromium against a stand-in of its own: one file per two cores keeps the
+    // machine from being so loaded that a page misses a moment a test looks for.
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
     // A page under a loaded machine can take seconds to settle; a poll waits as long as a locator.
     expect: { poll: { timeout: 10_000 } },
   },
