@@ -68,6 +68,18 @@ afterEach(() => {
 });
 
 describe("useNotesSync", () => {
+  it("hands out the same sync function across renders, so that the rows given it skip drawing", async () => {
+    service.listExportConnections.mockResolvedValue([
+      exportConnection("notion"),
+      exportConnection("slack"),
+    ]);
+    renderHook();
+    const first = latest.current!.syncNotes;
+    await syncNotes(["n1"]);
+    expect(screen.getByRole("dialog", { name: "Sync to…" })).toBeInTheDocument();
+    expect(latest.current!.syncNotes).toBe(first);
+  });
+
   it("goes to the notes-applications page without a connection, also when the list fails", async () => {
     for (const answer of [
       () => service.listExportConnections.mockResolvedValueOnce([]),
