@@ -4,7 +4,7 @@
 import { Check, ChevronLeft, LoaderCircle, Lock, Plus } from "lucide-react";
 import { useNavigate, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { buttonClass, chipClass } from "../../platform/ui/classes";
 import { IconButton } from "../../platform/ui/IconButton";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { MarkdownContent } from "../chat/markdown";
@@ -81,12 +81,7 @@ function SharedNoteContent({
               type="button"
               role="tab"
               aria-selected={item.id === summary?.id}
-              className={joinClassNames(
-                "rounded-full border px-3 py-1 text-xs",
-                item.id === summary?.id
-                  ? "border-foreground bg-foreground text-background"
-                  : "border-border text-foreground-secondary hover:bg-background-secondary",
-              )}
+              className={chipClass(item.id === summary?.id)}
               onClick={() => onSelect(item.id)}
             >
               {summaryTabLabel(item) === "Summary" ? t("Summary") : summaryTabLabel(item)}

@@ -3,7 +3,7 @@
 import { Calendar, ChevronRight, FileText, Search, Share2, X } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../platform/ui/classes";
+import { chipClass } from "../../platform/ui/classes";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { formatNoteTime, formatShortDate } from "../list/note-format";
 import {
@@ -14,14 +14,6 @@ import {
 } from "./shared-model";
 import { DateRangePicker } from "../list/DateRangePicker";
 import { useSharedNotesPage } from "./use-shared-notes-page";
-
-const chipClass = (chosen: boolean) =>
-  joinClassNames(
-    "flex shrink-0 items-center gap-1 rounded-full border px-3 py-1 text-xs",
-    chosen
-      ? "border-foreground bg-foreground text-background"
-      : "border-border text-foreground-secondary hover:bg-background-secondary",
-  );
 
 /** "Custom", or the applied range as two short dates. */
 function customChipText(filters: SharedFilters, label: string) {

@@ -3,7 +3,7 @@
 // with what each holds.
 import { Search } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { fieldClass, joinClassNames } from "../../platform/ui/classes";
+import { chipClass, fieldClass, joinClassNames } from "../../platform/ui/classes";
 import {
   categoryLabel,
   type SummaryTemplate,
@@ -30,14 +30,6 @@ const TABS: ReadonlyArray<[TemplateTab, string]> = [
   ["recommended", "Recommended"],
   ["mine", "My Templates"],
 ];
-
-const chipClass = (chosen: boolean) =>
-  joinClassNames(
-    "shrink-0 rounded-full border px-3 py-1 text-xs font-medium",
-    chosen
-      ? "border-foreground bg-foreground text-background"
-      : "border-border text-foreground-secondary hover:bg-background-secondary",
-  );
 
 export function TemplateFilters({
   query,

@@ -33,3 +33,13 @@ export const iconButtonClass =
 /** A full-width text input, text area or select. */
 export const fieldClass =
   "w-full rounded-lg border border-border bg-background px-3 py-2 text-sm outline-none focus:border-foreground";
+
+/** A filter or choice chip: filled when chosen. */
+export function chipClass(chosen: boolean): string {
+  return joinClassNames(
+    "flex shrink-0 items-center gap-1 rounded-full border px-3 py-1 text-xs whitespace-nowrap",
+    chosen
+      ? "border-foreground bg-foreground text-background"
+      : "border-border text-foreground-secondary hover:bg-background-secondary",
+  );
+}

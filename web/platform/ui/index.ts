@@ -1,5 +1,6 @@
 export {
   buttonClass,
+  chipClass,
   joinClassNames,
   type ButtonClassOptions,
   type ButtonSize,

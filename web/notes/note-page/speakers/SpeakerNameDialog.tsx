@@ -3,7 +3,7 @@
 import { LoaderCircle } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../../platform/ui";
+import { chipClass } from "../../../platform/ui";
 import { Dialog, DialogActions } from "../../../platform/ui/Dialog";
 import { listVoiceProfiles, type VoiceProfile } from "./speaker-service";
 
@@ -19,12 +19,6 @@ export interface SpeakerNameDialogProps {
   /** Reads the voice profiles (the "speakers" function by default). */
   loadProfiles?: () => Promise<VoiceProfile[]>;
 }
-
-const chipClass = (filled: boolean) =>
-  joinClassNames(
-    "rounded-full border px-3 py-1 text-xs",
-    filled ? "border-foreground bg-foreground text-background" : "border-border",
-  );
 
 export function SpeakerNameDialog({
   currentName,
