@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using velka::testing::make_tone;
+using velka::testing::median_tone_share;
 using velka::testing::Player;
 using velka::testing::run_program;
 using velka::testing::tone_breaks;
@@ -81,7 +82,7 @@ TEST_F(RecordingAudioTest, SystemAudioOfTheDefaultSinkIsMixedIn) {
   std::this_thread::sleep_for(4s);
   const auto result = manager->stop();
   ASSERT_TRUE(result) << result.error();
-  EXPECT_GT(tone_share(last_second(*result), 1000, 48000), 0.5);
+  EXPECT_GT(median_tone_share(last_second(*result), 1000, 48000), 0.5);
 }
 
 TEST_F(RecordingAudioTest, DefaultSinkChangeMidTakeKeepsTheSystemAudio) {
@@ -97,9 +98,11 @@ TEST_F(RecordingAudioTest, DefaultSinkChangeMidTakeKeepsTheSystemAudio) {
   std::this_thread::sleep_for(6s);
   const auto result = manager->stop();
   ASSERT_TRUE(result) << result.error();
+  // Measured in stretches: a loaded machine may drop a fragment of the new sink's audio, which
+  // the gap tests above hold to account, not this one.
   const auto tail = last_second(*result);
-  EXPECT_GT(tone_share(tail, 660, 48000), 0.5);
-  EXPECT_LT(tone_share(tail, 1000, 48000), 0.1);
+  EXPECT_GT(median_tone_share(tail, 660, 48000), 0.5);
+  EXPECT_LT(median_tone_share(tail, 1000, 48000), 0.1);
 }
 
 // From the first sample of `frequency` on: the positions where the tone breaks.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,20 @@ inline double tone_share(std::span<const float> samples, double frequency, doubl
   const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
   if (energy == 0.0) return 0.0;
   return 2.0 * power / (static_cast<double>(samples.size()) * energy);
+}
+
+// The median of `tone_share` over the signal's 100 ms stretches: a tone that one dropped or
+// repeated stretch knocks out of phase still counts in the others.
+inline double median_tone_share(std::span<const float> samples, double frequency, double rate) {
+  const auto window = static_cast<std::size_t>(rate / 10);
+  std::vector<double> shares;
+  for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+    shares.push_back(tone_share(samples.subspan(at, window), frequency, rate));
+  }
+  if (shares.empty()) return 0.0;
+  const auto middle = shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2);
+  std::ranges::nth_element(shares, middle);
+  return *middle;
 }
 
 // Where a steady sine of `frequency` breaks: the indexes i at which x[i-1] + x[i+1] differs from
