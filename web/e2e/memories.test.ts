@@ -164,8 +164,9 @@ describe("memory library against the service", () => {
     standin.control.failMemoryAction({ action: "feedback", error: "Memory service is busy" });
     standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
     await page.getByRole("button", { name: "Forget", exact: true }).click();
+    // The memory leaves the board at once; its request reaches the service when the page sends it.
     await expect.poll(() => pilot().count()).toBe(0);
-    expect(standin.control.heldRequests()).toHaveLength(1);
+    await expect.poll(() => standin.control.heldRequests()).toHaveLength(1);
 
     standin.control.releaseHeld();
     // The store drops its data, and the page loads the boards again by itself.
