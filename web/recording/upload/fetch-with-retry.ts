@@ -1,20 +1,27 @@
 // The one retry rule for requests to the hosted storage: up to four attempts, waiting as the
-// server asks (Retry-After, at most a minute) or by the fixed table.
+// server asks (Retry-After, at most a minute) or by the fixed table. Every attempt has a deadline;
+// an attempt that outlives it counts as a dropped connection.
 import { parseRetryAfter } from "../../platform/service";
 import { MAX_RETRY_AFTER_MS, RETRY_DELAYS_MS } from "./constants";
+import { pause, RequestInterrupted, RequestStalled, withDeadline } from "./deadlines";
 
-const ATTEMPTS = RETRY_DELAYS_MS.length + 1;
+export const ATTEMPTS = RETRY_DELAYS_MS.length + 1;
+
+export interface AttemptLimits {
+  /** How long one attempt may wait for its answer. */
+  deadlineMs: number;
+  /** An overrun ends the call with `RequestStalled` instead of counting as a failed attempt. */
+  overrunEndsCall?: boolean;
+  /** Ends the call at once with its reason, also during a wait between attempts. */
+  interrupt?: AbortSignal;
+}
 
 /** Timeouts, early data, rate limits and server errors are worth another attempt. */
 export function isRetryableStatus(status: number): boolean {
   return status === 408 || status === 425 || status === 429 || (status >= 500 && status <= 599);
 }
 
-function sleep(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-function errorText(error: unknown): string {
+export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
@@ -25,23 +32,33 @@ function retryDelay(response: Response | undefined, attempt: number): number {
 }
 
 /** Sends `request` (its body may be sent more than once) until a non-retryable answer arrives or
- *  the fourth attempt ends; the fourth attempt's answer or network error is the result. */
+ *  the fourth attempt ends; the fourth attempt's answer or network error (`RequestStalled` for an
+ *  overrun) is the result. */
 export async function fetchWithRetry(
   url: string,
   request: RequestInit,
   label: string,
+  limits: AttemptLimits,
 ): Promise<Response> {
   for (let attempt = 1; ; attempt++) {
     let response: Response;
     try {
-      response = await fetch(url, request);
+      response = await withDeadline(
+        label,
+        limits.deadlineMs,
+        (signal) => fetch(url, { ...request, signal }),
+        limits.interrupt,
+      );
     } catch (error) {
-      if (attempt === ATTEMPTS) throw error;
+      const endsCall =
+        error instanceof RequestInterrupted ||
+        (error instanceof RequestStalled && limits.overrunEndsCall);
+      if (endsCall || attempt === ATTEMPTS) throw error;
       const delay = retryDelay(undefined, attempt);
       console.warn(
         `[upload] ${label} network error "${errorText(error)}" (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
       );
-      await sleep(delay);
+      await pause(delay, limits.interrupt);
       continue;
     }
     if (!isRetryableStatus(response.status) || attempt === ATTEMPTS) return response;
@@ -50,6 +67,6 @@ export async function fetchWithRetry(
     console.warn(
       `[upload] ${label} HTTP ${response.status} (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
     );
-    await sleep(delay);
+    await pause(delay, limits.interrupt);
   }
 }

@@ -160,6 +160,8 @@ const HEAD: Pick<FaultSpec, "match" | "method"> = { match: `${RESUMABLE}/`, meth
 const CONFLICT = { message: "Upload-Offset conflict" };
 const THREE_CHUNKS = ["PATCH 0", `PATCH ${CHUNK}`, `PATCH ${2 * CHUNK}`];
 const THIRDS = [6 / 13, 12 / 13, 1];
+/** The HEAD that confirms the whole upload before it counts as stored. */
+const CONFIRM = "HEAD";
 
 interface UploadCase {
   name: string;
@@ -179,7 +181,7 @@ const CASES: UploadCase[] = [
   {
     name: "13 MiB go in three PATCHes with progress after each",
     file: THIRTEEN_MIB,
-    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS],
+    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS, CONFIRM],
     progress: THIRDS,
   },
   {
@@ -205,20 +207,20 @@ const CASES: UploadCase[] = [
   {
     name: "a blob of 5,242,880 bytes goes resumably in one PATCH",
     blob: 5 * MIB,
-    sent: [`POST ${5 * MIB}`, "PATCH 0"],
+    sent: [`POST ${5 * MIB}`, "PATCH 0", CONFIRM],
   },
   {
     name: "a relative Location is joined to the storage origin",
     file: MIB,
     setup: (control) => control.setTusLocation("relative"),
-    sent: [`POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, "PATCH 0", CONFIRM],
     progress: [1],
   },
   {
     name: "a 204 without Upload-Offset advances to the chunk's end",
     file: THIRTEEN_MIB,
     setup: (control) => control.injectFault({ ...PATCH_ON(0), removeHeader: "Upload-Offset" }),
-    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS],
+    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS, CONFIRM],
     progress: THIRDS,
   },
   {
@@ -227,6 +229,7 @@ const CASES: UploadCase[] = [
     setup: (control) => control.injectFault({ ...PATCH_ON(1), dropAnswer: true }),
     sent: [`POST ${THIRTEEN_MIB}`, "PATCH 0", `PATCH ${CHUNK}`, `PATCH ${CHUNK}`, "HEAD"].concat(
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ),
     waits: [500],
     progress: THIRDS,
@@ -245,6 +248,7 @@ const CASES: UploadCase[] = [
     setup: (control) => control.injectFault({ ...PATCH_ON(1), status: 409, body: CONFLICT }),
     sent: [`POST ${THIRTEEN_MIB}`, "PATCH 0", `PATCH ${CHUNK}`, "HEAD", `PATCH ${CHUNK}`].concat(
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ),
     progress: THIRDS,
   },
@@ -273,7 +277,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...PATCH_ON(0), status: 503, retryAfter: { seconds: 2 } }),
-    sent: [`POST ${MIB}`, "PATCH 0", "PATCH 0"],
+    sent: [`POST ${MIB}`, "PATCH 0", "PATCH 0", CONFIRM],
     waits: [2000],
     progress: [1],
   },
@@ -282,7 +286,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...CREATE, status: 429, retryAfter: { seconds: -30, asDate: true } }),
-    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0", CONFIRM],
     waits: [0],
     progress: [1],
   },
@@ -291,7 +295,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...CREATE, status: 503, headers: { "Retry-After": "soon" } }),
-    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0", CONFIRM],
     waits: [500],
     progress: [1],
   },
@@ -480,6 +484,7 @@ describe("safeguards beyond the protocol", () => {
       `PATCH ${CHUNK}`,
       `PATCH ${CHUNK}`,
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ]);
     expect(refreshes()).toHaveLength(1);
     expect(storedBytes().equals(bytes)).toBe(true);
@@ -491,7 +496,7 @@ describe("safeguards beyond the protocol", () => {
     const bytes = randomBytes(MIB);
     const path = writeFile("take.ogg", bytes);
     await transport.uploadFileResumable(path, MIB, objectPath(), "audio/ogg");
-    expect(sent).toEqual([`POST ${MIB}`, "PATCH 0", "HEAD", "HEAD", "PATCH 0"]);
+    expect(sent).toEqual([`POST ${MIB}`, "PATCH 0", "HEAD", "HEAD", "PATCH 0", CONFIRM]);
     expect(refreshes()).toHaveLength(1);
     expect(storedBytes().equals(bytes)).toBe(true);
   });
