@@ -259,6 +259,17 @@ export class StandinControl {
     return id;
   }
 
+  /** Deletes the object and its bytes, as the service's storage would; answers whether it was
+   *  there. */
+  deleteObject(bucket: string, name: string): boolean {
+    const rows = this.state.db.adminSync(
+      "DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING id::text",
+      [bucket, name],
+    );
+    this.state.files.remove(rows.map((row) => String(row.id)));
+    return rows.length > 0;
+  }
+
   /** The stored objects (of one bucket or all), with their size and SHA-256. */
   objects(bucket?: string): StoredObject[] {
     const rows = this.state.db.adminSync(
