@@ -21,7 +21,7 @@ export function isRetryableStatus(status: number): boolean {
   return status === 408 || status === 425 || status === 429 || (status >= 500 && status <= 599);
 }
 
-export function errorText(error: unknown): string {
+function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
@@ -29,6 +29,20 @@ export function errorText(error: unknown): string {
 function retryDelay(response: Response | undefined, attempt: number): number {
   const asked = response ? parseRetryAfter(response.headers.get("Retry-After")) : null;
   return asked === null ? RETRY_DELAYS_MS[attempt - 1] : Math.min(asked, MAX_RETRY_AFTER_MS);
+}
+
+/** Logs the network failure of `attempt` and waits the table's delay before the next one. */
+export async function waitAfterNetworkError(
+  label: string,
+  error: unknown,
+  attempt: number,
+  interrupt?: AbortSignal,
+): Promise<void> {
+  const delay = retryDelay(undefined, attempt);
+  console.warn(
+    `[upload] ${label} network error "${errorText(error)}" (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
+  );
+  await pause(delay, interrupt);
 }
 
 /** Sends `request` (its body may be sent more than once) until a non-retryable answer arrives or
@@ -54,11 +68,7 @@ export async function fetchWithRetry(
         error instanceof RequestInterrupted ||
         (error instanceof RequestStalled && limits.overrunEndsCall);
       if (endsCall || attempt === ATTEMPTS) throw error;
-      const delay = retryDelay(undefined, attempt);
-      console.warn(
-        `[upload] ${label} network error "${errorText(error)}" (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
-      );
-      await pause(delay, limits.interrupt);
+      await waitAfterNetworkError(label, error, attempt, limits.interrupt);
       continue;
     }
     if (!isRetryableStatus(response.status) || attempt === ATTEMPTS) return response;
