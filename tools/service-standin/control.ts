@@ -169,6 +169,11 @@ export class StandinControl {
     this.state.faults.add(fault);
   }
 
+  /** Drops the faults not yet spent. */
+  clearFaults(): void {
+    this.state.faults.clear();
+  }
+
   /** The requests waiting on a held fault or a held function answer ("METHOD path?query"). */
   heldRequests(): string[] {
     return this.state.held.list();
