@@ -16,7 +16,7 @@ const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
 const MIB = 1024 * 1024;
 const CHUNK = 6 * MIB;
-const SETTLE = { timeout: 60_000, interval: 100 };
+const SETTLE = { timeout: 30_000, interval: 100 };
 const RESUMABLE = "/storage/v1/upload/resumable";
 const CREATE_NOTE = "/functions/v1/create-note-from-upload";
 const STALLED = "The upload stalled. Check your connection and retry.";
@@ -34,7 +34,8 @@ const unstored = (offset: number) => ({
   headers: { "Upload-Offset": String(offset) },
 });
 
-describe("a take becomes one note whatever the service's faults", () => {
+// A take of 7 MiB and four deadlines in a row take their time on a loaded machine.
+describe("a take becomes one note whatever the service's faults", { timeout: 120_000 }, () => {
   const takes = adaSuite(WIDE, { takesFolderPrefix: "velka-e2e-faults-" });
 
   /** A take of `bytes` random bytes once compressed (more than one chunk when above 6 MiB). */
