@@ -169,6 +169,11 @@ export class StandinControl {
     this.state.faults.add(fault);
   }
 
+  /** Drops the faults not yet spent. */
+  clearFaults(): void {
+    this.state.faults.clear();
+  }
+
   /** The requests waiting on a held fault or a held function answer ("METHOD path?query"). */
   heldRequests(): string[] {
     return this.state.held.list();
@@ -257,6 +262,17 @@ export class StandinControl {
     const id = String(row.id);
     this.state.files.write(id, bytes);
     return id;
+  }
+
+  /** Deletes the object and its bytes, as the service's storage would; answers whether it was
+   *  there. */
+  deleteObject(bucket: string, name: string): boolean {
+    const rows = this.state.db.adminSync(
+      "DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING id::text",
+      [bucket, name],
+    );
+    this.state.files.remove(rows.map((row) => String(row.id)));
+    return rows.length > 0;
   }
 
   /** The stored objects (of one bucket or all), with their size and SHA-256. */

@@ -91,6 +91,42 @@ describe("create-note-from-upload", () => {
     expect(standin.control.rows("audio_files")).toEqual([]);
   });
 
+  it("answers a repeated call for one path with the first note and writes nothing more", async () => {
+    const first = await createNote(ada, UPLOAD);
+    const again = await createNote(ada, { ...UPLOAD, durationSec: 4, recordedAt: null });
+    expect(again).toEqual(first);
+    expect(standin.control.rows("notes")).toHaveLength(1);
+    expect(standin.control.rows("audio_files")).toEqual([
+      expect.objectContaining({ storage_path: ADA_OBJECT, duration_sec: 3 }),
+    ]);
+  });
+
+  it("makes one note of calls for one path that arrive together", async () => {
+    const answers = await Promise.all(Array.from({ length: 6 }, () => createNote(ada, UPLOAD)));
+    const noteIds = new Set(answers.map(({ body }) => (body as { noteId: string }).noteId));
+    expect(answers.map(({ status }) => status)).toEqual(Array(6).fill(200));
+    expect(noteIds.size).toBe(1);
+    expect(standin.control.rows("notes")).toHaveLength(1);
+    expect(standin.control.rows("audio_files")).toHaveLength(1);
+  });
+
+  it("answers the note of a path even after its object is gone", async () => {
+    const first = await createNote(ada, UPLOAD);
+    standin.control.deleteObject("audio", ADA_OBJECT);
+    expect(await createNote(ada, UPLOAD)).toEqual(first);
+  });
+
+  it("keys notes by path and by caller: another path or user gets a note of its own", async () => {
+    const other = `${ADA}/9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d/recording.ogg`;
+    standin.control.putObject("audio", other, Buffer.from("ada's second take"));
+    const first = await createNote(ada, UPLOAD);
+    const second = await createNote(ada, { ...UPLOAD, storagePath: other });
+    const bobs = await createNote(bob, { ...UPLOAD, storagePath: BOB_OBJECT });
+    const ids = [first, second, bobs].map(({ body }) => (body as { noteId: string }).noteId);
+    expect(new Set(ids).size).toBe(3);
+    expect(standin.control.rows("notes")).toHaveLength(3);
+  });
+
   it("refuses a caller without a session", async () => {
     const anonymous = createClient(standin.url, standin.anonKey, {
       auth: { persistSession: false },

@@ -152,8 +152,9 @@ describe("a take becomes a note", () => {
       .requests()
       .filter((request) => request.path.startsWith("/storage/v1/upload/resumable"))
       .map((request) => request.method);
-    // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back.
-    expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
+    // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back;
+    // a last HEAD confirms the whole upload.
+    expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH", "HEAD"]);
     expect(takes.failures).toEqual([]);
   }, 150_000);
 

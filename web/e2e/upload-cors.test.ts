@@ -90,7 +90,7 @@ describe("uploads from a page of another origin", () => {
       .requests()
       .filter((request) => request.path.startsWith("/storage/v1/upload/resumable"))
       .map((request) => request.method);
-    expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH"]);
+    expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH", "HEAD"]);
   });
 
   it("sends a small blob through the plain storage upload", async () => {

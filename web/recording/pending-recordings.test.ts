@@ -82,6 +82,9 @@ describe("describeUploadError", () => {
     ["TUS create failed (503): busy", TEXT.service],
     ["Internal server error", TEXT.service],
     ["request timed out", TEXT.timedOut],
+    ["Upload stalled: TUS PATCH (stream) offset=6291456 got no answer within 60 s", TEXT.stalled],
+    ["Upload stalled: create-note-from-upload got no answer within 30 s", TEXT.stalled],
+    ["TUS offset conflict: the server stays at offset 0 after the last chunk", TEXT.interrupted],
     ["something odd", TEXT.other],
     // Precedence: the first rule that matches wins.
     ["Not authenticated (503)", TEXT.signIn],

@@ -314,6 +314,7 @@ export const UPLOAD_ERROR_TEXTS = {
   connection: "Connection issue. Check your internet and retry.",
   service: "Upload service is having trouble. Please retry shortly.",
   timedOut: "Upload timed out. Please retry.",
+  stalled: "The upload stalled. Check your connection and retry.",
   other: "Couldn't upload — please retry.",
 } as const;
 
@@ -359,6 +360,7 @@ const RULES: Rule[] = [
     (raw, low) => raw.includes("(409)") || includesAny(low, ["session lost", "conflict"]),
     () => UPLOAD_ERROR_TEXTS.interrupted,
   ],
+  [(_raw, low) => low.includes("upload stalled"), () => UPLOAD_ERROR_TEXTS.stalled],
   [
     (_raw, low) =>
       includesAny(low, [

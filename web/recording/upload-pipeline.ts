@@ -18,7 +18,7 @@ import type { UploadItem } from "./upload-item";
 import {
   cleanupRecordingFile,
   confirmedUserId,
-  createNoteFromUpload,
+  createNoteStoringAgain,
   measureUploadFile,
   settleLocalCopy,
   uploadObjectPath,
@@ -117,36 +117,41 @@ async function runSteps(queue: UploadQueue, id: string): Promise<void> {
   const { mime, extension } = mimeForPath(work.filePath);
   const userId = await confirmedUserId(item.userId);
 
-  item = current();
-  let storagePath = item.storagePath;
-  if (!storagePath) {
+  /** Stores the file at `objectName` and marks the item (and its row) as uploaded. */
+  const upload = async (objectName: string) => {
     update({ progressLabel: "Preparing upload…", progressFraction: 0 });
     const size = await measureUploadFile(work.filePath, FILE_NOT_FOUND);
     console.info(`[recording] uploading audio: ${formatBytes(size)}`);
     update({ progressLabel: "Uploading audio…" });
-    const objectName = uploadObjectPath(userId, extension);
     await uploadFileResumable(work.filePath, size, objectName, mime, (fraction) =>
       update({
         progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`,
         progressFraction: fraction,
       }),
     );
-    storagePath = objectName;
-    update({ storagePath, progressFraction: 1 });
-    updateRow(current(), { storagePath });
-  }
+    update({ storagePath: objectName, progressFraction: 1 });
+    updateRow(current(), { storagePath: objectName });
+  };
+
+  item = current();
+  const storagePath = item.storagePath ?? uploadObjectPath(userId, extension);
+  if (!item.storagePath) await upload(storagePath);
 
   item = current();
   let noteId = item.noteId;
   if (!noteId) {
     update({ progressLabel: "Creating note…" });
-    noteId = await createNoteFromUpload({
+    const note = {
       storagePath,
       source: item.source ?? "mic",
       durationSec: work.durationSec,
       fileSizeBytes: work.fileSize,
       mimeType: mime,
       recordedAt: new Date(item.recordingStartedAt).toISOString(),
+    };
+    noteId = await createNoteStoringAgain(note, async () => {
+      await upload(storagePath);
+      update({ progressLabel: "Creating note…" });
     });
     update({ noteId });
     updateRow(current(), { noteId });

@@ -3,14 +3,20 @@
 // settled by the storage mode. The upload queue and the notes list's pending uploads both run them.
 import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
 import { invoke } from "../platform/native";
+import { FunctionsFetchError } from "@supabase/supabase-js";
 import { functionErrorText, serviceClient } from "../platform/service";
 import { keptRecordings } from "./pending-recordings";
 import { recordingFileSize } from "./recording-commands";
 import { MAX_UPLOAD_BYTES } from "./upload";
 import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
+import { NOTE_CREATION_DEADLINE_MS } from "./upload/constants";
+import { RequestStalled, withDeadline } from "./upload/deadlines";
+import { ATTEMPTS, waitAfterNetworkError } from "./upload/fetch-with-retry";
 
 const CREATE_NOTE_FUNCTION = "create-note-from-upload";
 export const NO_NOTE_ID = "No noteId returned from server";
+/** The function's refusal of a path with no stored object. */
+const NOT_STORED = "storagePath is not stored";
 const GIB = 1024 * 1024 * 1024;
 
 /** Removes the file and its ".ogg" or ".wav" sibling; not awaited, failures ignored. */
@@ -57,30 +63,70 @@ export interface NoteFromUpload {
   recordedAt: string;
 }
 
-/** Asks the service for the note of a stored recording; answers its id. Throws the function's
- *  own error text where its answer has one. */
-export async function createNoteFromUpload(upload: NoteFromUpload): Promise<string> {
-  const { data, error } = await serviceClient.functions.invoke<{ noteId?: unknown }>(
-    CREATE_NOTE_FUNCTION,
-    {
-      body: {
-        storagePath: upload.storagePath,
-        source: upload.source,
-        durationSec: Math.round(upload.durationSec),
-        fileSizeBytes: upload.fileSizeBytes,
-        mimeType: upload.mimeType,
-        recordedAt: upload.recordedAt,
-        createdVia: "desktop",
-      },
-    },
+/** Note creation found no object at the path: the recording has to be stored again. */
+export class ObjectNotStored extends Error {}
+
+type NoteAnswer = Awaited<ReturnType<typeof serviceClient.functions.invoke<{ noteId?: unknown }>>>;
+
+/** One call of the function within its deadline; a network failure rejects. */
+async function askForNote(body: Record<string, unknown>): Promise<NoteAnswer> {
+  const answer = await withDeadline(CREATE_NOTE_FUNCTION, NOTE_CREATION_DEADLINE_MS, (signal) =>
+    serviceClient.functions.invoke<{ noteId?: unknown }>(CREATE_NOTE_FUNCTION, { body, signal }),
   );
+  if (answer.error instanceof FunctionsFetchError) throw answer.error;
+  return answer;
+}
+
+/** Asks the service for the note of a stored recording; answers its id. The storage path is the
+ *  call's idempotency key, so a call that got no answer in time or lost it on the network is
+ *  sent again, up to four attempts. Throws `ObjectNotStored` when the service holds no object at
+ *  the path, else the function's own error text where its answer has one. */
+export async function createNoteFromUpload(upload: NoteFromUpload): Promise<string> {
+  const body = {
+    storagePath: upload.storagePath,
+    source: upload.source,
+    durationSec: Math.round(upload.durationSec),
+    fileSizeBytes: upload.fileSizeBytes,
+    mimeType: upload.mimeType,
+    recordedAt: upload.recordedAt,
+    createdVia: "desktop",
+  };
+  let answer: NoteAnswer;
+  for (let attempt = 1; ; attempt++) {
+    try {
+      answer = await askForNote(body);
+      break;
+    } catch (error) {
+      const lost = error instanceof RequestStalled || error instanceof FunctionsFetchError;
+      if (!lost || attempt === ATTEMPTS) throw error;
+      await waitAfterNetworkError(CREATE_NOTE_FUNCTION, error, attempt);
+    }
+  }
+  const { data, error } = answer;
   if (error) {
     const text = await functionErrorText(error);
+    if (text === NOT_STORED) throw new ObjectNotStored(text);
     throw text === error.message ? error : new Error(text);
   }
   const noteId = data?.noteId;
   if (typeof noteId !== "string" || noteId === "") throw new Error(NO_NOTE_ID);
   return noteId;
+}
+
+/** Creates the note of `upload`; when the service holds no object at its path, runs
+ *  `uploadAgain` (which stores the recording at that same path) once and asks again. */
+export async function createNoteStoringAgain(
+  upload: NoteFromUpload,
+  uploadAgain: () => Promise<unknown>,
+): Promise<string> {
+  try {
+    return await createNoteFromUpload(upload);
+  } catch (error) {
+    if (!(error instanceof ObjectNotStored)) throw error;
+    console.warn(`[upload] ${upload.storagePath} is not stored; uploading it again`);
+    await uploadAgain();
+    return createNoteFromUpload(upload);
+  }
 }
 
 /** The device's copy after success: removed when `ownsFile` or the storage mode keeps none; a

@@ -62,7 +62,7 @@ export function UploadCard({ upload }: { upload: UploadItem }) {
         <div className="min-w-0 flex-1">
           <p className="truncate text-sm font-semibold">{t("Upload failed")}</p>
           <p className="truncate text-xs text-white/70">
-            {upload.errorMessage || t("Tap retry to try again")}
+            {t(upload.errorMessage || "Tap retry to try again")}
           </p>
         </div>
         <UploadCardButton

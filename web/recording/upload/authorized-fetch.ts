@@ -1,7 +1,7 @@
 // Requests to the hosted storage in the name of the signed-in user. The access token is read from
 // the session for every request, so that an upload outlasting one token sends the next.
 import { SERVICE_PUBLIC_KEY, serviceClient } from "../../platform/service";
-import { fetchWithRetry } from "./fetch-with-retry";
+import { fetchWithRetry, type AttemptLimits } from "./fetch-with-retry";
 
 export const NOT_AUTHENTICATED = "Not authenticated";
 
@@ -24,6 +24,7 @@ export interface StorageRequest {
   body?: BodyInit;
   /** Refresh the session once and send again when the token is refused (401 or 403). */
   renewRefusedToken?: boolean;
+  limits: AttemptLimits;
 }
 
 function send(url: string, request: StorageRequest, token: string, label: string) {
@@ -35,6 +36,7 @@ function send(url: string, request: StorageRequest, token: string, label: string
       body: request.body,
     },
     label,
+    request.limits,
   );
 }
 

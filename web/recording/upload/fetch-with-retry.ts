@@ -1,17 +1,24 @@
 // The one retry rule for requests to the hosted storage: up to four attempts, waiting as the
-// server asks (Retry-After, at most a minute) or by the fixed table.
+// server asks (Retry-After, at most a minute) or by the fixed table. Every attempt has a deadline;
+// an attempt that outlives it counts as a dropped connection.
 import { parseRetryAfter } from "../../platform/service";
 import { MAX_RETRY_AFTER_MS, RETRY_DELAYS_MS } from "./constants";
+import { pause, RequestInterrupted, RequestStalled, withDeadline } from "./deadlines";
 
-const ATTEMPTS = RETRY_DELAYS_MS.length + 1;
+export const ATTEMPTS = RETRY_DELAYS_MS.length + 1;
+
+export interface AttemptLimits {
+  /** How long one attempt may wait for its answer. */
+  deadlineMs: number;
+  /** An overrun ends the call with `RequestStalled` instead of counting as a failed attempt. */
+  overrunEndsCall?: boolean;
+  /** Ends the call at once with its reason, also during a wait between attempts. */
+  interrupt?: AbortSignal;
+}
 
 /** Timeouts, early data, rate limits and server errors are worth another attempt. */
 export function isRetryableStatus(status: number): boolean {
   return status === 408 || status === 425 || status === 429 || (status >= 500 && status <= 599);
-}
-
-function sleep(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
 function errorText(error: unknown): string {
@@ -24,24 +31,44 @@ function retryDelay(response: Response | undefined, attempt: number): number {
   return asked === null ? RETRY_DELAYS_MS[attempt - 1] : Math.min(asked, MAX_RETRY_AFTER_MS);
 }
 
+/** Logs the network failure of `attempt` and waits the table's delay before the next one. */
+export async function waitAfterNetworkError(
+  label: string,
+  error: unknown,
+  attempt: number,
+  interrupt?: AbortSignal,
+): Promise<void> {
+  const delay = retryDelay(undefined, attempt);
+  console.warn(
+    `[upload] ${label} network error "${errorText(error)}" (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
+  );
+  await pause(delay, interrupt);
+}
+
 /** Sends `request` (its body may be sent more than once) until a non-retryable answer arrives or
- *  the fourth attempt ends; the fourth attempt's answer or network error is the result. */
+ *  the fourth attempt ends; the fourth attempt's answer or network error (`RequestStalled` for an
+ *  overrun) is the result. */
 export async function fetchWithRetry(
   url: string,
   request: RequestInit,
   label: string,
+  limits: AttemptLimits,
 ): Promise<Response> {
   for (let attempt = 1; ; attempt++) {
     let response: Response;
     try {
-      response = await fetch(url, request);
-    } catch (error) {
-      if (attempt === ATTEMPTS) throw error;
-      const delay = retryDelay(undefined, attempt);
-      console.warn(
-        `[upload] ${label} network error "${errorText(error)}" (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
+      response = await withDeadline(
+        label,
+        limits.deadlineMs,
+        (signal) => fetch(url, { ...request, signal }),
+        limits.interrupt,
       );
-      await sleep(delay);
+    } catch (error) {
+      const endsCall =
+        error instanceof RequestInterrupted ||
+        (error instanceof RequestStalled && limits.overrunEndsCall);
+      if (endsCall || attempt === ATTEMPTS) throw error;
+      await waitAfterNetworkError(label, error, attempt, limits.interrupt);
       continue;
     }
     if (!isRetryableStatus(response.status) || attempt === ATTEMPTS) return response;
@@ -50,6 +77,6 @@ export async function fetchWithRetry(
     console.warn(
       `[upload] ${label} HTTP ${response.status} (attempt ${attempt}/${ATTEMPTS}); retrying in ${delay}ms`,
     );
-    await sleep(delay);
+    await pause(delay, limits.interrupt);
   }
 }

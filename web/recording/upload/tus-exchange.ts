@@ -1,8 +1,9 @@
-// The tus 1.0.0 exchange with the hosted storage's resumable endpoint: create an upload, send its
-// bytes chunk by chunk, and after a conflict ask the server where it stands.
+// The tus 1.0.0 exchange with the hosted storage's resumable endpoint: create an upload, PATCH a
+// chunk, and ask the server where it stands. `sendChunks` (send-chunks.ts) drives the PATCHes.
 import { SERVICE_URL } from "../../platform/service";
 import { authorizedFetch } from "./authorized-fetch";
-import { AUDIO_BUCKET, CACHE_CONTROL, TUS_CHUNK_BYTES, TUS_VERSION } from "./constants";
+import { AUDIO_BUCKET, CACHE_CONTROL, REQUEST_DEADLINE_MS, TUS_VERSION } from "./constants";
+import type { AttemptLimits } from "./fetch-with-retry";
 import { storageOrigin } from "./storage-origin";
 
 const RESUMABLE_PATH = "/storage/v1/upload/resumable";
@@ -46,7 +47,7 @@ function uploadMetadata(pairs: Array<[string, string]>): string {
 }
 
 /** A decimal "Upload-Offset", or null when absent or unreadable. */
-function uploadOffset(response: Response): number | null {
+export function uploadOffset(response: Response): number | null {
   const text = response.headers.get("Upload-Offset")?.trim();
   return text && /^\d+$/.test(text) ? Number(text) : null;
 }
@@ -86,6 +87,7 @@ export async function createUpload(target: UploadTarget, dialect: TusDialect): P
         ]),
         "Tus-Resumable": TUS_VERSION,
       },
+      limits: { deadlineMs: REQUEST_DEADLINE_MS },
     },
     dialect.create,
   );
@@ -111,7 +113,12 @@ export async function queryServerOffset(
 ): Promise<number | null> {
   const response = await authorizedFetch(
     uploadUrl,
-    { method: "HEAD", headers: { "Tus-Resumable": TUS_VERSION }, renewRefusedToken: true },
+    {
+      method: "HEAD",
+      headers: { "Tus-Resumable": TUS_VERSION },
+      renewRefusedToken: true,
+      limits: { deadlineMs: REQUEST_DEADLINE_MS },
+    },
     dialect.head,
   );
   if (response.status === 404 || response.status === 410) return null;
@@ -122,7 +129,14 @@ export async function queryServerOffset(
   return uploadOffset(response);
 }
 
-function patchChunk(uploadUrl: string, offset: number, chunk: BodyInit, label: string) {
+/** PATCHes `chunk` at `offset`; the answer is the caller's to judge. */
+export function patchChunk(
+  uploadUrl: string,
+  offset: number,
+  chunk: BodyInit,
+  label: string,
+  limits: AttemptLimits,
+) {
   return authorizedFetch(
     uploadUrl,
     {
@@ -134,48 +148,8 @@ function patchChunk(uploadUrl: string, offset: number, chunk: BodyInit, label: s
       },
       body: chunk,
       renewRefusedToken: true,
+      limits,
     },
     label,
   );
-}
-
-/** Where the bytes come from: the chunk [offset, offset + length). */
-export type ChunkReader = (offset: number, length: number) => Promise<BodyInit>;
-
-/** Sends the bytes from offset 0 to `total`, one confirmed chunk at a time, resynchronising once
- *  after a conflict. `onProgress` hears the confirmed fraction. */
-export async function sendChunks(
-  uploadUrl: string,
-  total: number,
-  readChunk: ChunkReader,
-  dialect: TusDialect,
-  onProgress?: (fraction: number) => void,
-): Promise<void> {
-  let offset = 0;
-  while (offset < total) {
-    const end = Math.min(offset + TUS_CHUNK_BYTES, total);
-    const chunk = await readChunk(offset, end - offset);
-    let response = await patchChunk(uploadUrl, offset, chunk, dialect.patch(offset));
-    if (response.status === 409) {
-      await response.body?.cancel();
-      console.warn(dialect.conflict(offset));
-      const serverOffset = await queryServerOffset(uploadUrl, dialect);
-      if (serverOffset === null) {
-        throw new Error(`TUS session lost after 409 at offset ${offset}; restart upload`);
-      }
-      if (serverOffset > offset) {
-        offset = Math.min(serverOffset, total);
-        onProgress?.(offset / total);
-        continue;
-      }
-      response = await patchChunk(uploadUrl, offset, chunk, dialect.resync(offset));
-    }
-    if (response.status !== 204) {
-      const body = await response.text();
-      console.error(dialect.chunkFailure(offset, total, response.status, body));
-      throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): ${body}`);
-    }
-    offset = uploadOffset(response) ?? end;
-    onProgress?.(offset / total);
-  }
 }

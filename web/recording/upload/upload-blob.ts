@@ -3,7 +3,8 @@
 import { serviceClient } from "../../platform/service";
 import { currentAccessToken } from "./authorized-fetch";
 import { AUDIO_BUCKET, DIRECT_UPLOAD_MAX_BYTES } from "./constants";
-import { BLOB_DIALECT, createUpload, sendChunks } from "./tus-exchange";
+import { sendChunks } from "./send-chunks";
+import { BLOB_DIALECT, createUpload } from "./tus-exchange";
 
 /** Stores `blob` at `objectPath` in the bucket "audio"; reports no progress. */
 export async function uploadBlobResumable(

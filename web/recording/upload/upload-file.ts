@@ -2,7 +2,8 @@
 import { invoke } from "../../platform/native";
 import { currentAccessToken } from "./authorized-fetch";
 import { MAX_UPLOAD_BYTES } from "./constants";
-import { createUpload, FILE_DIALECT, sendChunks } from "./tus-exchange";
+import { sendChunks } from "./send-chunks";
+import { createUpload, FILE_DIALECT } from "./tus-exchange";
 
 const GIB = 1024 * 1024 * 1024;
 

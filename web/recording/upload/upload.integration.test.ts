@@ -160,6 +160,8 @@ const HEAD: Pick<FaultSpec, "match" | "method"> = { match: `${RESUMABLE}/`, meth
 const CONFLICT = { message: "Upload-Offset conflict" };
 const THREE_CHUNKS = ["PATCH 0", `PATCH ${CHUNK}`, `PATCH ${2 * CHUNK}`];
 const THIRDS = [6 / 13, 12 / 13, 1];
+/** The HEAD that confirms the whole upload before it counts as stored. */
+const CONFIRM = "HEAD";
 
 interface UploadCase {
   name: string;
@@ -179,7 +181,7 @@ const CASES: UploadCase[] = [
   {
     name: "13 MiB go in three PATCHes with progress after each",
     file: THIRTEEN_MIB,
-    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS],
+    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS, CONFIRM],
     progress: THIRDS,
   },
   {
@@ -205,20 +207,20 @@ const CASES: UploadCase[] = [
   {
     name: "a blob of 5,242,880 bytes goes resumably in one PATCH",
     blob: 5 * MIB,
-    sent: [`POST ${5 * MIB}`, "PATCH 0"],
+    sent: [`POST ${5 * MIB}`, "PATCH 0", CONFIRM],
   },
   {
     name: "a relative Location is joined to the storage origin",
     file: MIB,
     setup: (control) => control.setTusLocation("relative"),
-    sent: [`POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, "PATCH 0", CONFIRM],
     progress: [1],
   },
   {
     name: "a 204 without Upload-Offset advances to the chunk's end",
     file: THIRTEEN_MIB,
     setup: (control) => control.injectFault({ ...PATCH_ON(0), removeHeader: "Upload-Offset" }),
-    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS],
+    sent: [`POST ${THIRTEEN_MIB}`, ...THREE_CHUNKS, CONFIRM],
     progress: THIRDS,
   },
   {
@@ -227,6 +229,7 @@ const CASES: UploadCase[] = [
     setup: (control) => control.injectFault({ ...PATCH_ON(1), dropAnswer: true }),
     sent: [`POST ${THIRTEEN_MIB}`, "PATCH 0", `PATCH ${CHUNK}`, `PATCH ${CHUNK}`, "HEAD"].concat(
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ),
     waits: [500],
     progress: THIRDS,
@@ -245,6 +248,7 @@ const CASES: UploadCase[] = [
     setup: (control) => control.injectFault({ ...PATCH_ON(1), status: 409, body: CONFLICT }),
     sent: [`POST ${THIRTEEN_MIB}`, "PATCH 0", `PATCH ${CHUNK}`, "HEAD", `PATCH ${CHUNK}`].concat(
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ),
     progress: THIRDS,
   },
@@ -273,7 +277,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...PATCH_ON(0), status: 503, retryAfter: { seconds: 2 } }),
-    sent: [`POST ${MIB}`, "PATCH 0", "PATCH 0"],
+    sent: [`POST ${MIB}`, "PATCH 0", "PATCH 0", CONFIRM],
     waits: [2000],
     progress: [1],
   },
@@ -282,7 +286,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...CREATE, status: 429, retryAfter: { seconds: -30, asDate: true } }),
-    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0", CONFIRM],
     waits: [0],
     progress: [1],
   },
@@ -291,7 +295,7 @@ const CASES: UploadCase[] = [
     file: MIB,
     setup: (control) =>
       control.injectFault({ ...CREATE, status: 503, headers: { "Retry-After": "soon" } }),
-    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0"],
+    sent: [`POST ${MIB}`, `POST ${MIB}`, "PATCH 0", CONFIRM],
     waits: [500],
     progress: [1],
   },
@@ -419,6 +423,195 @@ describe("uploads against the service", () => {
   });
 });
 
+describe("deadlines and the network's return", () => {
+  const FULL_CHUNK_LIMIT_MS = 60_000;
+  const stallWarnings = () =>
+    vi
+      .mocked(console.warn)
+      .mock.calls.filter((call) => String(call[0]).startsWith("[tus] PATCH made no progress"));
+
+  /** Runs the upload on fake timers: every request the stand-in holds runs out its deadline of
+   *  `limitMs`, and the wait after each stall runs out in turn, with nothing sent a millisecond
+   *  early. `onStall` hears each stall once its wait has begun. */
+  async function driveThroughHolds(
+    upload: () => Promise<void>,
+    limitMs: number,
+    onStall?: () => void,
+  ): Promise<{ waits: number[]; error?: unknown }> {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    let done = false;
+    let error: unknown;
+    upload()
+      .catch((caught: unknown) => {
+        error = caught;
+      })
+      .finally(() => {
+        done = true;
+      });
+    let holds = 0;
+    const waits: number[] = [];
+    const started = performance.now();
+    while (!done) {
+      if (standin.control.heldRequests().length > holds) {
+        holds += 1;
+        await vi.advanceTimersByTimeAsync(limitMs);
+        continue;
+      }
+      if (stallWarnings().length > waits.length) {
+        onStall?.();
+        const delay = [500, 1500, 4000][waits.length];
+        const requestsBefore = standin.control.requests().length;
+        await vi.advanceTimersByTimeAsync(delay - 1);
+        await pause(40);
+        expect(standin.control.requests().length, `sent before ${delay} ms`).toBe(requestsBefore);
+        await vi.advanceTimersByTimeAsync(1);
+        waits.push(delay);
+        continue;
+      }
+      if (performance.now() - started > 30_000) throw new Error("the upload stalled");
+      await pause(2);
+    }
+    vi.useRealTimers();
+    return { waits, error };
+  }
+
+  it("aborts a PATCH that makes no progress within its limit, resynchronises and goes on", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    const { waits, error } = await driveThroughHolds(
+      () => transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg"),
+      FULL_CHUNK_LIMIT_MS,
+    );
+    expect(error).toBeUndefined();
+    expect(waits).toEqual([500]);
+    expect(sent).toEqual([
+      `POST ${THIRTEEN_MIB}`,
+      "PATCH 0",
+      `PATCH ${CHUNK}`,
+      "HEAD",
+      `PATCH ${CHUNK}`,
+      `PATCH ${2 * CHUNK}`,
+      CONFIRM,
+    ]);
+    expect(stallWarnings().map((call) => call[0])).toEqual([
+      "[tus] PATCH made no progress for 60 s; resynchronising",
+    ]);
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+
+  it("gives a shorter chunk its share of the limit, never under 15 s", async () => {
+    standin.control.injectFault({ ...PATCH_ON(2), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    // The last chunk holds 1 MiB: a sixth of 60 s is 10 s, so the floor of 15 s applies.
+    const { error } = await driveThroughHolds(
+      () => transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg"),
+      15_000,
+    );
+    expect(error).toBeUndefined();
+    expect(stallWarnings().map((call) => call[0])).toEqual([
+      "[tus] PATCH made no progress for 15 s; resynchronising",
+    ]);
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+
+  it("fails with the stalled text after the fourth PATCH without progress", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true, times: 4 });
+    const path = writeFile("take.ogg", randomBytes(THIRTEEN_MIB));
+    const { waits, error } = await driveThroughHolds(
+      () => transport.uploadFileResumable(path, THIRTEEN_MIB, objectPath(), "audio/ogg"),
+      FULL_CHUNK_LIMIT_MS,
+    );
+    expect(waits).toEqual([500, 1500, 4000]);
+    expect(sent).toEqual([
+      `POST ${THIRTEEN_MIB}`,
+      "PATCH 0",
+      ...Array(3)
+        .fill([`PATCH ${CHUNK}`, "HEAD"])
+        .flat(),
+      `PATCH ${CHUNK}`,
+    ]);
+    expect((error as Error).message).toBe(
+      `Upload stalled: TUS PATCH (stream) offset=${CHUNK} got no answer within 60 s`,
+    );
+  });
+
+  it("stores the take whole when the stalled PATCH is let go after the abort", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    const { error } = await driveThroughHolds(
+      () => transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg"),
+      FULL_CHUNK_LIMIT_MS,
+      () => standin.control.releaseHeld(),
+    );
+    expect(error).toBeUndefined();
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+
+  it.each([
+    ["a HEAD", HEAD],
+    ["the creation", CREATE],
+  ])("repeats %s that gets no answer within 30 s, as after a dropped connection", async (_, on) => {
+    if (on === HEAD) standin.control.injectFault({ ...PATCH_ON(0), status: 409, body: CONFLICT });
+    standin.control.injectFault({ ...on, hold: true });
+    const bytes = randomBytes(MIB);
+    const path = writeFile("take.ogg", bytes);
+    const upload = () => transport.uploadFileResumable(path, MIB, objectPath(), "audio/ogg");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const finished = upload();
+    await expect.poll(() => standin.control.heldRequests(), { timeout: 10_000 }).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(30_000);
+    await expect.poll(() => retryWarnings(), { timeout: 10_000 }).toEqual([500]);
+    await vi.advanceTimersByTimeAsync(500);
+    vi.useRealTimers();
+    await finished;
+    expect(vi.mocked(console.warn).mock.calls.map((call) => String(call[0]))).toContainEqual(
+      expect.stringMatching(/got no answer within 30 s" \(attempt 1\/4\); retrying in 500ms$/),
+    );
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+
+  it("resynchronises at once when the browser comes back online", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    const upload = transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg");
+    await expect.poll(() => standin.control.heldRequests(), { timeout: 10_000 }).toHaveLength(1);
+    window.dispatchEvent(new Event("online"));
+    await upload;
+    expect(sent).toEqual([
+      `POST ${THIRTEEN_MIB}`,
+      "PATCH 0",
+      `PATCH ${CHUNK}`,
+      "HEAD",
+      `PATCH ${CHUNK}`,
+      `PATCH ${2 * CHUNK}`,
+      CONFIRM,
+    ]);
+    expect(vi.mocked(console.warn)).toHaveBeenCalledWith("[tus] back online; resynchronising");
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+
+  it("resynchronises at once when a clock check comes late after a sleep", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "Date"] });
+    const upload = transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg");
+    await expect.poll(() => standin.control.heldRequests(), { timeout: 10_000 }).toHaveLength(1);
+    vi.setSystemTime(Date.now() + 10 * 60_000);
+    await vi.advanceTimersByTimeAsync(5_000);
+    vi.useRealTimers();
+    await upload;
+    expect(vi.mocked(console.warn)).toHaveBeenCalledWith("[tus] woke from sleep; resynchronising");
+    expect(stallWarnings()).toEqual([]);
+    expect(sent.slice(2, 5)).toEqual([`PATCH ${CHUNK}`, "HEAD", `PATCH ${CHUNK}`]);
+    expect(storedBytes().equals(bytes)).toBe(true);
+  });
+});
+
 describe("safeguards beyond the protocol", () => {
   let elsewhere: Server;
   let elsewhereRequests: number;
@@ -480,6 +673,7 @@ describe("safeguards beyond the protocol", () => {
       `PATCH ${CHUNK}`,
       `PATCH ${CHUNK}`,
       `PATCH ${2 * CHUNK}`,
+      CONFIRM,
     ]);
     expect(refreshes()).toHaveLength(1);
     expect(storedBytes().equals(bytes)).toBe(true);
@@ -491,7 +685,7 @@ describe("safeguards beyond the protocol", () => {
     const bytes = randomBytes(MIB);
     const path = writeFile("take.ogg", bytes);
     await transport.uploadFileResumable(path, MIB, objectPath(), "audio/ogg");
-    expect(sent).toEqual([`POST ${MIB}`, "PATCH 0", "HEAD", "HEAD", "PATCH 0"]);
+    expect(sent).toEqual([`POST ${MIB}`, "PATCH 0", "HEAD", "HEAD", "PATCH 0", CONFIRM]);
     expect(refreshes()).toHaveLength(1);
     expect(storedBytes().equals(bytes)).toBe(true);
   });

@@ -65,6 +65,7 @@ function PendingRow({
   progress: number | undefined;
   onRowsChanged: () => void;
 }) {
+  const { t } = useTranslation();
   const uploading = progress !== undefined;
   const failed = row.status === "failed";
   const empty = failed && isEmptyRecordingError(row.rawError ?? row.error);
@@ -99,7 +100,7 @@ function PendingRow({
             {failed ? "Failed" : "Local"}
           </span>
         </div>
-        {failed && row.error && <p className="truncate text-xs text-error">{row.error}</p>}
+        {failed && row.error && <p className="truncate text-xs text-error">{t(row.error)}</p>}
         {failed && row.rawError && (
           <details className="text-xs" onClick={(event) => event.stopPropagation()}>
             <summary className="cursor-pointer text-foreground-secondary">Details</summary>

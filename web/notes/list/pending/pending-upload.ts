@@ -16,7 +16,7 @@ import { compressForUpload, mimeForPath } from "../../../recording/upload-format
 import {
   cleanupRecordingFile,
   confirmedUserId,
-  createNoteFromUpload,
+  createNoteStoringAgain,
   measureUploadFile,
   settleLocalCopy,
   uploadObjectPath,
@@ -50,26 +50,27 @@ async function runSteps(row: PendingRecording): Promise<void> {
   const size = await measureUploadFile(path, PENDING_FILE_NOT_FOUND);
   pendingRecordingsStore.update(row.id, { fileSize: size });
 
-  let storagePath = row.storagePath;
-  if (!storagePath) {
-    const objectPath = uploadObjectPath(userId, extension);
+  /** Stores the file at `objectPath` and marks the row as uploaded. */
+  const upload = async (objectPath: string) => {
     await uploadFileResumable(path, size, objectPath, mime, (fraction) =>
       pendingUploadsInFlight.setProgress(row.id, fraction),
     );
-    storagePath = objectPath;
-    pendingRecordingsStore.update(row.id, { storagePath });
-  }
+    pendingRecordingsStore.update(row.id, { storagePath: objectPath });
+  };
+  const storagePath = row.storagePath ?? uploadObjectPath(userId, extension);
+  if (!row.storagePath) await upload(storagePath);
 
   let noteId = row.noteId;
   if (!noteId) {
-    noteId = await createNoteFromUpload({
+    const note = {
       storagePath,
       source: "mic",
       durationSec: duration,
       fileSizeBytes: size,
       mimeType: mime,
       recordedAt: row.recordedAt ?? row.createdAt,
-    });
+    };
+    noteId = await createNoteStoringAgain(note, () => upload(storagePath));
     pendingRecordingsStore.update(row.id, { noteId });
   }
 

@@ -948,6 +948,7 @@ export const KEYS_ENGLISH_ONLY = [
   "Stop now",
   "Upload failed",
   "Tap retry to try again",
+  "The upload stalled. Check your connection and retry.",
   "Save for later",
   "Processing…",
   "Velka is taking notes — drag to move",
