@@ -89,7 +89,7 @@ describe("CaptureTab", () => {
     ["no colour", null, "rgb(248, 113, 113)"],
     ["an empty colour", "", "rgb(248, 113, 113)"],
     ["its own colour", "#00f", "rgb(0, 0, 255)"],
-  ])("draws a flag with %s in %s, in the row and the transcript", (_case, color, drawn) => {
+  ])("draws a flag with %s (%j) in %s, in the row and the transcript", (_case, color, drawn) => {
     renderTab({ markers: [{ id: "flag", timestamp_sec: 9.6, label: "Decision", color }] });
     const [chip, entry] = screen.getAllByRole("button", { name: /00:10\s*Decision/ });
     const flagColor = (button: HTMLElement) => button.querySelector("svg")!.style.color;
