@@ -158,6 +158,7 @@ export const de: TranslationTable = {
   "Ask Velka anything about your notes...": "Frag Velka alles über deine Notizen...",
   "Ask Velka anything": "Frag Velka, was du willst",
   "Ask Velka about this note...": "Frag Velka zu dieser Notiz...",
+  "Couldn't generate a response.": "Es konnte keine Antwort erstellt werden.",
   "New conversation": "Neue Unterhaltung",
   "What were the key takeaways?": "Was waren die wichtigsten Erkenntnisse?",
   "What action items came up?": "Welche Aufgaben haben sich ergeben?",

@@ -153,6 +153,7 @@ export const KEYS_TRANSLATED_EVERYWHERE = [
   "Ask Velka anything about your notes...",
   "Ask Velka anything",
   "Ask Velka about this note...",
+  "Couldn't generate a response.",
   "New conversation",
   "What were the key takeaways?",
   "What action items came up?",
@@ -977,6 +978,7 @@ export const KEYS_ENGLISH_ONLY = [
   "More options",
   // Bulk actions.
   "A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to the Archive.",
+  "{{count}} note could not be deleted.",
   "{{count}} notes could not be deleted.",
   "Connected",
   "Disconnect",

@@ -158,6 +158,7 @@ export const es: TranslationTable = {
   "Ask Velka anything about your notes...": "Pregunta a Velka lo que quieras sobre tus notas...",
   "Ask Velka anything": "Pregunta a Velka lo que quieras",
   "Ask Velka about this note...": "Pregunta a Velka sobre esta nota...",
+  "Couldn't generate a response.": "No se pudo generar una respuesta.",
   "New conversation": "Nueva conversación",
   "What were the key takeaways?": "¿Cuáles fueron las conclusiones clave?",
   "What action items came up?": "¿Qué tareas pendientes surgieron?",

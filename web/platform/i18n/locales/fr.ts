@@ -161,6 +161,7 @@ export const fr: TranslationTable = {
     "Demandez à Velka tout ce que vous voulez sur vos notes...",
   "Ask Velka anything": "Demandez n'importe quoi à Velka",
   "Ask Velka about this note...": "Demandez à Velka à propos de cette note...",
+  "Couldn't generate a response.": "Impossible de générer une réponse.",
   "New conversation": "Nouvelle conversation",
   "What were the key takeaways?": "Quels étaient les points clés ?",
   "What action items came up?": "Quelles actions ont été décidées ?",

@@ -155,6 +155,7 @@ export const ja: TranslationTable = {
   "Ask Velka anything about your notes...": "メモについて何でも Velka に聞いてください...",
   "Ask Velka anything": "何でも Velka に聞いてください",
   "Ask Velka about this note...": "このメモについて Velka に聞く...",
+  "Couldn't generate a response.": "応答を生成できませんでした。",
   "New conversation": "新しい会話",
   "What were the key takeaways?": "重要なポイントは何でしたか？",
   "What action items came up?": "どんなアクションアイテムが出ましたか？",

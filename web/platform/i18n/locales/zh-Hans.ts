@@ -151,6 +151,7 @@ export const zhHans: TranslationTable = {
   "Ask Velka anything about your notes...": "向 Velka 询问关于笔记的任何问题...",
   "Ask Velka anything": "向 Velka 提任何问题",
   "Ask Velka about this note...": "向 Velka 询问这条笔记...",
+  "Couldn't generate a response.": "无法生成回复。",
   "New conversation": "新对话",
   "What were the key takeaways?": "有哪些关键要点？",
   "What action items came up?": "提出了哪些行动项？",

@@ -151,6 +151,7 @@ export const zhHant: TranslationTable = {
   "Ask Velka anything about your notes...": "向 Velka 詢問任何關於筆記的問題...",
   "Ask Velka anything": "向 Velka 提出任何問題",
   "Ask Velka about this note...": "向 Velka 詢問這則筆記...",
+  "Couldn't generate a response.": "無法產生回覆。",
   "New conversation": "新對話",
   "What were the key takeaways?": "有哪些重點？",
   "What action items came up?": "提出了哪些待辦事項？",
