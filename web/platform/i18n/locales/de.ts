@@ -150,6 +150,8 @@ export const de: TranslationTable = {
   "All": "Alle",
   "{{count}} note found": "{{count}} Notiz gefunden",
   "{{count}} notes found": "{{count}} Notizen gefunden",
+  "Couldn't search your notes.": "Deine Notizen konnten nicht durchsucht werden.",
+  "Couldn't load your notes.": "Deine Notizen konnten nicht geladen werden.",
   "New Chat": "Neuer Chat",
   "Chat with AI about your notes": "Chatte mit der KI über deine Notizen",
   "No chats yet": "Noch keine Chats",

@@ -145,6 +145,8 @@ export const KEYS_TRANSLATED_EVERYWHERE = [
   "All",
   "{{count}} note found",
   "{{count}} notes found",
+  "Couldn't search your notes.",
+  "Couldn't load your notes.",
   "New Chat",
   "Chat with AI about your notes",
   "No chats yet",

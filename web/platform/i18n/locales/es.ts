@@ -150,6 +150,8 @@ export const es: TranslationTable = {
   "All": "Todas",
   "{{count}} note found": "{{count}} nota encontrada",
   "{{count}} notes found": "{{count}} notas encontradas",
+  "Couldn't search your notes.": "No se pudieron buscar tus notas.",
+  "Couldn't load your notes.": "No se pudieron cargar tus notas.",
   "New Chat": "Nuevo chat",
   "Chat with AI about your notes": "Chatea con la IA sobre tus notas",
   "No chats yet": "Aún no hay chats",

@@ -152,6 +152,8 @@ export const fr: TranslationTable = {
   "All": "Toutes",
   "{{count}} note found": "{{count}} note trouvée",
   "{{count}} notes found": "{{count}} notes trouvées",
+  "Couldn't search your notes.": "Impossible de rechercher dans vos notes.",
+  "Couldn't load your notes.": "Impossible de charger vos notes.",
   "New Chat": "Nouvelle discussion",
   "Chat with AI about your notes": "Discutez avec l'IA de vos notes",
   "No chats yet": "Aucune discussion pour l'instant",

@@ -147,6 +147,8 @@ export const ja: TranslationTable = {
   "All": "すべて",
   "{{count}} note found": "{{count}} 件のメモが見つかりました",
   "{{count}} notes found": "{{count}} 件のメモが見つかりました",
+  "Couldn't search your notes.": "メモを検索できませんでした。",
+  "Couldn't load your notes.": "メモを読み込めませんでした。",
   "New Chat": "新しいチャット",
   "Chat with AI about your notes": "メモについて AI とチャット",
   "No chats yet": "まだチャットがありません",

@@ -143,6 +143,8 @@ export const zhHans: TranslationTable = {
   "All": "全部",
   "{{count}} note found": "找到 {{count}} 条笔记",
   "{{count}} notes found": "找到 {{count}} 条笔记",
+  "Couldn't search your notes.": "无法搜索你的笔记。",
+  "Couldn't load your notes.": "无法加载你的笔记。",
   "New Chat": "新对话",
   "Chat with AI about your notes": "与 AI 聊聊你的笔记",
   "No chats yet": "还没有对话",

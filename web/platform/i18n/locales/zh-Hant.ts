@@ -143,6 +143,8 @@ export const zhHant: TranslationTable = {
   "All": "全部",
   "{{count}} note found": "找到 {{count}} 則筆記",
   "{{count}} notes found": "找到 {{count}} 則筆記",
+  "Couldn't search your notes.": "無法搜尋你的筆記。",
+  "Couldn't load your notes.": "無法載入你的筆記。",
   "New Chat": "新對話",
   "Chat with AI about your notes": "與 AI 聊聊你的筆記",
   "No chats yet": "還沒有對話",
