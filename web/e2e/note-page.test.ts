@@ -296,6 +296,42 @@ function seedReadyNote() {
 
 describe("a processed note", () => {
   it.each(VIEWPORTS)(
+    "at %s names a speaker stored with an empty name and draws an uncoloured marker red",
+    async (_label, viewport) => {
+      seedReadyNote();
+      await ada.session.allowClipboard();
+      const page = await openNote(viewport);
+      await page.getByRole("tab", { name: "Capture" }).click();
+      const speaker = page.locator("#note-utt-0").getByRole("button", { name: "A", exact: true });
+      await speaker.waitFor();
+      expect((await speaker.boundingBox())?.width).toBeGreaterThan(0);
+
+      const red = "rgb(248, 113, 113)";
+      const markers = page.getByRole("button", { name: /00:05\s*Decision/ });
+      await expect.poll(() => markers.count()).toBe(2);
+      for (const marker of await markers.all()) {
+        const flag = await marker.locator("svg").evaluate((icon) => getComputedStyle(icon).color);
+        expect(flag).toBe(red);
+      }
+      const border = await markers
+        .last()
+        .evaluate((entry) => getComputedStyle(entry).borderLeftColor);
+      expect(border).toBe(red);
+      await checkLayout(page, "note-page-capture", viewport);
+
+      await page.getByRole("button", { name: "Copy transcript" }).click();
+      await expect
+        .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+        .toBe("[00:00] A: We ship on Friday.\n\n[00:05] Grace: Grace books the room.");
+      await speaker.click();
+      const naming = page.getByRole("dialog", { name: "Name this speaker" });
+      await naming.waitFor();
+      expect(await naming.getByRole("textbox").getAttribute("placeholder")).toBe("A");
+      expect(ada.failures).toEqual([]);
+    },
+  );
+
+  it.each(VIEWPORTS)(
     "at %s shows a failed answer with Retry and leaves the bar one line tall after a send",
     async (_label, viewport) => {
       seedReadyNote();
