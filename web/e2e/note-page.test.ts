@@ -262,3 +262,116 @@ describe("the note page", () => {
     120_000,
   );
 });
+
+/** A processed note with a transcript of two speakers, the first with an empty stored name, and a
+ *  highlight recorded without a colour. */
+function seedReadyNote() {
+  ada.standin.control.insertRows("notes", [
+    {
+      id: NOTE,
+      user_id: ada.userId,
+      title: "Weekly sync",
+      status: "ready",
+      transcript: "We ship on Friday.\nGrace books the room.",
+      transcript_json: {
+        utterances: [
+          { speaker: "A", start: 0, end: 4, text: "We ship on Friday." },
+          { speaker: "B", start: 5, end: 9, text: "Grace books the room." },
+        ],
+      },
+      speaker_labels: { A: "", B: "Grace" },
+    },
+  ]);
+  ada.standin.control.insertRows("recording_markers", [
+    {
+      id: "00000000-0000-4000-8000-0000000000e1",
+      user_id: ada.userId,
+      note_id: NOTE,
+      timestamp_sec: 5,
+      type: "tag",
+      label: "Decision",
+    },
+  ]);
+}
+
+describe("a processed note", () => {
+  it.each(VIEWPORTS)(
+    "at %s names a speaker stored with an empty name and draws an uncoloured marker red",
+    async (_label, viewport) => {
+      seedReadyNote();
+      await ada.session.allowClipboard();
+      const page = await openNote(viewport);
+      await page.getByRole("tab", { name: "Capture" }).click();
+      const speaker = page.locator("#note-utt-0").getByRole("button", { name: "A", exact: true });
+      await speaker.waitFor();
+      expect((await speaker.boundingBox())?.width).toBeGreaterThan(0);
+
+      const red = "rgb(248, 113, 113)";
+      const markers = page.getByRole("button", { name: /00:05\s*Decision/ });
+      await expect.poll(() => markers.count()).toBe(2);
+      for (const marker of await markers.all()) {
+        const flag = await marker.locator("svg").evaluate((icon) => getComputedStyle(icon).color);
+        expect(flag).toBe(red);
+      }
+      const border = await markers
+        .last()
+        .evaluate((entry) => getComputedStyle(entry).borderLeftColor);
+      expect(border).toBe(red);
+      await checkLayout(page, "note-page-capture", viewport);
+
+      await page.getByRole("button", { name: "Copy transcript" }).click();
+      await expect
+        .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+        .toBe("[00:00] A: We ship on Friday.\n\n[00:05] Grace: Grace books the room.");
+      await speaker.click();
+      const naming = page.getByRole("dialog", { name: "Name this speaker" });
+      await naming.waitFor();
+      expect(await naming.getByRole("textbox").getAttribute("placeholder")).toBe("A");
+      expect(ada.failures).toEqual([]);
+    },
+  );
+
+  it.each(VIEWPORTS)(
+    "at %s shows a failed answer with Retry and leaves the bar one line tall after a send",
+    async (_label, viewport) => {
+      seedReadyNote();
+      const page = await openNote(viewport);
+      const bar = page.getByTestId("note-chat-bar").getByRole("textbox");
+      const drawer = page.getByRole("dialog", { name: "Ask about this note" });
+      const height = () => bar.evaluate((element) => element.getBoundingClientRect().height);
+      await bar.waitFor();
+      const oneLine = await height();
+
+      // The drawer opened and closed once: the bar's own input must still fit its text.
+      await bar.press("Enter");
+      await drawer.waitFor();
+      await drawer.getByRole("button", { name: "Close" }).click();
+      await drawer.waitFor({ state: "detached" });
+      await bar.fill("One\nTwo\nThree");
+      await expect.poll(height).toBeGreaterThan(oneLine * 2);
+
+      // The answer fails right after it began: its failure and Retry show, no empty bubble.
+      ada.standin.control.scriptChat({ deltas: [], ending: "error", times: 1 });
+      await bar.press("Enter");
+      const failed = drawer.locator('[data-role="assistant"][data-status="error"]');
+      await failed.getByText("Couldn't generate a response.").waitFor(SETTLE);
+      expect(await failed.locator(".bg-background-secondary").count()).toBe(0);
+      await checkLayout(page, "note-chat-failed", viewport);
+      await failed.getByRole("button", { name: "Retry" }).click();
+      await drawer
+        .locator('[data-role="assistant"][data-status="complete"]')
+        .getByText("Second point")
+        .waitFor(SETTLE);
+      expect(await drawer.locator('[data-role="user"]').allTextContents()).toEqual([
+        "One\nTwo\nThree",
+        "One\nTwo\nThree",
+      ]);
+
+      await drawer.getByRole("button", { name: "Close" }).click();
+      await drawer.waitFor({ state: "detached" });
+      expect(await bar.inputValue()).toBe("");
+      expect(await height()).toBe(oneLine);
+      expect(ada.failures).toEqual([]);
+    },
+  );
+});

@@ -8,7 +8,7 @@
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { DesktopHost, type HostCommand } from "./desktop-host";
@@ -64,6 +64,19 @@ const shownTitles = (page: Page) =>
   page.locator("[data-note-id] span.line-clamp-2.text-sm").allTextContents();
 const noteRow = (title: string) =>
   ada.standin.control.rows("notes").find((note) => note.title === title);
+
+/** Opens the date-range picker and steps it back to the month of `day`. */
+async function pickerAt(page: Page, day: Date): Promise<Locator> {
+  const today = new Date();
+  const monthsBack =
+    (today.getFullYear() - day.getFullYear()) * 12 + today.getMonth() - day.getMonth();
+  await page.getByRole("button", { name: "Custom" }).click();
+  const picker = page.getByRole("dialog", { name: "Select Date Range" });
+  for (let step = 0; step < monthsBack; step += 1) {
+    await picker.getByRole("button", { name: "Previous month" }).click();
+  }
+  return picker;
+}
 
 async function openMenu(page: Page, title: string): Promise<void> {
   const target = row(page, title);
@@ -121,19 +134,17 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     // A one-day custom range on the day of the oldest note, stepping back to its month.
     const old = daysAgo(20);
     const today = new Date();
-    const monthsBack =
-      (today.getFullYear() - old.getFullYear()) * 12 + today.getMonth() - old.getMonth();
-    await page.getByRole("button", { name: "Custom" }).click();
-    const picker = page.getByRole("dialog", { name: "Select Date Range" });
     const tomorrow = new Date(today.getTime() + DAY_MS);
     if (tomorrow.getMonth() === today.getMonth()) {
+      await page.getByRole("button", { name: "Custom" }).click();
+      const picker = page.getByRole("dialog", { name: "Select Date Range" });
       expect(await picker.getByRole("button", { name: tomorrow.toDateString() }).isDisabled()).toBe(
         true,
       );
+      await page.keyboard.press("Escape");
+      await picker.waitFor({ state: "detached" });
     }
-    for (let step = 0; step < monthsBack; step += 1) {
-      await picker.getByRole("button", { name: "Previous month" }).click();
-    }
+    const picker = await pickerAt(page, old);
     const oldDay = picker.getByRole("button", { name: old.toDateString(), exact: true });
     await oldDay.click();
     expect(await picker.getByRole("button", { name: "Apply" }).isDisabled()).toBe(true);
@@ -150,6 +161,31 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
 
     await page.getByRole("button", { name: "Clear", exact: true }).click();
     await expect.poll(() => shownTitles(page)).toHaveLength(5);
+    expect(ada.failures).toEqual([]);
+  });
+
+  it("reads page after page while a custom range hides every loaded note", async () => {
+    const recent = Array.from({ length: 25 }, (_, index) => ({
+      user_id: ada.userId,
+      title: `Daily ${index + 1}`,
+      recorded_at: daysAgo(Math.floor(index / 5), 9 + (index % 5)).toISOString(),
+    }));
+    const old = daysAgo(40);
+    ada.standin.control.insertRows("notes", [
+      ...recent,
+      { user_id: ada.userId, title: "Quarterly plan", recorded_at: old.toISOString() },
+    ]);
+    const { page } = await signedInList(viewport);
+    await row(page, "Daily 1").waitFor();
+    const picker = await pickerAt(page, old);
+    const day = picker.getByRole("button", { name: old.toDateString(), exact: true });
+    await day.click();
+    await day.click();
+    await picker.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Quarterly plan"]);
+    expect(await page.getByTestId("notes-found").textContent()).toBe("1 note found");
+    expect(await page.getByTestId("notes-empty").count()).toBe(0);
+    await checkLayout(page, "range-beyond-first-page", viewport);
     expect(ada.failures).toEqual([]);
   });
 
@@ -361,6 +397,26 @@ describe("the notes list", () => {
     expect(bytes.subarray(0, 4).toString("latin1")).toBe("OggS");
     expect(bytes.includes(Buffer.from("OpusHead"))).toBe(true);
     expect(bytes.includes(packets.subarray(0, 80))).toBe(true);
+    expect(ada.failures).toEqual([]);
+  });
+
+  it("keeps the results shown when a search fails, and says so", async () => {
+    seedNotes();
+    const { page } = await signedInList(NARROW);
+    await row(page, "Roadmap").waitFor();
+    const search = page.getByRole("searchbox", { name: "Search notes..." });
+    await search.fill("budget");
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Budget review", "Old budget"]);
+    ada.standin.control.injectFault({ match: "title=ilike", method: "GET", status: 500 });
+    await search.fill("roadmap");
+    const failure = page.getByRole("alert").filter({ hasText: "Couldn't search your notes." });
+    await failure.waitFor(SETTLE);
+    expect(await shownTitles(page)).toEqual(["Budget review", "Old budget"]);
+    expect(await page.getByText("No matching notes").count()).toBe(0);
+    await checkLayout(page, "search-failed", NARROW);
+    await search.fill("hiring");
+    await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Hiring sync"]);
+    expect(await failure.count()).toBe(0);
     expect(ada.failures).toEqual([]);
   });
 

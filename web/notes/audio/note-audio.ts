@@ -21,18 +21,30 @@ export function noteAudioObjectPath(audio: Pick<FeedAudioFile, "storage_path" | 
   return audioPathStem(path) + ".asr";
 }
 
+/** The failure texts of fetching audio: signing gave no address; the download was refused. */
+export interface AudioFetchTexts {
+  noUrl: string;
+  downloadFailed: (status: number) => string;
+}
+
+/** The texts of saving or cropping a recording. */
+export const DOWNLOAD_TEXTS: AudioFetchTexts = {
+  noUrl: AUDIO_URL_FAILED,
+  downloadFailed: () => AUDIO_DOWNLOAD_FAILED,
+};
+
 /** Signs the record's object for an hour, downloads it and wraps device audio into Ogg Opus.
- *  Rejects with the service's message, "Could not create audio URL." or "Could not download
- *  audio.". */
+ *  Rejects with the service's message, else with one of `texts`. */
 export async function fetchNoteAudioBytes(
   audio: Pick<FeedAudioFile, "storage_path" | "source">,
+  texts: AudioFetchTexts = DOWNLOAD_TEXTS,
 ): Promise<Uint8Array> {
   const { data, error } = await serviceClient.storage
     .from(AUDIO_BUCKET)
     .createSignedUrl(noteAudioObjectPath(audio), SIGNED_AUDIO_SECONDS);
-  if (error || !data?.signedUrl) throw new Error(error?.message || AUDIO_URL_FAILED);
+  if (error || !data?.signedUrl) throw new Error(error?.message || texts.noUrl);
   const response = await fetch(data.signedUrl);
-  if (!response.ok) throw new Error(AUDIO_DOWNLOAD_FAILED);
+  if (!response.ok) throw new Error(texts.downloadFailed(response.status));
   const bytes = new Uint8Array(await response.arrayBuffer());
   return isAsrAudio(audio) ? asrToOgg(bytes) : bytes;
 }

@@ -1,6 +1,7 @@
-// The note chat's input row: a growing text area and a send button. Enter sends, Shift+Enter
-// starts a new line.
+// The note chat's input row: a text area that fits its height to the input, and a send button.
+// Enter sends, Shift+Enter starts a new line.
 import { ArrowUp, LoaderCircle } from "lucide-react";
+import { useCallback, useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import type { NoteChat } from "./use-note-chat";
@@ -17,6 +18,16 @@ export function ChatComposer({
   onSubmit: () => void;
 }) {
   const { input, sending, inputRef, setInput, resizeInput } = ask;
+  // Each composer fits its own element: the bar and the drawer show the one input.
+  const element = useRef<HTMLTextAreaElement | null>(null);
+  const setElement = useCallback(
+    (textArea: HTMLTextAreaElement | null) => {
+      element.current = textArea;
+      inputRef(textArea);
+    },
+    [inputRef],
+  );
+  useLayoutEffect(() => resizeInput(element.current), [input, resizeInput]);
   const canSend = input.trim() !== "" && !sending && !disabled;
   const tall = input.includes("\n") || input.length > 60;
   return (
@@ -28,17 +39,14 @@ export function ChatComposer({
       data-align={tall ? "bottom" : "center"}
     >
       <textarea
-        ref={inputRef}
+        ref={setElement}
         rows={1}
         value={input}
         placeholder={placeholder}
         disabled={sending || disabled}
         aria-label={placeholder}
         className="max-h-24 min-h-5 flex-1 resize-none bg-transparent text-sm leading-5 outline-none"
-        onChange={(event) => {
-          setInput(event.target.value);
-          resizeInput(event.target);
-        }}
+        onChange={(event) => setInput(event.target.value)}
         onKeyDown={(event) => {
           if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
             event.preventDefault();

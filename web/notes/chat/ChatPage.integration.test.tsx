@@ -1,6 +1,6 @@
 // The chat page against the service stand-in: paging the history, the "noteId" parameter, the
 // context rules with the fold, both retries, and a delete the service refuses.
-import { configure, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation } from "react-router";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -153,12 +153,19 @@ describe("the context", () => {
       { note_id: NOTE, label_id: label.id, user_id: userId },
     ]);
     await openPage();
-    await userEvent.click(await screen.findByRole("button", { name: "Standup" }));
-    expect(screen.getByTestId("context-note")).toHaveTextContent("Standup");
-    await waitFor(() => expect(screen.getByTestId("context-summary")).toBeInTheDocument(), {
-      timeout: 5_000,
-    });
-    await userEvent.click(screen.getByRole("button", { name: /Work/ }));
+    const standup = await screen.findByRole("button", { name: "Standup" });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      fireEvent.click(standup);
+      expect(screen.getByTestId("context-note")).toHaveTextContent("Standup");
+      act(() => vi.advanceTimersByTime(499));
+      expect(screen.queryByTestId("context-summary")).toBeNull();
+      act(() => vi.advanceTimersByTime(1));
+      expect(screen.getByTestId("context-summary")).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
+    await userEvent.click(await screen.findByRole("button", { name: /Work/ }));
     expect(screen.getByTestId("context-label")).toHaveTextContent("Work");
     expect(screen.queryByTestId("context-summary")).toBeNull();
     await ask("About work?");
@@ -200,5 +207,106 @@ describe("retries", () => {
     expect(document.querySelectorAll('[data-role="assistant"][data-status="error"]')).toHaveLength(
       1,
     );
+  });
+});
+
+describe("an open chat", () => {
+  const CHAT = "00000000-0000-4000-8000-0000000000c1";
+  const ANSWER = "00000000-0000-4000-8000-0000000000d2";
+
+  function seedChat() {
+    standin.control.insertRows("chats", [{ id: CHAT, user_id: userId, title: "Planning" }]);
+    standin.control.insertRows("chat_messages", [
+      {
+        chat_id: CHAT,
+        user_id: userId,
+        role: "user",
+        content: "What is next?",
+        created_at: "2026-01-01T00:00:01Z",
+      },
+      {
+        id: ANSWER,
+        chat_id: CHAT,
+        user_id: userId,
+        role: "assistant",
+        content: "The launch.",
+        status: "complete",
+        created_at: "2026-01-01T00:00:02Z",
+      },
+    ]);
+  }
+
+  async function openChat() {
+    await openPage();
+    await userEvent.click(screen.getByRole("button", { name: "Chat history" }));
+    await userEvent.click(await screen.findByText("Planning"));
+    await screen.findByText("The launch.");
+  }
+
+  const topics = () => standin.control.realtimeChannels().map((channel) => channel.topic);
+
+  it("follows its new messages and its row by realtime until it is left", async () => {
+    seedChat();
+    await openChat();
+    await waitFor(() =>
+      expect(topics()).toEqual(
+        expect.arrayContaining([`realtime:chat-messages-${CHAT}`, `realtime:chat-status-${CHAT}`]),
+      ),
+    );
+    standin.control.insertRows("chat_messages", [
+      {
+        chat_id: CHAT,
+        user_id: userId,
+        role: "assistant",
+        content: "Written elsewhere.",
+        status: "complete",
+        created_at: "2026-01-01T00:00:03Z",
+      },
+    ]);
+    await screen.findByText("Written elsewhere.");
+    standin.control.sql("UPDATE public.chats SET title = 'Launch plan' WHERE id = $1", [CHAT]);
+    await waitFor(() => expect(screen.getByTestId("chat-title")).toHaveTextContent("Launch plan"));
+
+    await userEvent.click(screen.getByRole("button", { name: "Chat history" }));
+    await userEvent.click(screen.getByRole("button", { name: "New Chat" }));
+    await waitFor(() => expect(topics().some((topic) => topic.endsWith(CHAT))).toBe(false));
+  });
+
+  it("reads its messages again on Refresh messages", async () => {
+    seedChat();
+    await openChat();
+    // Edits of stored messages come by no channel: only a refresh shows them.
+    standin.control.sql("UPDATE public.chat_messages SET content = $2 WHERE id = $1", [
+      ANSWER,
+      "The launch, moved to May.",
+    ]);
+    await standin.control.realtimeSettled();
+    expect(screen.queryByText("The launch, moved to May.")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Refresh messages" }));
+    await screen.findByText("The launch, moved to May.");
+    expect(screen.getByRole("button", { name: "Refresh messages" })).toBeEnabled();
+  });
+
+  it("reads Copied for 1600 ms after a copy, then the button's own label", async () => {
+    seedChat();
+    const writeText = vi.fn(async () => undefined);
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    await openChat();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => {
+        fireEvent.click(screen.getByRole("button", { name: "Copy" }));
+      });
+      expect(writeText).toHaveBeenCalledWith("The launch.");
+      expect(screen.getByRole("button", { name: "Copied" })).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(1599));
+      expect(screen.getByRole("button", { name: "Copied" })).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(1));
+      expect(screen.queryByRole("button", { name: "Copied" })).toBeNull();
+      expect(screen.getByRole("button", { name: "Copy" })).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+      Reflect.deleteProperty(navigator, "clipboard");
+    }
   });
 });

@@ -1,14 +1,6 @@
 // The page at "/chat": questions about chosen notes, a label or the whole memory, answered by the
 // hosted chat function and streamed onto the screen; conversations reopen from the history.
-import {
-  AlertTriangle,
-  Check,
-  Copy,
-  FileText,
-  MessageCircle,
-  PanelLeft,
-  RefreshCw,
-} from "lucide-react";
+import { Check, Copy, FileText, MessageCircle, PanelLeft, RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useTheme } from "../../platform/providers/ThemeProvider";
 import { joinClassNames } from "../../platform/ui/classes";
@@ -16,29 +8,12 @@ import { Logo } from "../../platform/ui/Logo";
 import { LogoSpinner } from "../../platform/ui/LogoSpinner";
 import { isStreamingMessage, showsThinking } from "./chat-messages";
 import type { ChatMessageRow } from "./chat-records";
+import { ChatFailure } from "./ChatFailure";
 import { ChatHistoryDrawer } from "./ChatHistoryDrawer";
 import { ChatComposerBlock } from "./ChatPageComposer";
 import { ChatStartView } from "./ChatStartView";
 import { StreamingMarkdown } from "./typewriter";
 import { useChatPage, type ChatPageState } from "./use-chat-page";
-
-function Failure({ text, busy, onRetry }: { text: string; busy: boolean; onRetry: () => void }) {
-  return (
-    <div className="mt-1 flex items-center gap-1.5 text-xs">
-      <AlertTriangle size={12} aria-hidden="true" />
-      <em>{text}</em>
-      <button
-        type="button"
-        disabled={busy}
-        className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 hover:bg-background-tertiary disabled:opacity-45"
-        onClick={onRetry}
-      >
-        <RefreshCw size={11} aria-hidden="true" />
-        Retry
-      </button>
-    </div>
-  );
-}
 
 function CopyButtons({ page, message }: { page: ChatPageState; message: ChatMessageRow }) {
   const { t } = useTranslation();
@@ -99,8 +74,9 @@ function Message({
         >
           {message.content}
           {failed && (
-            <Failure
+            <ChatFailure
               text="Couldn't send."
+              retryLabel="Retry"
               busy={page.busy}
               onRetry={() => page.retryQuestion(message)}
             />
@@ -133,8 +109,9 @@ function Message({
           <StreamingMarkdown content={message.content} isStreaming={streaming} />
         </div>
         {message.status === "error" && (
-          <Failure
+          <ChatFailure
             text="Couldn't generate a response."
+            retryLabel="Retry"
             busy={page.busy}
             onRetry={() => page.retryAnswer(message)}
           />

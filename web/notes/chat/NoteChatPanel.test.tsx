@@ -24,6 +24,7 @@ function fakeChat(overrides: Partial<NoteChat> = {}): NoteChat {
     setSelectedModelId: vi.fn(),
     copiedId: undefined,
     send: vi.fn(async () => true),
+    retry: vi.fn(async () => true),
     startNew: vi.fn(),
     copyMessage: vi.fn(async () => undefined),
     inputRef: () => undefined,
@@ -89,19 +90,34 @@ describe("NoteChatPanel", () => {
     expect(screen.getByRole("button", { name: "New conversation" })).toBeDisabled();
   });
 
-  it.each<[string, NoteChatMessage[], boolean, boolean]>([
-    ["a complete answer", [answer("complete")], true, false],
-    ["a failed answer, shown like a complete one", [answer("error")], true, false],
+  it.each<[string, NoteChatMessage[], { copy: boolean; typing: boolean; failure: boolean }]>([
+    ["a complete answer", [answer("complete")], { copy: true, typing: false, failure: false }],
+    [
+      "a failed answer, its text kept, with the failure and Retry",
+      [answer("error")],
+      { copy: false, typing: false, failure: true },
+    ],
     [
       "a blank streaming answer, hidden behind the typing mark",
       [answer("streaming", "")],
-      false,
-      false,
+      { copy: false, typing: false, failure: false },
     ],
-  ])("%s", (_case, messages, copyShown, typing) => {
+  ])("%s", (_case, messages, shown) => {
     render(<NoteChatPanel open onClose={vi.fn()} ask={fakeChat({ messages })} onOpen={vi.fn()} />);
-    expect(screen.queryByRole("button", { name: "Copy" }) !== null).toBe(copyShown);
-    expect(screen.queryByTestId("typing-mark") !== null).toBe(typing);
+    expect({
+      copy: screen.queryByRole("button", { name: "Copy" }) !== null,
+      typing: screen.queryByTestId("typing-mark") !== null,
+      failure: screen.queryByText("Couldn't generate a response.") !== null,
+    }).toEqual(shown);
+  });
+
+  it("shows a failed blank answer as its failure alone, and Retry asks again", async () => {
+    const chat = fakeChat({ messages: [answer("error", "")] });
+    render(<NoteChatPanel open onClose={vi.fn()} ask={chat} onOpen={vi.fn()} />);
+    const failed = document.querySelector<HTMLElement>('[data-role="assistant"]')!;
+    expect(failed.querySelector(".bg-background-secondary")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Retry" }));
+    expect(chat.retry).toHaveBeenCalledWith("a1");
   });
 
   it("shows the typing mark while sending before the answer begins, and New conversation off", () => {

@@ -1,10 +1,12 @@
 // The drawer in which the conversation about a note goes on: model picker, first-question
-// suggestions, the messages with a copy button under each answer, and the composer.
+// suggestions, the messages with a copy button under each answer (a failed one: its failure and
+// Retry), and the composer.
 import { Check, Copy, MessageCircle, SquarePen, X } from "lucide-react";
 import { useEffect, useEffectEvent, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
 import { ChatComposer } from "./ChatComposer";
+import { ChatFailure } from "./ChatFailure";
 import { MarkdownContent } from "./markdown";
 import { ModelPicker } from "./ModelPicker";
 import { StreamingMarkdown } from "./typewriter";
@@ -36,20 +38,32 @@ function useDrawerPresence(open: boolean) {
 function Answer({ ask, message }: { ask: NoteChat; message: NoteChatMessage }) {
   const { t } = useTranslation();
   const streaming = message.status === "streaming";
-  if (streaming && message.content.trim() === "") return null;
+  const failed = message.status === "error";
+  const blank = message.content.trim() === "";
+  if (streaming && blank) return null;
   const copied = ask.copiedId === message.id;
   return (
     <div className="flex items-start gap-2" data-role="assistant" data-status={message.status}>
       <img src="/logo.png" alt="" className="mt-1 size-6 shrink-0 rounded-md" />
       <div className="min-w-0 max-w-[85%]">
-        <div className="rounded-2xl bg-background-secondary px-3 py-2">
-          {streaming ? (
-            <StreamingMarkdown content={message.content} isStreaming />
-          ) : (
-            <MarkdownContent content={message.content} />
-          )}
-        </div>
-        {!streaming && message.content.trim() !== "" && (
+        {!blank && (
+          <div className="rounded-2xl bg-background-secondary px-3 py-2">
+            {streaming ? (
+              <StreamingMarkdown content={message.content} isStreaming />
+            ) : (
+              <MarkdownContent content={message.content} />
+            )}
+          </div>
+        )}
+        {failed && (
+          <ChatFailure
+            text={t("Couldn't generate a response.")}
+            retryLabel={t("Retry")}
+            busy={ask.sending}
+            onRetry={() => void ask.retry(message.id)}
+          />
+        )}
+        {!streaming && !failed && !blank && (
           <button
             type="button"
             className="mt-1 inline-flex items-center gap-1 text-xs text-foreground-secondary hover:text-foreground"

@@ -39,12 +39,13 @@ describe("blocks", () => {
     ],
     ["a number without blank", "3.word", [{ kind: "paragraph", text: "3.word" }]],
     [
-      "\\r\\n lines: rule and numbered become paragraphs, headings and bullets stay",
-      "# H\r\n---\r\n1. one\r\n- b\r\n> q\r",
+      "\\r\\n lines: a rule becomes a paragraph, headings, numbered lines and bullets stay",
+      "# H\r\n---\r\n1. one\r\n12.\r\n- b\r\n> q\r",
       [
         { kind: "heading", level: 1, text: "H\r" },
         { kind: "paragraph", text: "---\r" },
-        { kind: "paragraph", text: "1. one\r" },
+        { kind: "numbered", number: "1", text: "one\r" },
+        { kind: "numbered", number: "12", text: "" },
         { kind: "bullet", text: "b\r" },
         { kind: "quote", text: "q\r" },
       ],

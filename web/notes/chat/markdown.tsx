@@ -141,8 +141,8 @@ function lineBlock(trimmed: string): MarkdownBlock {
   if (trimmed.startsWith("- ") || trimmed.startsWith("* ")) {
     return { kind: "bullet", text: trimmed.slice(2) };
   }
-  // "." does not take a carriage return: a numbered line ending in one stays a paragraph.
-  const numbered = /^(\d+)\.\s+(.*)$/.exec(trimmed);
+  // The rest is anything, a carriage return of a "\r\n" line included.
+  const numbered = /^(\d+)\.\s+(.*)$/s.exec(trimmed);
   if (numbered) return { kind: "numbered", number: numbered[1], text: numbered[2] };
   return { kind: "paragraph", text: trimmed };
 }

@@ -92,9 +92,12 @@ export interface NoteChat {
   setSelectedModelId: (id: string) => void;
   copiedId: string | undefined;
   send: (text?: string) => Promise<boolean>;
+  /** Asks the question of a failed answer again, below it. */
+  retry: (answerId: string) => Promise<boolean>;
   startNew: () => void;
   copyMessage: (id: string, text: string) => Promise<void>;
-  /** Callback refs: the composer's input element and the end-of-list element. */
+  /** Callback refs: the input element of the composer mounted last, and the end-of-list
+   *  element. */
   inputRef: (element: HTMLTextAreaElement | null) => void;
   endRef: (element: HTMLDivElement | null) => void;
   resizeInput: (element: HTMLTextAreaElement | null) => void;
@@ -191,7 +194,6 @@ export function useNoteChat(noteId: string): NoteChat {
       if (!question || sending || loadingHistory) return false;
       const questionId = tempUserId();
       updateInput("");
-      if (inputElement.current) inputElement.current.style.height = "auto";
       setMessages((list) => [
         ...list,
         { id: questionId, role: "user", content: question, status: "complete" },
@@ -253,6 +255,18 @@ export function useNoteChat(noteId: string): NoteChat {
     [sending, loadingHistory, noteId, selectedModelId, updateInput],
   );
 
+  const retry = useCallback(
+    async (answerId: string) => {
+      const index = messages.findIndex((message) => message.id === answerId);
+      const question = messages
+        .slice(0, Math.max(0, index))
+        .reverse()
+        .find((message) => message.role === "user");
+      return question ? send(question.content) : false;
+    },
+    [messages, send],
+  );
+
   const startNew = useCallback(() => {
     controller.current?.abort();
     controller.current = null;
@@ -285,6 +299,7 @@ export function useNoteChat(noteId: string): NoteChat {
     setSelectedModelId,
     copiedId,
     send,
+    retry,
     startNew,
     copyMessage,
     inputRef,

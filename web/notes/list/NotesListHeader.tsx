@@ -251,6 +251,11 @@ export function NotesListHeader({ page }: { page: NotesListPageState }) {
       </label>
       <DateChips page={page} />
       <ArchiveAndLabels page={page} />
+      {feed.searchFailed && (
+        <p role="alert" className="text-xs text-error">
+          {t("Couldn't search your notes.")}
+        </p>
+      )}
       {feed.filtersActive && (
         <p className="text-xs text-foreground-secondary" data-testid="notes-found">
           {t(found === 1 ? "{{count}} note found" : "{{count}} notes found", { count: found })}

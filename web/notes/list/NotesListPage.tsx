@@ -1,6 +1,8 @@
 // The home page: the notes feed grouped by day under its header, with the auto-start card, the
 // recordings waiting for their upload, the upcoming meetings and the dialogs over it.
 import { LoaderCircle } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { buttonClass } from "../../platform/ui/classes";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { AutoStartNudge } from "../../recording/meetings/AutoStartNudge";
 import { NoteDayGroups } from "./NoteDayGroups";
@@ -16,7 +18,11 @@ function ListBody({ page }: { page: NotesListPageState }) {
   const { endMarkerRef } = feed;
   const now = new Date();
   const pendingShown = feed.viewMode === "active" && feed.visiblePendingRows.length > 0;
-  if (feed.dayGroups.length === 0 && !pendingShown) return <NotesEmptyState page={page} />;
+  // While filters hide every loaded note, the next pages are read until one shows or none remain.
+  const pagesRemain = feed.hasMore && feed.searchResults === null;
+  if (feed.dayGroups.length === 0 && !pendingShown && !pagesRemain) {
+    return <NotesEmptyState page={page} />;
+  }
   return (
     <>
       {pendingShown && (
@@ -44,10 +50,29 @@ function ListBody({ page }: { page: NotesListPageState }) {
   );
 }
 
+/** The signed-in user could not be read: nothing can load until it is read again. */
+function UserReadFailed({ onRetry }: { onRetry: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <section
+      data-page="NotesListPage"
+      className="flex h-full flex-col items-center justify-center gap-3 px-6 text-center"
+    >
+      <p role="alert" className="text-sm text-error">
+        {t("Couldn't load your notes.")}
+      </p>
+      <button type="button" className={buttonClass({ size: "sm" })} onClick={onRetry}>
+        {t("Retry")}
+      </button>
+    </section>
+  );
+}
+
 export function NotesListPage() {
   const page = useNotesListPage();
   const { feed } = page;
   const { scrollAreaRef, onScroll } = feed;
+  if (feed.userReadFailed) return <UserReadFailed onRetry={() => void feed.store.retryStart()} />;
   if (feed.loading) {
     return (
       <section data-page="NotesListPage" className="h-full">

@@ -7,7 +7,6 @@
 // than an answer already shown, is dropped; a load-more appends only to the list it started from.
 import type { CalendarEvent } from "../../account/calendar-event";
 import type { PendingRecording } from "../../recording/pending-recordings";
-import { getCurrentUser } from "../../platform/service/client";
 import {
   dropListSnapshot,
   readListSnapshot,
@@ -48,6 +47,8 @@ import {
 
 /** What the feed reads beyond the notes, labels and action items. */
 export interface FeedSources {
+  /** The signed-in user as the session holds it; null (or a failure) when it cannot be read. */
+  currentUser(): Promise<{ id: string } | null>;
   upcomingEvents(hoursAhead: number, hoursBack: number): Promise<CalendarEvent[]>;
   calendarConnections(): Promise<readonly unknown[]>;
   syncCalendars(options: { force: true }): Promise<unknown>;
@@ -56,6 +57,11 @@ export interface FeedSources {
 }
 
 export const CALENDARS_RESYNCED_EVENT = "velka:calendars-resynced";
+
+/** Reads of the signed-in user at opening before the page says it cannot load, and the pause
+ *  between two of them. */
+export const USER_READ_ATTEMPTS = 3;
+export const USER_READ_RETRY_MS = 1000;
 
 /** Tells the calendar reminders that the calendars were synchronised again. */
 export function announceCalendarsResynced(): void {
@@ -73,6 +79,8 @@ export interface FeedState extends FeedFilters {
   searchText: string;
   searchTerm: string;
   searchResults: FeedNote[] | null;
+  /** The last title search failed: the results shown are the earlier ones. */
+  searchFailed: boolean;
   viewMode: ViewMode;
   matchingNoteIds: readonly string[] | null;
   taskCounts: ReadonlyMap<string, TaskCount>;
@@ -82,6 +90,8 @@ export interface FeedState extends FeedFilters {
   hasCalendar: boolean | null;
   pendingRows: readonly PendingRecording[];
   syncing: boolean;
+  /** The signed-in user could not be read at opening: nothing loads until a retry. */
+  userReadFailed: boolean;
 }
 
 function initialState(snapshot: NotesFeedSnapshot | null): FeedState {
@@ -97,6 +107,7 @@ function initialState(snapshot: NotesFeedSnapshot | null): FeedState {
     searchText: "",
     searchTerm: "",
     searchResults: null,
+    searchFailed: false,
     viewMode: "active",
     dateFilter: filters?.dateFilter ?? "all",
     customStart: date(filters?.customStart),
@@ -112,6 +123,7 @@ function initialState(snapshot: NotesFeedSnapshot | null): FeedState {
     hasCalendar: null,
     pendingRows: [],
     syncing: false,
+    userReadFailed: false,
   };
 }
 
@@ -189,12 +201,17 @@ export class NotesFeedStore {
 
   // ---- mounting -------------------------------------------------------------------------
 
-  /** The page mounted: reads the user, then loads everything and opens the channel. */
+  /** The page mounted: reads the user, then loads everything and opens the channel. A user that
+   *  cannot be read is asked for again, then the page says so (`retryStart`). */
   async start(): Promise<void> {
     const epoch = ++this.epoch;
     void this.loadUpcomingEvents();
-    const user = await getCurrentUser().catch(() => null);
-    if (!this.current(epoch) || !user) return;
+    const user = await this.readUser(epoch);
+    if (!this.current(epoch)) return;
+    if (!user) {
+      this.set({ userReadFailed: true });
+      return;
+    }
     // Together, so that a restored status filter of waiting recordings still finds them.
     this.set({ userId: user.id, pendingRows: this.pendingRowsOf(user.id) ?? [] });
     void this.loadLabels();
@@ -202,6 +219,20 @@ export class NotesFeedStore {
     if (this.state.labelFilter.size > 0) void this.resolveAndLoad(true);
     else void this.loadNotes({ resetToFirstPage: false });
     this.reopenChannel();
+  }
+
+  /** Starts again after the user could not be read. */
+  retryStart(): Promise<void> {
+    this.set({ userReadFailed: false });
+    return this.start();
+  }
+
+  private async readUser(epoch: number): Promise<{ id: string } | null> {
+    for (let attempt = 1; ; attempt += 1) {
+      const user = await this.sources.currentUser().catch(() => null);
+      if (user || attempt === USER_READ_ATTEMPTS || !this.current(epoch)) return user;
+      await new Promise((resolve) => setTimeout(resolve, USER_READ_RETRY_MS));
+    }
   }
 
   /** The page unmounts: leaves the snapshot of the active list (or removes it) and closes the
@@ -322,20 +353,19 @@ export class NotesFeedStore {
   }
 
   /** Searches the titles for the current term; an answer overtaken by a change of the term, the
-   *  view or the user is dropped. */
+   *  view or the user is dropped. A failed search keeps the results shown and says so. */
   async runSearch(): Promise<void> {
     const { searchTerm, userId, viewMode } = this.state;
     const sequence = ++this.searchSequence;
     const term = searchTerm.trim();
     if (term === "" || !userId) {
-      this.set({ searchResults: null });
+      this.set({ searchResults: null, searchFailed: false });
       return;
     }
     const epoch = this.epoch;
     const rows = await searchNoteTitles({ userId, viewMode }, term);
-    if (this.current(epoch) && sequence === this.searchSequence) {
-      this.set({ searchResults: rows ?? [] });
-    }
+    if (!this.current(epoch) || sequence !== this.searchSequence) return;
+    this.set(rows ? { searchResults: rows, searchFailed: false } : { searchFailed: true });
   }
 
   // ---- filters --------------------------------------------------------------------------

@@ -6,7 +6,13 @@ import type { CalendarEvent } from "../../account/calendar-event";
 import type { PendingRecording } from "../../recording/pending-recordings";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
 import type { FeedNote, NotesFeedSnapshot } from "./feed-types";
-import type { FeedSources, FeedState, NotesFeedStore } from "./notes-feed-store";
+import {
+  USER_READ_ATTEMPTS,
+  USER_READ_RETRY_MS,
+  type FeedSources,
+  type FeedState,
+  type NotesFeedStore,
+} from "./notes-feed-store";
 
 let standin: Standin;
 let ada: string;
@@ -33,6 +39,7 @@ afterEach(async () => {
 
 function fakeSources(overrides: Partial<FeedSources> = {}): FeedSources {
   return {
+    currentUser: async () => (await import("../../platform/service/client")).getCurrentUser(),
     upcomingEvents: vi.fn(async () => []),
     calendarConnections: vi.fn(async () => []),
     syncCalendars: vi.fn(async () => null),
@@ -158,6 +165,34 @@ describe("loading", () => {
     await waitForFeed((state) => !state.loading);
     expect(titles(store.getState())).toEqual([]);
     await store.loadNotes();
+    expect(titles(store.getState())).toEqual(["kept"]);
+  });
+
+  it("reads an unreadable user again, then says so; a retry starts the feed", async () => {
+    seedNotes(ada, ["kept"]);
+    const modules = await signedIn();
+    const currentUser = vi.fn(async (): Promise<{ id: string } | null> => {
+      throw new Error("session storage unavailable");
+    });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      store = new modules.NotesFeedStore(fakeSources({ currentUser }));
+      void store.start();
+      await vi.advanceTimersByTimeAsync(USER_READ_RETRY_MS - 1);
+      expect(currentUser).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(currentUser).toHaveBeenCalledTimes(2);
+      expect(store.getState().userReadFailed).toBe(false);
+      await vi.advanceTimersByTimeAsync(USER_READ_RETRY_MS);
+      expect(currentUser).toHaveBeenCalledTimes(USER_READ_ATTEMPTS);
+      expect(store.getState()).toMatchObject({ userReadFailed: true, loading: true });
+    } finally {
+      vi.useRealTimers();
+    }
+    currentUser.mockImplementation(async () => ({ id: ada }));
+    await store.retryStart();
+    await waitForFeed((state) => !state.loading);
+    expect(store.getState().userReadFailed).toBe(false);
     expect(titles(store.getState())).toEqual(["kept"]);
   });
 
@@ -287,6 +322,23 @@ describe("search", () => {
     await waitForFeed((state) => state.searchResults?.[0]?.title === "old 100%");
     feed.setSearchText("   ");
     await waitForFeed((state) => state.searchResults === null);
+  });
+
+  it("a failed search keeps the results shown and says so until a search answers", async () => {
+    seedNotes(ada, ["100% done", "1000 done", "axb"]);
+    const feed = await startedFeed(await signedIn());
+    feed.setSearchText("done");
+    await waitForFeed((state) => state.searchResults?.length === 2);
+    standin.control.injectFault({ match: "title=ilike", method: "GET", status: 500 });
+    feed.setSearchText("done!");
+    await waitForFeed((state) => state.searchFailed);
+    expect(feed.getState().searchResults?.map((note) => note.title)).toEqual([
+      "100% done",
+      "1000 done",
+    ]);
+    feed.setSearchText("axb");
+    await waitForFeed((state) => !state.searchFailed);
+    expect(feed.getState().searchResults?.map((note) => note.title)).toEqual(["axb"]);
   });
 });
 

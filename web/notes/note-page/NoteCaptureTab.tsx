@@ -4,7 +4,6 @@ import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { CaptureTab } from "./capture/CaptureTab";
 import { NoteAudioArea } from "./NoteAudioArea";
-import { speakerDisplayName } from "./speakers/speaker-model";
 import type { NotePageState } from "./use-note-page";
 import type { NoteMedia } from "./use-note-media";
 
@@ -32,11 +31,6 @@ export function NoteCaptureTab({ page, media }: { page: NotePageState; media: No
   });
   const onSeek = useStableHandler(audio.seekTo);
   const onSpeakerClick = useStableHandler(speakers.openNaming);
-  const { labels } = speakers;
-  const displayName = useCallback(
-    (speaker: string, index: number) => speakerDisplayName(labels, speaker, index),
-    [labels],
-  );
   if (!note) return null;
   return (
     <div className="flex h-full min-h-0 flex-col px-4 pt-3">
@@ -48,7 +42,7 @@ export function NoteCaptureTab({ page, media }: { page: NotePageState; media: No
         sourceNoteId={note.source_note_id}
         currentTime={currentTime}
         timestampsPlayable={audio.timestampsPlayable}
-        displayName={displayName}
+        displayName={speakers.displayName}
         speakerNames={speakers.names}
         onSeek={onSeek}
         onSpeakerClick={onSpeakerClick}

@@ -188,6 +188,20 @@ describe("opening a note", () => {
     });
   });
 
+  it("opens another note in place on the Recall tab", async () => {
+    seedNote();
+    seedNote({ title: "Other sync" }, OTHER);
+    await mount();
+    fireEvent.click(await screen.findByRole("tab", { name: "Capture" }));
+    await screen.findByText("We ship on Friday.");
+    fireEvent.click(screen.getByRole("link", { name: "Open the other note" }));
+    await waitFor(() =>
+      expect(screen.getByRole("tab", { name: "Recall" })).toHaveAttribute("aria-selected", "true"),
+    );
+    expect(screen.getByRole("tab", { name: "Capture" })).toHaveAttribute("aria-selected", "false");
+    await screen.findByText("No summaries yet");
+  });
+
   it("drops the answer of an opening for an id left meanwhile", async () => {
     seedNote();
     seedNote({ status: "pending" }, OTHER);

@@ -55,6 +55,7 @@ export function useNotePage(id: string) {
     setTasks([]);
     setMarkers([]);
     setGeneratingTemplateId(null);
+    setActiveTab("recall");
     setChatOpen(false);
   }
 

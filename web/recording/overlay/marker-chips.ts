@@ -16,8 +16,6 @@ export interface MarkerChipItem {
   summaryState: NonNullable<RecordingMarker["summaryState"]> | "idle";
 }
 
-export const DEFAULT_MARKER_COLOR = "#F87171";
-
 export function markerChipItems(markers: readonly RecordingMarker[]): MarkerChipItem[] {
   return markers
     .map((marker): MarkerChipItem => ({

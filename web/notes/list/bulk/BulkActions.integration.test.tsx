@@ -187,27 +187,34 @@ describe("BulkActions", () => {
     ).toEqual(notes.map((note) => [note.id, idea.id]).sort());
   });
 
-  it("removes only the notes whose deletion succeeded and says how many could not be deleted", async () => {
-    standin.control.injectFault({
-      match: "/rest/v1/rpc/delete_note_cascade",
-      method: "POST",
-      status: 500,
-      body: { message: "database unavailable" },
-    });
-    const notes = seedNotes([1, 2, 3]);
-    renderBar(notes);
-    fireEvent.click(button("Delete"));
-    expect(screen.getByRole("alertdialog", { name: "Delete Notes" })).toHaveTextContent(
-      "This permanently deletes 3 notes and their recordings.",
-    );
-    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+  it.each([
+    [1, "1 note could not be deleted."],
+    [2, "2 notes could not be deleted."],
+  ])(
+    "removes only the notes whose deletion succeeded; %i refused: %s",
+    async (refused, message) => {
+      standin.control.injectFault({
+        match: "/rest/v1/rpc/delete_note_cascade",
+        method: "POST",
+        status: 500,
+        body: { message: "database unavailable" },
+        times: refused,
+      });
+      const notes = seedNotes([1, 2, 3]);
+      renderBar(notes);
+      fireEvent.click(button("Delete"));
+      expect(screen.getByRole("alertdialog", { name: "Delete Notes" })).toHaveTextContent(
+        "This permanently deletes 3 notes and their recordings.",
+      );
+      fireEvent.click(screen.getByRole("button", { name: "Delete" }));
 
-    await waitFor(() => expect(alert).toHaveBeenCalledWith("1 notes could not be deleted."));
-    const [kept] = storedNotes();
-    expect(storedNotes()).toHaveLength(1);
-    expect(onRemoveNotes).toHaveBeenCalledWith(
-      notes.map((note) => note.id).filter((id) => id !== kept.id),
-    );
-    expect(onExitSelection).toHaveBeenCalledTimes(1);
-  });
+      await waitFor(() => expect(alert).toHaveBeenCalledWith(message));
+      const kept = new Set(storedNotes().map((note) => note.id));
+      expect(kept.size).toBe(refused);
+      expect(onRemoveNotes).toHaveBeenCalledWith(
+        notes.map((note) => note.id).filter((id) => !kept.has(id)),
+      );
+      expect(onExitSelection).toHaveBeenCalledTimes(1);
+    },
+  );
 });

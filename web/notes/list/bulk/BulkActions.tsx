@@ -106,7 +106,11 @@ export function BulkActions({
       close();
       onExitSelection();
       if (failed.length > 0) {
-        window.alert(t("{{count}} notes could not be deleted.", { count: failed.length }));
+        const key =
+          failed.length === 1
+            ? "{{count}} note could not be deleted."
+            : "{{count}} notes could not be deleted.";
+        window.alert(t(key, { count: failed.length }));
       }
     } finally {
       busy.current.deleting = false;

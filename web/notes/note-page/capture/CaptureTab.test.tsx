@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../../platform/i18n";
 import { CaptureTab, type CaptureTabProps } from "./CaptureTab";
@@ -83,6 +83,19 @@ describe("CaptureTab", () => {
     expect(onSeek).toHaveBeenLastCalledWith(9.6);
     fireEvent.click(entry);
     expect(scrolls).toHaveLength(2);
+  });
+
+  it.each([
+    ["no colour", null, "rgb(248, 113, 113)"],
+    ["an empty colour", "", "rgb(248, 113, 113)"],
+    ["its own colour", "#00f", "rgb(0, 0, 255)"],
+  ])("draws a flag with %s (%j) in %s, in the row and the transcript", (_case, color, drawn) => {
+    renderTab({ markers: [{ id: "flag", timestamp_sec: 9.6, label: "Decision", color }] });
+    const [chip, entry] = screen.getAllByRole("button", { name: /00:10\s*Decision/ });
+    const flagColor = (button: HTMLElement) => button.querySelector("svg")!.style.color;
+    expect([flagColor(chip), flagColor(entry)]).toEqual([drawn, drawn]);
+    expect(entry.style.borderLeft).toBe(`3px solid ${drawn}`);
+    expect(within(entry).getByText("00:10").style.color).toBe(drawn);
   });
 
   it("highlights the playing utterance and follows it unless the user just scrolled", () => {

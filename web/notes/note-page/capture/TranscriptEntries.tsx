@@ -8,6 +8,7 @@ import type { SpeakerUtterance } from "../speakers/speaker-model";
 import {
   formatMarkerTime,
   formatTimestamp,
+  markerColor,
   type CaptureMarker,
   type DisplayEntry,
 } from "./capture-model";
@@ -30,7 +31,7 @@ export function MarkerIcon({ marker, size }: { marker: CaptureMarker; size: numb
   return marker.type === "image" ? (
     <ImageIcon size={size} aria-hidden="true" />
   ) : (
-    <Flag size={size} aria-hidden="true" style={{ color: marker.color ?? undefined }} />
+    <Flag size={size} aria-hidden="true" style={{ color: markerColor(marker) }} />
   );
 }
 
@@ -71,12 +72,12 @@ const MarkerEntry = memo(function MarkerEntry({
         onClick={() => onMarker(marker)}
         onKeyDown={(event) => event.key === "Enter" && onMarker(marker)}
         className="flex w-full items-start gap-2 rounded-lg bg-background-secondary py-1.5 pr-2 text-left"
-        style={{ borderLeft: `3px solid ${marker.color ?? "currentColor"}` }}
+        style={{ borderLeft: `3px solid ${markerColor(marker)}` }}
       >
         <span className="pt-0.5 pl-2">
           <MarkerIcon marker={marker} size={14} />
         </span>
-        <span className="font-mono text-xs" style={{ color: marker.color ?? undefined }}>
+        <span className="font-mono text-xs" style={{ color: markerColor(marker) }}>
           {formatMarkerTime(marker)}
         </span>
         <span className="min-w-0 flex-1 text-sm">

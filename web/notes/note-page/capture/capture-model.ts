@@ -1,5 +1,6 @@
 // The Capture tab's pure parts: note times as text, the transcript interleaved with markers, the
 // utterance playing at a time, and the transcript as copied text.
+import { DEFAULT_MARKER_COLOR } from "../../../recording/markers";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 
 /** A marker set while recording, as the note page reads `recording_markers`. */
@@ -25,6 +26,9 @@ export function formatTimestamp(seconds: number): string {
   const rest = `${pad(Math.floor((whole % 3600) / 60))}:${pad(whole % 60)}`;
   return hours > 0 ? `${pad(hours)}:${rest}` : rest;
 }
+
+/** The colour a marker is drawn in: its own, else the default red (an empty one counts as none). */
+export const markerColor = (marker: CaptureMarker) => marker.color || DEFAULT_MARKER_COLOR;
 
 /** A marker's time label: its time rounded to the nearest second. */
 export const formatMarkerTime = (marker: CaptureMarker) =>

@@ -147,6 +147,19 @@ describe("a note's audio sources against the service", () => {
     });
   });
 
+  it("logs why device audio could not be prepared, with the playback texts", async () => {
+    const rows = seedRows();
+    standin.control.injectFault({ match: "/object/sign/audio/", method: "GET", status: 404 });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { prepareNoteAudio } = await import("./audio-sources");
+    const prepared = await prepareNoteAudio({ id: "n", audio_files: rows[3] }, new Set());
+    expect(prepared.error).toBe("Device audio could not be prepared for playback.");
+    expect(warn).toHaveBeenCalledWith(
+      "[note] failed to resolve audio:",
+      new Error("Could not download ASR audio (404)."),
+    );
+  });
+
   it("seeks across merged parts once the part's player is ready", async () => {
     seedRows();
     installFakeMediaElement();

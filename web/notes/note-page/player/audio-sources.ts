@@ -4,6 +4,7 @@ import { serviceClient } from "../../../platform/service/client";
 import type { FeedAudioFile } from "../../list/feed-types";
 import {
   fetchNoteAudioBytes,
+  type AudioFetchTexts,
   isAsrAudio,
   noteAudioObjectPath,
   SIGNED_AUDIO_SECONDS,
@@ -14,6 +15,12 @@ import { AUDIO_BUCKET } from "../../services/note-deletion";
 export const PLAYBACK_URL_FAILED = "Could not create audio playback URL.";
 export const SEGMENT_AUDIO_FAILED = "Some device audio could not be prepared for playback.";
 export const SINGLE_AUDIO_FAILED = "Device audio could not be prepared for playback.";
+
+/** The texts of preparing device audio for playing. */
+const PLAYBACK_TEXTS: AudioFetchTexts = {
+  noUrl: PLAYBACK_URL_FAILED,
+  downloadFailed: (status) => `Could not download ASR audio (${status}).`,
+};
 
 /** One playable recording of a merged note. */
 export interface AudioSegment {
@@ -51,7 +58,7 @@ export async function resolvePlaybackUrl(
   objectUrls: Set<string>,
 ): Promise<string> {
   if (isAsrAudio(audio)) {
-    const bytes = await fetchNoteAudioBytes(audio);
+    const bytes = await fetchNoteAudioBytes(audio, PLAYBACK_TEXTS);
     const url = URL.createObjectURL(
       new Blob([bytes as Uint8Array<ArrayBuffer>], { type: OGG_OPUS_TYPE }),
     );

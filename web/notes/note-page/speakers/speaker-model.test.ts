@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { speakerName } from "../note-records";
 import {
   applySpeakerName,
   formatClipTime,
   pickSpeakerClips,
-  speakerDisplayName,
   speakerNamesInUse,
 } from "./speaker-model";
 
@@ -15,14 +15,18 @@ const u = (speaker: string | null, text: string, start: number) => ({
 });
 
 describe("speaker keys", () => {
-  const labels = { A: "Grace", A__7: "Ada", B__2: "Linus" };
+  const labels = { A: "Grace", A__7: "Ada", B__2: "Linus", C: "", C__1: "", D: "Eve", D__5: "" };
   it.each([
     ["A", 7, "Ada"],
     ["A", 3, "Grace"],
     ["B", 2, "Linus"],
     ["B", 4, "B"],
+    // An empty stored name counts as none.
+    ["C", 1, "C"],
+    ["C", 2, "C"],
+    ["D", 5, "Eve"],
   ])("%s at utterance %i shows %s", (speaker, index, name) => {
-    expect(speakerDisplayName(labels, speaker, index)).toBe(name);
+    expect(speakerName(labels, speaker, index)).toBe(name);
   });
 
   it.each([
@@ -41,7 +45,7 @@ describe("speaker keys", () => {
   it("lists each shown name once, in order of first appearance", () => {
     const utterances = [u("A", "x", 0), u("B", "x", 1), u("A", "x", 2), u("C", "x", 3)];
     const labels = { B: "Grace", C: "Grace" };
-    expect(speakerNamesInUse(utterances, (s, i) => speakerDisplayName(labels, s, i))).toEqual([
+    expect(speakerNamesInUse(utterances, (s, i) => speakerName(labels, s, i))).toEqual([
       "A",
       "Grace",
     ]);

@@ -14,12 +14,6 @@ export type SpeakerLabels = Record<string, string>;
 
 export const CLIPS_PER_SPEAKER = 3;
 
-/** The name shown for utterance `index` of raw label `speaker`: its own, else the speaker's, else
- *  the raw label. */
-export function speakerDisplayName(labels: SpeakerLabels, speaker: string, index: number): string {
-  return labels[`${speaker}__${index}`] ?? labels[speaker] ?? speaker;
-}
-
 /** The shown names in order of first appearance, each once. */
 export function speakerNamesInUse(
   utterances: readonly SpeakerUtterance[] | null | undefined,

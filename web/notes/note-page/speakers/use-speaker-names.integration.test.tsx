@@ -80,6 +80,17 @@ describe("speaker names against the service", () => {
     expect(onError).not.toHaveBeenCalled();
   });
 
+  it("shows the raw label where the stored name is empty, in the names and the naming", async () => {
+    const { result } = await renderNames({ initialLabels: { A: "", B__1: "" } });
+    expect(result.current.names).toEqual(["A", "B"]);
+    expect([result.current.displayName("A", 2), result.current.displayName("B", 1)]).toEqual([
+      "A",
+      "B",
+    ]);
+    act(() => result.current.openNaming("B", 1));
+    expect(result.current.target).toEqual({ speaker: "B", index: 1, name: "B" });
+  });
+
   it("puts the names back and says so when the write is refused", async () => {
     standin.control.injectFault({ match: "/rest/v1/notes", method: "PATCH", status: 500 });
     const { result, onError } = await renderNames();

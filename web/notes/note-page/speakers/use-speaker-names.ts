@@ -1,9 +1,9 @@
 // The note page's speaker names: the labels map of the open note, the naming target, the "Label
 // speakers" dialog and the sample clip playing through the page's player.
-import { useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useMemo, useRef, useState, type RefObject } from "react";
+import { speakerName } from "../note-records";
 import {
   applySpeakerName,
-  speakerDisplayName,
   speakerNamesInUse,
   type SpeakerClip,
   type SpeakerLabels,
@@ -51,12 +51,13 @@ export function useSpeakerNames({
     () => (held && held.noteId === noteId ? held.labels : (initialLabels ?? NO_LABELS)),
     [held, noteId, initialLabels],
   );
-  const displayName = (speaker: string, index: number) =>
-    speakerDisplayName(labels, speaker, index);
+  const displayName = useCallback(
+    (speaker: string, index: number) => speakerName(labels, speaker, index),
+    [labels],
+  );
   const names = useMemo(
-    () =>
-      speakerNamesInUse(utterances, (speaker, index) => speakerDisplayName(labels, speaker, index)),
-    [utterances, labels],
+    () => speakerNamesInUse(utterances, displayName),
+    [utterances, displayName],
   );
 
   const stopClip = () => {
