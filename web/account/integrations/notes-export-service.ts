@@ -101,10 +101,13 @@ export function obsidianFolderOf(connection: Pick<ExportConnection, "metadata">)
   return typeof folder === "string" ? folder : "";
 }
 
-/** A note title made safe as an Obsidian file name. */
+/** A note title made safe as an Obsidian file name, cut by code points so that no character
+ *  (an emoji's surrogate pair) is split. */
 export function sanitizeObsidianFileName(title: string): string {
   const cleaned = title.replace(OBSIDIAN_FORBIDDEN, " ").trim();
-  return (cleaned || DEFAULT_OBSIDIAN_TITLE).slice(0, OBSIDIAN_FILE_NAME_LIMIT);
+  return Array.from(cleaned || DEFAULT_OBSIDIAN_TITLE)
+    .slice(0, OBSIDIAN_FILE_NAME_LIMIT)
+    .join("");
 }
 
 /** A vault folder as its pieces: "/" and "\\" split it, blanks around a piece, empty pieces and
