@@ -196,16 +196,13 @@ describe("the templates page", () => {
         .fill("Hiring interview");
       await drawer(page).getByRole("button", { name: "Save" }).click();
       await drawer(page).getByRole("heading", { name: "Hiring interview" }).waitFor();
-      await expect
-        .poll(
-          () =>
-            ada.standin.control
-              .rows("summary_templates")
-              .map((row) => row.name)
-              .sort(),
-          SETTLE,
-        )
-        .toEqual(["Hiring interview", "Sales call"]);
+      /** The names of Ada's own templates at the service. */
+      const ownNames = () =>
+        ada.standin.control
+          .rows("summary_templates")
+          .filter((row) => row.user_id === ada.userId)
+          .map((row) => row.name);
+      await expect.poll(ownNames, SETTLE).toEqual(["Hiring interview"]);
       const own = ada.standin.control
         .rows("summary_templates")
         .find((row) => row.user_id === ada.userId)!;
@@ -221,16 +218,17 @@ describe("the templates page", () => {
       await drawer(page).getByRole("button", { name: "Delete" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
       await drawer(page).waitFor({ state: "detached" });
-      await expect
-        .poll(() => ada.standin.control.rows("summary_templates").map((row) => row.name), SETTLE)
-        .toEqual(["Sales call"]);
+      await expect.poll(ownNames, SETTLE).toEqual([]);
 
       ada.standin.control.insertRows("summary_templates", [
         { user_id: ada.userId, name: "From another window", category: "meeting" },
       ]);
       await page.getByRole("tab", { name: /My Templates/ }).click();
       await page.getByText("From another window").waitFor();
-      await page.getByRole("button", { name: "Meeting" }).waitFor();
+      await page.getByRole("button", { name: "Sales", exact: true }).click();
+      await page.getByText("No matching templates").waitFor();
+      await page.getByRole("button", { name: "Meeting", exact: true }).click();
+      await page.getByText("From another window").waitFor();
       expect(ada.failures).toEqual([]);
     },
   );
