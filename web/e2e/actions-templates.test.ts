@@ -183,6 +183,19 @@ describe("the templates page", () => {
         .toContain("realtime:templates-updates");
       await checkLayout(page, "templates", viewport);
 
+      // The search field draws no clear button of the engine's: a press at its inner right end
+      // leaves the text.
+      const search = page.getByPlaceholder("Search templates...");
+      await search.fill("zzz");
+      const end = await search.evaluate((field) => {
+        const box = field.getBoundingClientRect();
+        const right = box.right - parseFloat(getComputedStyle(field).paddingRight);
+        return { x: right - 6, y: box.top + box.height / 2 };
+      });
+      await page.mouse.click(end.x, end.y);
+      expect(await search.inputValue()).toBe("zzz");
+      await search.fill("");
+
       await page.getByRole("button", { name: "New Template" }).first().click();
       await drawer(page).getByPlaceholder("e.g. User Interview, Sprint Retro...").fill("Interview");
       await drawer(page).getByPlaceholder("Section title").fill("Background");
