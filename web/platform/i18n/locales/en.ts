@@ -60,6 +60,7 @@ export const KEYS_TRANSLATED_EVERYWHERE = [
   "Refer friends, get rewarded",
   "Your invite link",
   "Generating your link…",
+  "Couldn't create your invite link.",
   "Share link",
   "Web Dashboard",
   "Open the Velka web dashboard in your browser",
