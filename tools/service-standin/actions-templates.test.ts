@@ -3,8 +3,9 @@
 // function's answers and refusals, and the template rows and preferences each user may reach.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { CATEGORY_KEYS } from "../../web/notes/templates/template-model";
 import { startStandin, type Standin } from "./server";
-import { ADA, addAdaAndBob, BOB, signedInClient } from "./testing/clients";
+import { ADA, addAdaAndBob, BOB, PASSWORD, signedInClient } from "./testing/clients";
 
 const NOTE = "00000000-0000-4000-8000-000000000001";
 const PROFILE = "00000000-0000-4000-8000-0000000000c1";
@@ -122,6 +123,31 @@ describe("task-management-push", () => {
 });
 
 describe("summary templates", () => {
+  /** The names of the built-in templates the stand-in seeds, beside the test's own. */
+  const builtInNames = () =>
+    standin.control
+      .rows("summary_templates")
+      .filter((row) => row.user_id === null && row.id !== BUILT_IN)
+      .map((row) => row.name as string);
+
+  it("are seeded built in, for every category, for every new account", async () => {
+    standin.control.addUser({ email: "carol@example.com", password: PASSWORD });
+    const client = await signedIn("carol@example.com");
+    const { data, error } = await client
+      .from("summary_templates")
+      .select("name, category, user_id, sections")
+      .neq("id", BUILT_IN)
+      .order("created_at");
+    expect(error).toBeNull();
+    expect(data!.every((row) => row.user_id === null)).toBe(true);
+    expect(new Set(data!.map((row) => row.category))).toEqual(new Set(CATEGORY_KEYS));
+    expect(data![0]).toMatchObject({ name: "Adaptive Summary", sections: [] });
+
+    standin.control.sql("DELETE FROM public.summary_templates");
+    standin.control.reset();
+    expect(builtInNames()).toEqual(data!.map((row) => row.name));
+  });
+
   it("are built-in for everyone and own for the owner only", async () => {
     const created = await ada
       .from("summary_templates")
@@ -129,10 +155,12 @@ describe("summary templates", () => {
       .select()
       .single();
     expect(created.error).toBeNull();
+    // The names beside the seeded built-in templates.
+    const seeded = new Set(builtInNames());
     const names = async (client: SupabaseClient) =>
-      (await client.from("summary_templates").select("name").order("name")).data!.map(
-        (row) => row.name,
-      );
+      (await client.from("summary_templates").select("name").order("name"))
+        .data!.map((row) => row.name as string)
+        .filter((name) => !seeded.has(name));
     expect(await names(ada)).toEqual(["Retro", "Sales call"]);
     expect(await names(bob)).toEqual(["Sales call"]);
 

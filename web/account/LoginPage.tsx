@@ -65,6 +65,8 @@ const FORMS: Record<
 
 const isCodeMode = (mode: LoginMode) => mode === "verify-signup" || mode === "reset-code";
 
+/** The latest result: an error replaces an earlier success line ("code sent") rather than
+ *  standing above it. */
 function StatusLines({ error, success }: { error: string; success?: string }) {
   return (
     <>
@@ -73,7 +75,7 @@ function StatusLines({ error, success }: { error: string; success?: string }) {
           {error}
         </p>
       )}
-      {success && (
+      {success && !error && (
         <p role="status" className="text-sm text-success">
           {success}
         </p>
@@ -279,7 +281,7 @@ export function LoginPage() {
       autoComplete="one-time-code"
       placeholder={t("Enter 6-digit code")}
       aria-label={t("Enter 6-digit code")}
-      className="velka-input text-center font-mono text-lg tracking-[0.4em]"
+      className="velka-input text-center font-mono text-lg tracking-[0.4em] placeholder:font-sans placeholder:text-sm placeholder:tracking-normal"
       value={code}
       onChange={(event) => setCode(codeDigits(event.target.value))}
     />

@@ -449,25 +449,60 @@ describe("account pages against the service", () => {
   });
 
   it.each([
-    ["without a link", () => undefined],
+    ["answers without a link", () => undefined],
     [
-      "whose referral call fails",
-      () => standin.control.scriptFunction("referral-code", { status: 500, body: { error: "x" } }),
+      "fails",
+      () =>
+        standin.control.scriptFunction("referral-code", {
+          status: 500,
+          body: { error: "x" },
+          times: 1,
+        }),
     ],
   ])(
-    "wide, a user %s sees the link pending, both link buttons off and no credit",
+    "wide, when the referral call %s, the page says so and Retry fetches the link",
     async (_, arrange) => {
-      const { page } = await signIn(WIDE);
+      const { page, userId } = await signIn(WIDE);
       arrange();
       await visit(page, "/settings/invite", "ReferralsPage");
-      await page.getByText("Generating your link…").waitFor();
+      await page.getByText("Couldn't create your invite link.").waitFor();
+      expect(await page.getByText("Generating your link…").count()).toBe(0);
       expect(await page.getByRole("button", { name: "Copy" }).isDisabled()).toBe(true);
-      expect(await page.getByRole("button", { name: "Share link" }).isDisabled()).toBe(true);
       expect(await page.getByTestId("available-cash").textContent()).toBe("$0.00");
       expect(await page.getByText(/pending/).count()).toBe(0);
+
+      const link = "https://app.example.com/r/ada-2025";
+      standin.control.setReferral(userId, { link, pendingCents: 0, availableCents: 500 });
+      await page.getByRole("button", { name: "Retry" }).click();
+      await page.getByTestId("invite-link").getByText(link).waitFor();
+      expect(await page.getByTestId("available-cash").textContent()).toBe("$5.00");
+      expect(await page.getByRole("button", { name: "Share link" }).isDisabled()).toBe(false);
       expect(failures).toEqual([]);
     },
   );
+
+  it("at 450 x 900 a referral call that never answers ends its wait with the error", async () => {
+    const page = await session.open("/login", {
+      viewport: NARROW,
+      prepare: (page) => page.clock.install(),
+    });
+    await signInNewUser(page, standin);
+    standin.control.scriptFunction("referral-code", { body: {}, hold: true, times: 1 });
+    await visit(page, "/settings/invite", "ReferralsPage");
+    // The wait's timer is set before the call leaves the page.
+    await expect
+      .poll(() =>
+        standin.control.requests().filter((r) => r.path === "/functions/v1/referral-code"),
+      )
+      .toHaveLength(1);
+    // A minute later, at the latest, the page stops waiting.
+    await page.clock.runFor(60_000);
+    await page.getByText("Couldn't create your invite link.").waitFor();
+    await page.getByRole("button", { name: "Retry" }).waitFor();
+    await checkLayout(page, "referrals-failed", NARROW);
+    standin.control.releaseHeld();
+    expect(failures).toEqual([]);
+  });
 
   describe("feedback", () => {
     async function writeFeedback(page: Page, files: number) {

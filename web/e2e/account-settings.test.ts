@@ -82,8 +82,27 @@ describe("account and settings", () => {
       await page.getByRole("textbox", { name: "Email address" }).fill("new@example.com");
       await page.getByLabel("Password (min 6 characters)").fill(PASSWORD);
       await page.getByRole("button", { name: "Create Account" }).click();
-      await page.getByText("A verification code has been sent to your email.").waitFor();
+      const sent = page.getByText("A verification code has been sent to your email.");
+      await sent.waitFor();
       const code = standin.control.mailedCodes("new@example.com").at(-1)!;
+      // The code field's placeholder is drawn in its own style and fits the field whole.
+      const placeholderRoom = await page.getByLabel("Enter 6-digit code").evaluate((field) => {
+        const input = field as HTMLInputElement;
+        const shown = getComputedStyle(input, "::placeholder");
+        const box = getComputedStyle(input);
+        const context = document.createElement("canvas").getContext("2d")!;
+        context.font = shown.font;
+        context.letterSpacing = shown.letterSpacing;
+        const room = input.clientWidth - parseFloat(box.paddingLeft) - parseFloat(box.paddingRight);
+        return room - context.measureText(input.placeholder).width;
+      });
+      expect(placeholderRoom).toBeGreaterThan(0);
+      // A wrong code: its error takes the place of the "sent" line.
+      await page.getByLabel("Enter 6-digit code").fill(code === "000000" ? "111111" : "000000");
+      await page.getByRole("button", { name: "Verify & Sign In" }).click();
+      await page.getByRole("alert").getByText("Invalid or expired code").waitFor();
+      expect(await sent.count()).toBe(0);
+      await page.getByLabel("Enter 6-digit code").fill("");
       await page
         .getByLabel("Enter 6-digit code")
         .pressSequentially(`${code.slice(0, 3)} -${code.slice(3)}9`);
@@ -336,8 +355,11 @@ describe("account and settings", () => {
     await page.getByRole("button", { name: "Delete", exact: true }).click();
     const confirm = page.getByRole("alertdialog", { name: "Delete your account?" });
     await confirm.getByRole("button", { name: "Delete forever" }).click();
-    await page.getByRole("alert").getByText("Deletion is paused").waitFor();
+    // The failure shows in the confirmation the user is looking at, then under the card.
+    await confirm.getByRole("alert").getByText("Deletion is paused").waitFor();
+    expect(await page.getByRole("alert").count()).toBe(1);
     await confirm.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("alert").getByText("Deletion is paused").waitFor();
     expect(new URL(page.url()).pathname).toBe("/settings");
     expect(
       standin.control.sql("SELECT 1 FROM auth.users WHERE email = 'ada@example.com'"),

@@ -183,6 +183,19 @@ describe("the templates page", () => {
         .toContain("realtime:templates-updates");
       await checkLayout(page, "templates", viewport);
 
+      // The search field draws no clear button of the engine's: a press at its inner right end
+      // leaves the text.
+      const search = page.getByPlaceholder("Search templates...");
+      await search.fill("zzz");
+      const end = await search.evaluate((field) => {
+        const box = field.getBoundingClientRect();
+        const right = box.right - parseFloat(getComputedStyle(field).paddingRight);
+        return { x: right - 6, y: box.top + box.height / 2 };
+      });
+      await page.mouse.click(end.x, end.y);
+      expect(await search.inputValue()).toBe("zzz");
+      await search.fill("");
+
       await page.getByRole("button", { name: "New Template" }).first().click();
       await drawer(page).getByPlaceholder("e.g. User Interview, Sprint Retro...").fill("Interview");
       await drawer(page).getByPlaceholder("Section title").fill("Background");
@@ -196,16 +209,13 @@ describe("the templates page", () => {
         .fill("Hiring interview");
       await drawer(page).getByRole("button", { name: "Save" }).click();
       await drawer(page).getByRole("heading", { name: "Hiring interview" }).waitFor();
-      await expect
-        .poll(
-          () =>
-            ada.standin.control
-              .rows("summary_templates")
-              .map((row) => row.name)
-              .sort(),
-          SETTLE,
-        )
-        .toEqual(["Hiring interview", "Sales call"]);
+      /** The names of Ada's own templates at the service. */
+      const ownNames = () =>
+        ada.standin.control
+          .rows("summary_templates")
+          .filter((row) => row.user_id === ada.userId)
+          .map((row) => row.name);
+      await expect.poll(ownNames, SETTLE).toEqual(["Hiring interview"]);
       const own = ada.standin.control
         .rows("summary_templates")
         .find((row) => row.user_id === ada.userId)!;
@@ -221,16 +231,17 @@ describe("the templates page", () => {
       await drawer(page).getByRole("button", { name: "Delete" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
       await drawer(page).waitFor({ state: "detached" });
-      await expect
-        .poll(() => ada.standin.control.rows("summary_templates").map((row) => row.name), SETTLE)
-        .toEqual(["Sales call"]);
+      await expect.poll(ownNames, SETTLE).toEqual([]);
 
       ada.standin.control.insertRows("summary_templates", [
         { user_id: ada.userId, name: "From another window", category: "meeting" },
       ]);
       await page.getByRole("tab", { name: /My Templates/ }).click();
       await page.getByText("From another window").waitFor();
-      await page.getByRole("button", { name: "Meeting" }).waitFor();
+      await page.getByRole("button", { name: "Sales", exact: true }).click();
+      await page.getByText("No matching templates").waitFor();
+      await page.getByRole("button", { name: "Meeting", exact: true }).click();
+      await page.getByText("From another window").waitFor();
       expect(ada.failures).toEqual([]);
     },
   );

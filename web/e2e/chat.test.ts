@@ -164,6 +164,62 @@ describe("the chat page against the service", () => {
     },
   );
 
+  it.each([
+    ["narrow", NARROW],
+    ["wide", WIDE],
+  ])(
+    "keeps the picker folded after a send, and the start chips and the dialog's tab and search across views (%s)",
+    async (_name, viewport) => {
+      const page = await openChat("ada@example.com", viewport);
+      /** The start view's reads of the recent notes so far. */
+      const recentReads = () =>
+        session.standin.control
+          .requests()
+          .filter((request) => request.path === "/rest/v1/notes")
+          .filter((request) => request.query.includes("status=eq.ready")).length;
+      const recentChip = page.getByRole("button", { name: "Ada's planning" });
+      await recentChip.waitFor();
+      expect(recentReads()).toBe(1);
+
+      // A recent note chosen: its chip shows, then folds into the summary.
+      await recentChip.click();
+      await page.getByTestId("context-summary").waitFor();
+      // The dialog's tab and search, set once.
+      await page.getByTestId("context-summary").click();
+      await page.getByRole("button", { name: "Edit context" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add Context" });
+      await dialog.getByRole("tab", { name: "Shared" }).click();
+      await dialog.getByRole("textbox", { name: "Search notes..." }).fill("road");
+      await dialog.getByRole("button", { name: "Done" }).click();
+      expect(await page.getByTestId("context-note").count()).toBe(1);
+
+      // Typing folds the picker; the send empties the input and the picker stays folded.
+      await ask(page, "What is planned?");
+      expect(chatBodies().at(-1)).toMatchObject({ noteIds: [ADA_NOTE] });
+      await page.getByTestId("context-summary").waitFor();
+      expect(await page.getByTestId("context-note").count()).toBe(0);
+
+      // The conversation's picker opens the dialog on the tab and search left before.
+      await page.getByTestId("context-summary").click();
+      await page.getByRole("button", { name: "Edit context" }).click();
+      expect(await dialog.getByRole("tab", { name: "Shared" }).getAttribute("aria-selected")).toBe(
+        "true",
+      );
+      expect(await dialog.getByRole("textbox", { name: "Search notes..." }).inputValue()).toBe(
+        "road",
+      );
+      await dialog.getByRole("checkbox", { name: /Bob's roadmap/ }).waitFor();
+      await dialog.getByRole("button", { name: "Done" }).click();
+
+      // Back on the start view: its chips without reading them again.
+      await page.getByRole("button", { name: "Chat history" }).click();
+      await page.getByRole("button", { name: "New Chat" }).click();
+      await recentChip.waitFor();
+      expect(recentReads()).toBe(1);
+      expect(failures).toEqual([]);
+    },
+  );
+
   it("another user cannot chat about the first one's notes", async () => {
     const page = await openChat("bob@example.com", WIDE, `/chat?noteId=${ADA_NOTE}`);
     await page.getByRole("heading", { name: "How can I help you?" }).waitFor();

@@ -184,6 +184,36 @@ describe("integrations against the service", () => {
       .toBe("linear");
   });
 
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])(
+    "at %s the integrations page offers the notes apps the notes-apps page connects",
+    async (_, viewport) => {
+      const { page } = await signIn("/integrations", "IntegrationsPage", viewport);
+      const alerts: string[] = [];
+      page.on("dialog", (dialog) => {
+        alerts.push(dialog.message());
+        void dialog.dismiss();
+      });
+      const offered = page.getByRole("region", { name: "Integrations" }).getByRole("button");
+      await expect
+        .poll(() => offered.allInnerTexts())
+        .toEqual([
+          expect.stringContaining("Notion"),
+          expect.stringContaining("Obsidian"),
+          expect.stringContaining("Slack"),
+        ]);
+      expect(await page.getByText("Soon", { exact: true }).count()).toBe(0);
+      await checkLayout(page, "integrations", viewport);
+      await offered.filter({ hasText: "Slack" }).click();
+      await page.locator('[data-page="NotesAppsPage"]').waitFor();
+      await page.getByRole("button", { name: /Slack/ }).waitFor();
+      expect(alerts).toEqual([]);
+      expect(session.failures).toEqual([]);
+    },
+  );
+
   it("connects Notion with the auto-sync question and Slack onto its page", async () => {
     standin.control.setIntegrationAccount("notion", { email: "ada@notion.test" });
     standin.control.setIntegrationAccount("slack", { email: "ada@slack.test" });

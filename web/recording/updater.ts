@@ -35,10 +35,19 @@ export async function getAppVersion(): Promise<string> {
   }
 }
 
+/** "not" and, somewhere after it, the framework's name: "... not running in the desktop app". */
+const NOT_IN_DESKTOP_APP = /not.*desktop app/s;
+
+/** Whether a failure shows that the page runs outside the desktop app: the bridge is missing, or
+ *  the message (in any letter case) names the IPC channel or the bridge object, or says so. */
 function isOutsideDesktop(error: unknown): boolean {
   if (error instanceof BridgeUnavailableError) return true;
   const message = (error instanceof Error ? error.message : String(error)).toLowerCase();
-  return message.includes("ipc") || message.includes("__velka_bridge__");
+  return (
+    message.includes("ipc") ||
+    message.includes("__velka_bridge__") ||
+    NOT_IN_DESKTOP_APP.test(message)
+  );
 }
 
 function textOrNull(value: unknown): string | null {

@@ -1,22 +1,10 @@
-// "/integrations": the integrations still to come, and a way to ask for one.
+// "/integrations": the notes applications notes export to, each leading to the notes-apps page
+// that connects it, and a way to ask for another.
+import { ChevronRight } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { AppIcon, AppRow, IntegrationPage, ListSection, PageHead } from "./integration-parts";
-
-export const COMING_SOON_INTEGRATIONS = [
-  {
-    id: "slack",
-    name: "Slack",
-    description: "Post summaries and action items to channels",
-    icon: "slack-icon.png",
-  },
-  {
-    id: "notion",
-    name: "Notion",
-    description: "Sync meeting notes to your workspace",
-    icon: "notion-icon.png",
-  },
-] as const;
+import { NOTES_APPS } from "./notes-export-service";
 
 export function IntegrationsPage() {
   const { t } = useTranslation();
@@ -30,14 +18,20 @@ export function IntegrationsPage() {
         line={t("Push action items, summaries, and notes to your favorite tools.")}
       />
       <ListSection title={t("Integrations")}>
-        {COMING_SOON_INTEGRATIONS.map((entry) => (
+        {NOTES_APPS.map(({ id, name, line }) => (
           <AppRow
-            key={entry.id}
-            icon={<AppIcon file={entry.icon} />}
-            name={t(entry.name)}
-            line={t(entry.description)}
-            trailing={<span className="velka-badge shrink-0">{t("Soon")}</span>}
-            onClick={() => alert(t("{{name}} integration is coming soon.", { name: entry.name }))}
+            key={id}
+            icon={<AppIcon file={`${id}-icon.png`} />}
+            name={t(name)}
+            line={t(line)}
+            trailing={
+              <ChevronRight
+                size={16}
+                aria-hidden="true"
+                className="shrink-0 text-foreground-tertiary"
+              />
+            }
+            onClick={() => void navigate("/notion")}
           />
         ))}
       </ListSection>

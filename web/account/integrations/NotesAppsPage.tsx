@@ -20,6 +20,7 @@ import {
   useWindowEvent,
 } from "./integration-parts";
 import {
+  NOTES_APPS,
   notesExportService,
   obsidianFolderOf,
   type ExportConnection,
@@ -32,12 +33,6 @@ const handledExportCodes = new Set<string>();
 type Connections = Record<NotesAppId, ExportConnection | null>;
 
 const NO_CONNECTIONS: Connections = { notion: null, obsidian: null, slack: null };
-
-export const NOTES_APPS: ReadonlyArray<{ id: NotesAppId; name: string; line: string }> = [
-  { id: "notion", name: "Notion", line: "Sync notes & summaries to a Notion database" },
-  { id: "obsidian", name: "Obsidian", line: "Sync notes into your Obsidian vault" },
-  { id: "slack", name: "Slack", line: "Sync notes & summaries to a Slack channel" },
-];
 
 async function loadConnections(): Promise<Connections> {
   const [notion, obsidian, slack] = await Promise.all(

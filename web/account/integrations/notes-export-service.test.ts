@@ -32,6 +32,9 @@ describe("sanitizeObsidianFileName", () => {
     ["", "Velka Note"],
     [`  ${"a".repeat(199)} `, "a".repeat(120)],
     [`${"b".repeat(119)} c`, `${"b".repeat(119)} `],
+    // Code points, not UTF-16 units: an emoji at the 120th place is kept whole.
+    [`${"d".repeat(119)}😀e`, `${"d".repeat(119)}😀`],
+    [`${"😀".repeat(121)}`, "😀".repeat(120)],
     ['a\\b%c*d|e"f<g>h^i[j]k', "a b c d e f g h i j k"],
   ])("%j -> %j", (title, fileName) => {
     expect(sanitizeObsidianFileName(title)).toBe(fileName);
@@ -47,6 +50,13 @@ describe("obsidianNewUrl", () => {
         folder: "/Work notes/2026/",
       }),
     ).toBe("obsidian://new?file=Work%20notes/2026/Weekly%20%20sync&content=%23%20Hi%20%26%20bye");
+  });
+
+  it("encodes a title whose 120th character is an emoji", () => {
+    const title = `${"x".repeat(119)}😀 tail`;
+    expect(obsidianNewUrl({ title, markdown: "x" })).toBe(
+      `obsidian://new?file=${"x".repeat(119)}%F0%9F%98%80&content=x`,
+    );
   });
 
   it("names only the file without a folder", () => {

@@ -15,11 +15,16 @@ import { authorisationUrl, SLACK_SCOPE } from "./oauth-urls";
 
 export type NotesAppId = "notion" | "obsidian" | "slack";
 
-export const NOTES_APP_LABELS: Readonly<Record<NotesAppId, string>> = {
-  notion: "Notion",
-  obsidian: "Obsidian",
-  slack: "Slack",
-};
+/** The notes applications notes export to: the one list of what the integrations offer. */
+export const NOTES_APPS: ReadonlyArray<{ id: NotesAppId; name: string; line: string }> = [
+  { id: "notion", name: "Notion", line: "Sync notes & summaries to a Notion database" },
+  { id: "obsidian", name: "Obsidian", line: "Sync notes into your Obsidian vault" },
+  { id: "slack", name: "Slack", line: "Sync notes & summaries to a Slack channel" },
+];
+
+export const NOTES_APP_LABELS = Object.fromEntries(
+  NOTES_APPS.map(({ id, name }) => [id, name]),
+) as Readonly<Record<NotesAppId, string>>;
 
 /** The display name of a provider id, or null for an unknown one. */
 export function notesAppName(provider: string): string | null {
@@ -101,10 +106,13 @@ export function obsidianFolderOf(connection: Pick<ExportConnection, "metadata">)
   return typeof folder === "string" ? folder : "";
 }
 
-/** A note title made safe as an Obsidian file name. */
+/** A note title made safe as an Obsidian file name, cut by code points so that no character
+ *  (an emoji's surrogate pair) is split. */
 export function sanitizeObsidianFileName(title: string): string {
   const cleaned = title.replace(OBSIDIAN_FORBIDDEN, " ").trim();
-  return (cleaned || DEFAULT_OBSIDIAN_TITLE).slice(0, OBSIDIAN_FILE_NAME_LIMIT);
+  return Array.from(cleaned || DEFAULT_OBSIDIAN_TITLE)
+    .slice(0, OBSIDIAN_FILE_NAME_LIMIT)
+    .join("");
 }
 
 /** A vault folder as its pieces: "/" and "\\" split it, blanks around a piece, empty pieces and

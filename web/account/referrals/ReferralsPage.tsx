@@ -1,5 +1,5 @@
 // "/settings/invite": the user's invite link, to copy or share, and the Velka Cash it has earned.
-import { Check, ExternalLink, Gift, Share2 } from "lucide-react";
+import { Check, ExternalLink, Gift, RefreshCw, Share2 } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuth } from "../../platform/auth/AuthProvider";
@@ -25,14 +25,22 @@ export function ReferralsPage() {
   const { user } = useAuth();
   const [info, setInfo] = useState<ReferralInfo | null>(null);
   const [loading, setLoading] = useState(true);
+  const [fetching, setFetching] = useState(true);
   const [copied, flashCopied] = useFlash(COPIED_MS);
   const link = info?.link || null;
   const webAppHost = new URL(REFERRAL_WEB_PAGE).host;
 
-  useLoadFor(user, fetchReferralInfo, (answer) => {
-    setInfo(answer);
+  // A failed call keeps the amounts an earlier answer gave.
+  const apply = (answer: ReferralInfo | null) => {
+    if (answer) setInfo(answer);
+    setFetching(false);
     setLoading(false);
-  });
+  };
+  useLoadFor(user, fetchReferralInfo, apply);
+  const retry = async () => {
+    setFetching(true);
+    apply(await fetchReferralInfo());
+  };
 
   const copy = async (text: string) => {
     if (await writeClipboardText(text)) flashCopied();
@@ -83,7 +91,8 @@ export function ReferralsPage() {
             data-testid="invite-link"
             className="min-w-0 flex-1 truncate rounded-lg bg-background-secondary px-3 py-2.5 font-mono text-sm"
           >
-            {link ?? t("Generating your link…")}
+            {link ??
+              (fetching ? t("Generating your link…") : t("Couldn't create your invite link."))}
           </p>
           <button
             type="button"
@@ -101,15 +110,26 @@ export function ReferralsPage() {
             )}
           </button>
         </div>
-        <button
-          type="button"
-          className={buttonClass({ block: true })}
-          disabled={!link}
-          onClick={() => void share()}
-        >
-          <Share2 size={16} aria-hidden="true" />
-          {t("Share link")}
-        </button>
+        {link || fetching ? (
+          <button
+            type="button"
+            className={buttonClass({ block: true })}
+            disabled={!link}
+            onClick={() => void share()}
+          >
+            <Share2 size={16} aria-hidden="true" />
+            {t("Share link")}
+          </button>
+        ) : (
+          <button
+            type="button"
+            className={buttonClass({ block: true })}
+            onClick={() => void retry()}
+          >
+            <RefreshCw size={16} aria-hidden="true" />
+            {t("Retry")}
+          </button>
+        )}
       </section>
 
       <section className="velka-card flex flex-col gap-3" aria-label={t("Velka Cash")}>

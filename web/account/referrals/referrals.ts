@@ -12,10 +12,15 @@ export interface ReferralInfo {
 /** Where the credit is spent: the maker's web app. */
 export const REFERRAL_WEB_PAGE = `${WEB_APP_URL}/settings/invite`;
 
-/** The answer, or null when the call failed or answered nothing. */
+/** How long the page waits for the link before it says it could not be made. */
+export const REFERRAL_WAIT_MS = 15_000;
+
+/** The answer, or null when the call failed, answered nothing or took longer than
+ *  `REFERRAL_WAIT_MS`. */
 export async function fetchReferralInfo(): Promise<ReferralInfo | null> {
   const { data, error } = await serviceClient.functions.invoke<ReferralInfo>("referral-code", {
     method: "POST",
+    timeout: REFERRAL_WAIT_MS,
   });
   return error || !data ? null : data;
 }

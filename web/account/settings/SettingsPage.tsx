@@ -478,7 +478,7 @@ export function SettingsPage() {
               {t(
                 "Permanently delete your account and all associated data including notes, recordings, and settings. This action cannot be undone.",
               )}
-              {deleteError && (
+              {deleteError && dialog !== "delete" && (
                 <span role="alert" className="mt-1 block text-error">
                   {deleteError}
                 </span>
@@ -543,9 +543,19 @@ export function SettingsPage() {
       <ConfirmDialog
         open={dialog === "delete"}
         title={t("Delete your account?")}
-        message={t(
-          "This will permanently delete your account and all associated data including notes, recordings, chats, and settings. This action cannot be undone.",
-        )}
+        message={
+          <>
+            {t(
+              "This will permanently delete your account and all associated data including notes, recordings, chats, and settings. This action cannot be undone.",
+            )}
+            {/* A failure shows where the user is looking; the card shows it once this closes. */}
+            {deleteError && (
+              <span role="alert" className="mt-2 block text-error">
+                {deleteError}
+              </span>
+            )}
+          </>
+        }
         confirmLabel={deleting ? t("Deleting...") : t("Delete forever")}
         cancelLabel={t("Cancel")}
         onConfirm={() => {

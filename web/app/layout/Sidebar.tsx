@@ -1,6 +1,6 @@
 // The navigation column of the signed-in window, also shown as the drawer of a narrow window.
 import { Gift, LayoutDashboard, LogOut, ShoppingBag, Sparkle, X } from "lucide-react";
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { hasUnseenWhatsNew, markWhatsNewSeen } from "../../account/whats-new";
@@ -23,9 +23,9 @@ const REFERRALS_PATH = "/settings/invite";
 const ENTRY_MOTION =
   "transition-[background-color,color,box-shadow] duration-200 ease-[cubic-bezier(0.33,1,0.68,1)]";
 
-/** The dialog opens by itself at most once per page load, whichever sidebar is shown. Set when it
- *  opens, not when the opening is scheduled: strict mode undoes an effect's first run. */
-let whatsNewAutoOpened = false;
+/** The dialog's automatic opening is scheduled at most once per page load, whichever sidebar is
+ *  shown; a sidebar that unmounts before it fires cancels it for good. */
+let whatsNewAutoOpenScheduled = false;
 
 export interface SidebarProps {
   asDrawer?: boolean;
@@ -107,12 +107,15 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
     void loadAccess();
   }, [loadAccess]);
 
+  // Strict mode undoes an effect's first run and runs it again in the same sidebar: the sidebar
+  // that scheduled the opening may schedule it again; another sidebar may not.
+  const schedulesWhatsNew = useRef(false);
   useEffect(() => {
-    if (!hasUnseenWhatsNew() || whatsNewAutoOpened) return;
-    const timer = setTimeout(() => {
-      whatsNewAutoOpened = true;
-      setWhatsNewOpen(true);
-    }, WHATS_NEW_AUTO_OPEN_DELAY_MS);
+    if (!hasUnseenWhatsNew()) return;
+    if (whatsNewAutoOpenScheduled && !schedulesWhatsNew.current) return;
+    whatsNewAutoOpenScheduled = true;
+    schedulesWhatsNew.current = true;
+    const timer = setTimeout(() => setWhatsNewOpen(true), WHATS_NEW_AUTO_OPEN_DELAY_MS);
     return () => clearTimeout(timer);
   }, []);
 

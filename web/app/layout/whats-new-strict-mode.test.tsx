@@ -1,10 +1,10 @@
 // Under React's strict mode (the development server) every effect runs, is undone and runs
-// again: What's New must still open by itself, once per page load.
+// again: What's New must still open by itself, once per page load, and a sidebar that replaces
+// the one that scheduled the opening must not schedule it again.
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
-import { authState, routesTree } from "../routes/test-frame";
 import { WHATS_NEW_AUTO_OPEN_DELAY_MS } from "./Sidebar";
 
 vi.mock("../../notes/memory/memory-access", () => ({
@@ -14,8 +14,18 @@ vi.mock("./use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
 const SEEN_KEY = "velka_desktop_whats_new_seen_version";
 
-function renderSignedIn() {
-  return render(<StrictMode>{routesTree("/", authState("signed-in"))}</StrictMode>);
+/** The signed-in routes of a fresh page load: the sidebar's once-per-load flag starts unset. */
+async function loadPage() {
+  vi.resetModules();
+  const { authState, routesTree } = await import("../routes/test-frame");
+  return () => render(<StrictMode>{routesTree("/", authState("signed-in"))}</StrictMode>);
+}
+
+function resizeTo(width: number) {
+  act(() => {
+    window.innerWidth = width;
+    window.dispatchEvent(new Event("resize"));
+  });
 }
 
 beforeAll(() => {
@@ -28,9 +38,14 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  localStorage.clear();
+  window.innerWidth = WIDE;
 });
 
+const WIDE = window.innerWidth;
+
 it("opens What's New by itself once per page load under strict mode", async () => {
+  const renderSignedIn = await loadPage();
   const first = renderSignedIn();
   await act(async () => vi.advanceTimersByTimeAsync(WHATS_NEW_AUTO_OPEN_DELAY_MS - 1));
   expect(screen.queryByRole("dialog")).toBeNull();
@@ -47,4 +62,15 @@ it("opens What's New by itself once per page load under strict mode", async () =
   await act(async () => vi.advanceTimersByTimeAsync(5000));
   expect(screen.getByTestId("whats-new-dot")).toBeInTheDocument();
   expect(screen.queryByRole("dialog")).toBeNull();
+});
+
+it("does not open What's New when the sidebar turns into the drawer before the opening", async () => {
+  const renderSignedIn = await loadPage();
+  renderSignedIn();
+  await act(async () => vi.advanceTimersByTimeAsync(WHATS_NEW_AUTO_OPEN_DELAY_MS / 2));
+  resizeTo(450);
+  expect(screen.getByTestId("drawer")).toBeInTheDocument();
+  await act(async () => vi.advanceTimersByTimeAsync(5000));
+  expect(screen.queryByRole("dialog", { name: "What's New" })).toBeNull();
+  expect(screen.getByTestId("whats-new-dot")).toBeInTheDocument();
 });

@@ -19,9 +19,9 @@ import { joinClassNames } from "../../platform/ui/classes";
 import { Dialog } from "../../platform/ui/Dialog";
 import { labelColorVar, labelTint } from "../labels/palette";
 import { labelsWithCounts } from "./chat-context";
-import type { ChatContextLabel, ChatContextNote } from "./chat-records";
+import type { ChatContextLabel, ChatContextNote, ContextDialogView } from "./chat-records";
 
-type Tab = "my" | "shared" | "labels";
+type Tab = ContextDialogView["tab"];
 
 interface CandidateNote {
   id: string;
@@ -38,6 +38,9 @@ export interface ChatContextPickerProps {
   userId?: string;
   collapsed: boolean;
   onCollapseChange?: (collapsed: boolean) => void;
+  /** The dialog's tab and search, held by the page so that they outlive this picker. */
+  dialogView: ContextDialogView;
+  onDialogViewChange: (view: ContextDialogView) => void;
 }
 
 async function myNotes(userId: string | undefined): Promise<CandidateNote[]> {
@@ -100,15 +103,16 @@ export function ChatContextPicker({
   userId,
   collapsed,
   onCollapseChange,
+  dialogView: { tab, search },
+  onDialogViewChange,
 }: ChatContextPickerProps) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
-  const [tab, setTab] = useState<Tab>("my");
   const [mine, setMine] = useState<CandidateNote[]>([]);
   const [shared, setShared] = useState<CandidateNote[]>([]);
   const [labels, setLabels] = useState<ChatContextLabel[]>([]);
   const [loading, setLoading] = useState(false);
-  const [search, setSearch] = useState("");
+  const setSearch = (text: string) => onDialogViewChange({ tab, search: text });
   const countLabel = (count: number) =>
     count === 1 ? t("{{count}} note", { count }) : t("{{count}} notes", { count });
 
@@ -274,10 +278,7 @@ export function ChatContextPicker({
                     "rounded-full px-3 py-1 text-sm",
                     tab === key ? "bg-foreground text-background" : "hover:bg-background-secondary",
                   )}
-                  onClick={() => {
-                    setTab(key);
-                    setSearch("");
-                  }}
+                  onClick={() => onDialogViewChange({ tab: key, search: "" })}
                 >
                   {name}
                 </button>

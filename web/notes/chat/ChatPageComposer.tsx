@@ -31,6 +31,8 @@ export function ChatComposerBlock({
         userId={page.userId}
         collapsed={page.pickerCollapsed}
         onCollapseChange={page.setCollapsed}
+        dialogView={page.contextDialogView}
+        onDialogViewChange={page.setContextDialogView}
       />
       <div className="flex items-end gap-2 rounded-2xl border border-border bg-card px-3 py-2">
         <textarea

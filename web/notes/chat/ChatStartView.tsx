@@ -1,44 +1,20 @@
 // What the chat page shows when no conversation is open: the greeting, the composer in the middle
 // and quick starts (suggested questions, recent notes, labels with notes).
 import { Check, FileText, PanelLeft } from "lucide-react";
-import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useTheme } from "../../platform/providers/ThemeProvider";
 import { Logo } from "../../platform/ui/Logo";
 import { labelColorVar, labelTint } from "../labels/palette";
-import { labelsWithCounts, recentReadyNotes } from "./chat-context";
-import type { ChatContextLabel, ChatContextNote } from "./chat-records";
+import type { ChatContextNote } from "./chat-records";
 import { ChatComposerBlock } from "./ChatPageComposer";
 import type { ChatPageState } from "./use-chat-page";
 
 export const START_SUGGESTIONS = ["Summarize my latest notes", "What action items do I have?"];
 
-function useStartSuggestions(userId: string | undefined) {
-  const [recent, setRecent] = useState<ChatContextNote[]>([]);
-  const [labels, setLabels] = useState<ChatContextLabel[]>([]);
-  useEffect(() => {
-    if (!userId) return;
-    let current = true;
-    void recentReadyNotes(userId).then(
-      (notes) => {
-        if (current && notes) setRecent(notes);
-      },
-      () => undefined,
-    );
-    void labelsWithCounts().then((list) => {
-      if (current) setLabels(list.filter((label) => label.noteCount > 0));
-    });
-    return () => {
-      current = false;
-    };
-  }, [userId]);
-  return { recent, labels };
-}
-
 export function ChatStartView({ page }: { page: ChatPageState }) {
   const { t } = useTranslation();
   const { colorScheme } = useTheme();
-  const { recent, labels } = useStartSuggestions(page.userId);
+  const { recent, labels } = page.startSuggestions;
   const chosen = (note: ChatContextNote) => page.contextNotes.some((item) => item.id === note.id);
   return (
     <div className="relative flex min-h-full flex-col items-center justify-center gap-5 px-4 py-10">

@@ -47,6 +47,14 @@ export interface ChatContextLabel {
   noteCount: number;
 }
 
+/** The tab and search of the "Add Context" dialog, kept while the dialog is closed. */
+export interface ContextDialogView {
+  tab: "my" | "shared" | "labels";
+  search: string;
+}
+
+export const INITIAL_CONTEXT_DIALOG_VIEW: ContextDialogView = { tab: "my", search: "" };
+
 /** The notes a conversation is about: its `note_ids` when not empty, else its `note_id`. */
 export function chatNoteIds(chat: Pick<ChatEntry, "note_id" | "note_ids">): string[] {
   if (chat.note_ids && chat.note_ids.length > 0) return chat.note_ids;

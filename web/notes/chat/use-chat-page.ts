@@ -16,6 +16,7 @@ import { answerPlaceholder, pendingQuestion, reconcileInsertedMessage } from "./
 import { loadChatContext, noteById } from "./chat-context";
 import { openChatChannels } from "./chat-realtime";
 import {
+  INITIAL_CONTEXT_DIALOG_VIEW,
   readDefaultChatModel,
   tempUserId,
   type ChatContextLabel,
@@ -24,6 +25,7 @@ import {
   type ChatMessageRow,
 } from "./chat-records";
 import { COPIED_MARK_MS, copyAnswerFormatted, copyAnswerRaw } from "./copy-answer";
+import { useStartSuggestions } from "./start-suggestions";
 import { streamChat } from "./stream-chat";
 
 export const PICKER_FOLD_MS = 500;
@@ -62,10 +64,16 @@ export function useChatPage() {
   const [contextNotes, setContextNotes] = useState<ChatContextNote[]>([]);
   const [contextLabel, setContextLabel] = useState<ChatContextLabel>();
   const [pickerCollapsed, setPickerCollapsed] = useState(true);
+  const [contextDialogView, setContextDialogView] = useState(INITIAL_CONTEXT_DIALOG_VIEW);
   const [refreshing, setRefreshing] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [chatToDelete, setChatToDelete] = useState<string>();
   const [copiedMark, setCopiedMark] = useState<string>();
+  const startSuggestions = useStartSuggestions(userId);
+
+  // Text typed while notes are chosen folds the picker; it stays folded when the input empties
+  // again, as after a send.
+  if (!pickerCollapsed && input !== "" && contextNotes.length > 0) setPickerCollapsed(true);
 
   const newChats = useRef(new Set<string>());
   const collapseTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -475,8 +483,10 @@ export function useChatPage() {
     setChosenModel,
     contextNotes,
     contextLabel,
-    // The picker folds while text is typed with notes chosen.
-    pickerCollapsed: pickerCollapsed || (input !== "" && contextNotes.length > 0),
+    pickerCollapsed,
+    contextDialogView,
+    setContextDialogView,
+    startSuggestions,
     chooseNotes,
     chooseLabel,
     setCollapsed,

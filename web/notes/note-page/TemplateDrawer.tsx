@@ -48,6 +48,10 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
   const [formShown, setFormShown] = useState(false);
   const [fields, setFields] = useState<TemplateFormFields>(emptyTemplateForm);
   const [creating, setCreating] = useState(false);
+  // Held here, not in the list, so that they outlive a look at a template's details.
+  const [query, setQuery] = useState("");
+  const [tab, setTab] = useState<TemplateTab>("recommended");
+  const [category, setCategory] = useState("all");
 
   const escape = () => {
     if (formShown) setFormShown(false);
@@ -119,6 +123,7 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
       ) : (
         <TemplateList
           {...props}
+          filters={{ query, setQuery, tab, setTab, category, setCategory }}
           closeButton={closeButton}
           onNew={() => {
             setFields(emptyTemplateForm());
@@ -130,6 +135,16 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
   );
 }
 
+/** The list's search, tab and category choice, kept by the drawer. */
+interface ListFilters {
+  query: string;
+  setQuery: (query: string) => void;
+  tab: TemplateTab;
+  setTab: (tab: TemplateTab) => void;
+  category: string;
+  setCategory: (category: string) => void;
+}
+
 function TemplateList({
   userId,
   templates,
@@ -138,11 +153,9 @@ function TemplateList({
   onSelectTemplate,
   onNew,
   closeButton,
-}: TemplateDrawerProps & { onNew: () => void; closeButton: ReactNode }) {
+  filters: { query, setQuery, tab, setTab, category, setCategory },
+}: TemplateDrawerProps & { onNew: () => void; closeButton: ReactNode; filters: ListFilters }) {
   const { t } = useTranslation();
-  const [query, setQuery] = useState("");
-  const [tab, setTab] = useState<TemplateTab>("recommended");
-  const [category, setCategory] = useState("all");
   const prefs = { defaultTemplateId, starredIds };
   const groups = groupTemplates(filterTemplates(templates, category, query), userId, prefs);
   const shown = groups[tab];

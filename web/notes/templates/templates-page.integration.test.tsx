@@ -21,6 +21,8 @@ vi.setConfig({ testTimeout: 20_000 });
 let standin: Standin;
 let ada: string;
 let ownId: string;
+/** How many built-in templates the stand-in seeds for every account. */
+let seeded: number;
 
 beforeAll(async () => {
   standin = await startPageStandin();
@@ -32,6 +34,7 @@ afterEach(() => cleanup());
 beforeEach(async () => {
   standin.control.reset();
   ada = standin.control.addUser({ email: "ada@example.com", password: PASSWORD }).id;
+  seeded = standin.control.rows("summary_templates").length;
   standin.control.insertRows("summary_templates", [
     { user_id: null, name: "Sales call", category: "sales", created_at: "2026-01-01T00:00:00Z" },
   ]);
@@ -149,7 +152,7 @@ describe("search, chips and tabs", () => {
   it("count what the search and the chosen category leave, and a chip toggles back to all", async () => {
     await mountPage();
     expect([tabCount(/Recommended/), tabCount(/My Templates/)]).toEqual([
-      "Recommended 1",
+      `Recommended ${seeded + 1}`,
       "My Templates 1",
     ]);
     fireEvent.click(screen.getByRole("button", { name: "Sales" }));
@@ -189,10 +192,10 @@ describe("preferences", () => {
 
   it("a starred own template stands in both tabs and the star is stored", async () => {
     await mountPage();
-    expect(tabCount(/Recommended/)).toContain("1");
+    expect(tabCount(/Recommended/)).toBe(`Recommended ${seeded + 1}`);
     fireEvent.click(screen.getByRole("tab", { name: /My Templates/ }));
     fireEvent.click(screen.getByRole("button", { name: "Star" }));
-    await waitFor(() => expect(tabCount(/Recommended/)).toContain("2"));
+    await waitFor(() => expect(tabCount(/Recommended/)).toBe(`Recommended ${seeded + 2}`));
     await waitFor(() =>
       expect(standin.control.rows("user_template_prefs")[0]?.starred_template_ids).toEqual([ownId]),
     );

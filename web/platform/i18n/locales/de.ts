@@ -56,6 +56,7 @@ export const de: TranslationTable = {
   "Refer friends, get rewarded": "Freunde empfehlen, Prämien erhalten",
   "Your invite link": "Dein Einladungslink",
   "Generating your link…": "Dein Link wird erstellt…",
+  "Couldn't create your invite link.": "Dein Einladungslink konnte nicht erstellt werden.",
   "Share link": "Link teilen",
   "Web Dashboard": "Web-Dashboard",
   "Open the Velka web dashboard in your browser": "Das Velka-Web-Dashboard im Browser öffnen",

@@ -55,6 +55,7 @@ export const es: TranslationTable = {
   "Refer friends, get rewarded": "Invita a tus amigos y obtén recompensas",
   "Your invite link": "Tu enlace de invitación",
   "Generating your link…": "Generando tu enlace…",
+  "Couldn't create your invite link.": "No se pudo crear tu enlace de invitación.",
   "Share link": "Compartir enlace",
   "Web Dashboard": "Panel web",
   "Open the Velka web dashboard in your browser": "Abre el panel web de Velka en tu navegador",

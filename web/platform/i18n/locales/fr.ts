@@ -56,6 +56,7 @@ export const fr: TranslationTable = {
   "Refer friends, get rewarded": "Parrainez vos amis, soyez récompensé",
   "Your invite link": "Votre lien d'invitation",
   "Generating your link…": "Génération de votre lien…",
+  "Couldn't create your invite link.": "Impossible de créer votre lien d'invitation.",
   "Share link": "Partager le lien",
   "Web Dashboard": "Tableau de bord web",
   "Open the Velka web dashboard in your browser":

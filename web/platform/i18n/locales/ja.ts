@@ -56,6 +56,7 @@ export const ja: TranslationTable = {
   "Refer friends, get rewarded": "友だちを紹介して特典をゲット",
   "Your invite link": "あなたの招待リンク",
   "Generating your link…": "リンクを生成しています…",
+  "Couldn't create your invite link.": "招待リンクを作成できませんでした。",
   "Share link": "リンクを共有",
   "Web Dashboard": "Web ダッシュボード",
   "Open the Velka web dashboard in your browser": "ブラウザで Velka の Web ダッシュボードを開く",

@@ -55,6 +55,7 @@ export const zhHans: TranslationTable = {
   "Refer friends, get rewarded": "推荐好友，赢取奖励",
   "Your invite link": "你的邀请链接",
   "Generating your link…": "正在生成你的链接…",
+  "Couldn't create your invite link.": "无法创建你的邀请链接。",
   "Share link": "分享链接",
   "Web Dashboard": "网页控制台",
   "Open the Velka web dashboard in your browser": "在浏览器中打开 Velka 网页控制台",

@@ -55,6 +55,7 @@ export const zhHant: TranslationTable = {
   "Refer friends, get rewarded": "推薦好友，領取獎勵",
   "Your invite link": "你的邀請連結",
   "Generating your link…": "正在產生你的連結…",
+  "Couldn't create your invite link.": "無法建立你的邀請連結。",
   "Share link": "分享連結",
   "Web Dashboard": "網頁儀表板",
   "Open the Velka web dashboard in your browser": "在瀏覽器中開啟 Velka 網頁儀表板",
