@@ -14,6 +14,10 @@ declare global {
 
 const overlay = isOverlayWindow();
 
+/** Where the client keeps the session: its own default key, named so that the page can reach the
+ *  PKCE verifier the client keeps beside it ("-code-verifier"). */
+export const SESSION_STORAGE_KEY = `sb-${new URL(SERVICE_URL).hostname.split(".")[0]}-auth-token`;
+
 export function createServiceClient(): ServiceClient {
   return createClient(SERVICE_URL, SERVICE_PUBLIC_KEY, {
     global: { fetch: refreshGuardFetch },
@@ -22,6 +26,7 @@ export function createServiceClient(): ServiceClient {
       persistSession: !overlay,
       detectSessionInUrl: !overlay,
       storage: overlay ? memoryAuthStorage : undefined,
+      storageKey: SESSION_STORAGE_KEY,
       lock: processLock,
       // A browser sign-in returns a code that only this page's verifier can redeem.
       flowType: "pkce",
