@@ -4,7 +4,8 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../platform/i18n";
 import { ThemeProvider } from "../platform/providers/ThemeProvider";
 import { ToastProvider } from "../platform/providers/ToastProvider";
-import { BROWSER_FAILED_TEXT, LoginPage } from "./LoginPage";
+import { LoginPage } from "./LoginPage";
+import { BROWSER_FAILED_TEXT } from "./sign-in-errors";
 
 const startProviderSignIn = vi.hoisted(() => vi.fn());
 vi.mock("../platform/auth/sign-in", () => ({ startProviderSignIn }));

@@ -17,7 +17,7 @@ import { buttonClass } from "../platform/ui/classes";
 import { Logo } from "../platform/ui/Logo";
 import { callAuthFunction, CODE_LENGTH, codeDigits } from "./auth-functions";
 import { AppleMark, GoogleMark } from "./provider-marks";
-import { describeSignInError } from "./sign-in-errors";
+import { BROWSER_FAILED_TEXT, describeSignInError } from "./sign-in-errors";
 
 export type LoginMode =
   "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
@@ -26,8 +26,6 @@ type FormMode = Exclude<LoginMode, "welcome">;
 const MIN_PASSWORD_LENGTH = 6;
 const CODE_FOCUS_DELAY_MS = 200;
 export const RESET_RETURN_DELAY_MS = 1500;
-export const BROWSER_FAILED_TEXT =
-  "Couldn't open your web browser. Set a default browser in your system settings, then try again.";
 
 /** Each form's heading, subtitle, submit label and where Back leads. */
 const FORMS: Record<

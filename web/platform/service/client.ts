@@ -1,6 +1,12 @@
 // The page's one hosted-service client. In the main window it keeps the session in local storage
 // and refreshes it; in an overlay window it starts signed out and keeps nothing.
-import { createClient, processLock, type SupabaseClient, type User } from "@supabase/supabase-js";
+import {
+  createClient,
+  processLock,
+  type Session,
+  type SupabaseClient,
+  type User,
+} from "@supabase/supabase-js";
 import { isOverlayWindow } from "../windows/desktop-runtime";
 import { memoryAuthStorage } from "./memory-auth-storage";
 import { refreshGuardFetch } from "./refresh-guard";
@@ -52,4 +58,29 @@ globalThis.__velkaSupabaseV2 = serviceClient;
 export async function getCurrentUser(): Promise<User | null> {
   const { data } = await serviceClient.auth.getSession();
   return data.session?.user ?? null;
+}
+
+function isStoredSession(value: unknown): value is Session {
+  if (typeof value !== "object" || value === null) return false;
+  const { access_token, refresh_token, user } = value as Record<string, unknown>;
+  return (
+    typeof access_token === "string" &&
+    typeof refresh_token === "string" &&
+    typeof user === "object" &&
+    user !== null &&
+    typeof (user as Record<string, unknown>).id === "string"
+  );
+}
+
+/** The session the main window's client keeps in storage, or null. The client drops a session the
+ *  service refused; one whose restore could not reach the service stays here, reported as none,
+ *  until a later refresh renews it. */
+export function keptSession(): Session | null {
+  if (overlay) return null;
+  try {
+    const value: unknown = JSON.parse(window.localStorage.getItem(SESSION_STORAGE_KEY) ?? "null");
+    return isStoredSession(value) ? value : null;
+  } catch {
+    return null;
+  }
 }
