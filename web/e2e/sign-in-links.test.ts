@@ -321,13 +321,15 @@ describe("sign-in links and a service out of reach", () => {
   it("keeps the stored session when its restore cannot reach the service", async () => {
     const window = await openSignIn();
     await signInByForm(window.page, USER, PASSWORD);
-    // Past the access token's hour: the restore must refresh it, and the network is gone.
-    await window.page.clock.fastForward(2 * 60 * 60 * 1000);
+    // The network gone, then past the access token's hour (a refresh the clock's jump sets off
+    // fails too): the restore after the reload must refresh it.
     const refused: string[] = [];
     await window.page.route(`${standin.url}/**`, (route) => {
       refused.push(route.request().url());
       return route.abort("connectionrefused");
     });
+    await window.page.clock.fastForward(2 * 60 * 60 * 1000);
+    refused.length = 0;
     await window.page.reload();
     // The client retries the refresh for half a minute before it reports the restore.
     await window.page.locator('[data-page="NotesListPage"]').waitFor({ timeout: 60_000 });
