@@ -87,8 +87,8 @@ std::expected<std::uint64_t, std::string> recording_file_size(const PathGuard& g
   if (resolved && stat(resolved->path.c_str(), &info) == 0) {
     return static_cast<std::uint64_t>(info.st_size);
   }
-  return std::unexpected(
-      fmt::format("failed to stat {}: {}", path, resolved ? last_error() : resolved.error()));
+  return std::unexpected(fmt::format("failed to stat {}: {}", escape_controls(path),
+                                     resolved ? last_error() : resolved.error()));
 }
 
 FileBytes read_recording_file(const PathGuard& guard, const std::string& path) {
@@ -130,9 +130,13 @@ FileBytes read_recording_file_chunk(const PathGuard& guard, const std::string& p
 std::expected<void, std::string> save_bytes_to_file(const PathGuard& guard, const std::string& path,
                                                     std::span<const std::uint8_t> bytes) {
   auto target = guard.writable(path);
-  if (!target) return std::unexpected(fmt::format("failed to write {}: {}", path, target.error()));
+  if (!target) {
+    return std::unexpected(
+        fmt::format("failed to write {}: {}", escape_controls(path), target.error()));
+  }
   if (auto written = write_to(*target, bytes); !written) {
-    return std::unexpected(fmt::format("failed to write {}: {}", path, written.error()));
+    return std::unexpected(
+        fmt::format("failed to write {}: {}", escape_controls(path), written.error()));
   }
   return {};
 }
@@ -141,7 +145,9 @@ std::expected<bool, std::string> reveal_in_file_manager(const PathGuard& guard,
                                                         FileManager& file_manager,
                                                         const std::string& path) {
   auto resolved = guard.readable(path);
-  if (!resolved) return std::unexpected(fmt::format("{}: {}", path, resolved.error()));
+  if (!resolved) {
+    return std::unexpected(fmt::format("{}: {}", escape_controls(path), resolved.error()));
+  }
   std::error_code error;
   const fs::file_status status = fs::status(resolved->path, error);
   if (error || !fs::exists(status)) return false;

@@ -24,8 +24,14 @@ constexpr std::string_view kNotPicked =
 constexpr std::string_view kNotSaveTarget =
     "not inside the recordings folder, nor picked in a save dialog";
 constexpr std::string_view kNotAFileName = "not a file name";
+constexpr std::string_view kHoldsNul = "the path holds a NUL byte";
+
+// The system reads a path up to its first NUL byte: such a path would name another file than the
+// caller's text, so it is refused before anything is resolved.
+bool holds_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
 std::expected<ResolvedPath, std::string> resolve(const fs::path& path) {
+  if (holds_nul(path)) return std::unexpected(std::string(kHoldsNul));
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
   if (error) return std::unexpected(error.message());
@@ -58,6 +64,7 @@ bool is_file_name(const fs::path& name) { return !name.empty() && name != "." &&
 
 // The entry `name` of the resolved folder holding `path`.
 std::expected<ResolvedPath, std::string> resolve_entry(const fs::path& path) {
+  if (holds_nul(path)) return std::unexpected(std::string(kHoldsNul));
   const fs::path name = path.filename();
   if (!is_file_name(name)) return std::unexpected(std::string(kNotAFileName));
   auto folder = resolve(path.parent_path().empty() ? fs::path(".") : path.parent_path());

@@ -12,6 +12,7 @@
 
 #include "base/fd.h"
 #include "base/json_text.h"
+#include "base/log_text.h"
 #include "base/utf8.h"
 #include "recording_opus/ogg_check.h"
 #include "recording_opus/sidecar.h"
@@ -171,7 +172,8 @@ std::expected<ImportTranscodeResult, std::string> transcode_import_with(
     const std::expected<fs::path, std::string>& temp_dir, const std::string& source) {
   auto input = open_source(guard, source);
   if (!input) {
-    return std::unexpected(fmt::format("{}\n\n{}: {}", kConvertFailed, source, input.error()));
+    return std::unexpected(
+        fmt::format("{}\n\n{}: {}", kConvertFailed, base::escape_controls(source), input.error()));
   }
   if (!temp_dir) return std::unexpected(temp_dir.error());
   auto output = create_output(*temp_dir, source);

@@ -102,6 +102,7 @@ Reader reader(F read) {
 const std::vector<Reader>& readers() {
   static const std::vector<Reader> all = {
       reader([](const Args& a, std::string_view k) { return a.text(k); }),
+      reader([](const Args& a, std::string_view k) { return a.name(k); }),
       reader([](const Args& a, std::string_view k) { return a.boolean(k); }),
       reader([](const Args& a, std::string_view k) { return a.f64(k); }),
       reader([](const Args& a, std::string_view k) { return a.i32(k); }),
@@ -114,7 +115,7 @@ const std::vector<Reader>& readers() {
       reader([](const Args& a, std::string_view k) { return a.optional_i64(k); }),
       reader([](const Args& a, std::string_view k) { return a.byte_list(k); }),
       reader([](const Args& a, std::string_view k) { return a.id_list(k); }),
-      reader([](const Args& a, std::string_view k) { return a.optional_text_list(k); }),
+      reader([](const Args& a, std::string_view k) { return a.optional_path_list(k); }),
       reader([](const Args& a, std::string_view k) { return a.hotkey_list(k); }),
       reader([](const Args& a, std::string_view k) { return a.optional_hotkey_list(k); }),
       reader([](const Args& a, std::string_view k) { return a.reminder(k); }),

@@ -3,12 +3,14 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../platform/i18n";
 import { ThemeProvider } from "../platform/providers/ThemeProvider";
+import { ToastProvider } from "../platform/providers/ToastProvider";
 import { LoginPage } from "./LoginPage";
+import { BROWSER_FAILED_TEXT } from "./sign-in-errors";
 
 const startProviderSignIn = vi.hoisted(() => vi.fn());
 vi.mock("../platform/auth/sign-in", () => ({ startProviderSignIn }));
-const openExternalUrl = vi.hoisted(() => vi.fn(async () => undefined));
-vi.mock("../platform/native/open-external", () => ({ openExternalUrl }));
+const openInBrowser = vi.hoisted(() => vi.fn(async () => true));
+vi.mock("../platform/native/open-external", () => ({ openInBrowser }));
 
 beforeAll(() => {
   i18nInit();
@@ -18,7 +20,9 @@ function renderLogin() {
   render(
     <MemoryRouter initialEntries={["/login"]}>
       <ThemeProvider>
-        <LoginPage />
+        <ToastProvider>
+          <LoginPage />
+        </ToastProvider>
       </ThemeProvider>
     </MemoryRouter>,
   );
@@ -50,16 +54,28 @@ describe("LoginPage", () => {
       fireEvent.click(screen.getByRole("button", { name: "Continue with Google" }));
     });
     expect(startProviderSignIn).toHaveBeenCalledWith("google");
-    expect(openExternalUrl).toHaveBeenCalledWith(
+    expect(openInBrowser).toHaveBeenCalledWith(
       "https://service.example/auth/v1/authorize?provider=google",
     );
+    expect(screen.queryByRole("status")).toBeNull();
 
     startProviderSignIn.mockResolvedValueOnce({ error: null });
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Continue with Apple" }));
     });
     expect(screen.getByRole("alert")).toHaveTextContent("Failed to start login");
-    expect(openExternalUrl).toHaveBeenCalledTimes(1);
+    expect(openInBrowser).toHaveBeenCalledTimes(1);
+  });
+
+  it("says what to do when no browser opens for the provider's sign-in", async () => {
+    renderLogin();
+    startProviderSignIn.mockResolvedValueOnce({ url: "https://service.example/auth/v1/authorize" });
+    openInBrowser.mockResolvedValueOnce(false);
+    await act(async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Continue with Apple" }));
+    });
+    expect(screen.getByRole("status")).toHaveTextContent(BROWSER_FAILED_TEXT);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("refuses blank credentials before asking the service", () => {

@@ -7,16 +7,17 @@ import { useNavigate } from "react-router";
 import { OAUTH_CALLBACK_ERROR } from "../platform/auth/deep-link-handler";
 import type { OAuthErrorDetail } from "../platform/auth/deep-link-parsing";
 import { startProviderSignIn, type SignInProvider } from "../platform/auth/sign-in";
-import { openExternalUrl } from "../platform/native/open-external";
+import { openInBrowser } from "../platform/native/open-external";
 import { DRAG_REGION_ATTRIBUTE } from "../platform/native";
 import { isMacUserAgent } from "../platform/flags";
 import { useTheme } from "../platform/providers/ThemeProvider";
+import { useToast } from "../platform/providers/ToastProvider";
 import { serviceClient } from "../platform/service";
 import { buttonClass } from "../platform/ui/classes";
 import { Logo } from "../platform/ui/Logo";
-import { callAuthFunction, CODE_LENGTH, codeDigits, failureText } from "./auth-functions";
+import { callAuthFunction, CODE_LENGTH, codeDigits } from "./auth-functions";
 import { AppleMark, GoogleMark } from "./provider-marks";
-import { describeSignInError } from "./sign-in-errors";
+import { BROWSER_FAILED_TEXT, describeSignInError } from "./sign-in-errors";
 
 export type LoginMode =
   "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
@@ -100,6 +101,7 @@ export function LoginPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { colorScheme } = useTheme();
+  const toast = useToast();
   const [mode, setMode] = useState<LoginMode>("welcome");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -132,14 +134,16 @@ export function LoginPage() {
     setMode(next);
   };
 
-  /** Runs one request with the busy flag; a failure shows its text, or the fallback. */
+  /** Runs one request with the busy flag; a failure shows its line (the fallback when it has no
+   *  text of its own) and goes to the log. */
   const run = async (action: () => Promise<void>, fallback: string) => {
     setError("");
     setBusy(true);
     try {
       await action();
     } catch (failure) {
-      setError(t(failureText(failure) || fallback));
+      console.warn("[auth] sign-in request failed:", failure);
+      setError(t(describeSignInError(failure, fallback)));
     } finally {
       setBusy(false);
     }
@@ -159,7 +163,7 @@ export function LoginPage() {
       setError(started.error ?? t("Failed to start login"));
       return;
     }
-    await openExternalUrl(started.url);
+    if (!(await openInBrowser(started.url))) toast.error(t(BROWSER_FAILED_TEXT));
   };
 
   const sendCode = (type: "signup" | "reset_password") =>
@@ -176,16 +180,7 @@ export function LoginPage() {
     }
     switch (mode) {
       case "email-login":
-        setError("");
-        setBusy(true);
-        try {
-          await signInWithPassword();
-        } catch (failure) {
-          setError(t(describeSignInError(failure, "Sign in failed")));
-        } finally {
-          setBusy(false);
-        }
-        return;
+        return run(signInWithPassword, "Sign in failed");
       case "email-signup":
         if (password.length < MIN_PASSWORD_LENGTH) {
           return setError(t("Password must be at least 6 characters"));

@@ -1,5 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { SERVICE_PUBLIC_KEY, SERVICE_URL } from "../platform/service";
+import {
+  SERVICE_PUBLIC_KEY,
+  SERVICE_UNREACHABLE_TEXT,
+  SERVICE_URL,
+  ServiceUnreachableError,
+} from "../platform/service";
 import { callAuthFunction, codeDigits } from "./auth-functions";
 
 afterEach(() => vi.unstubAllGlobals());
@@ -38,8 +43,28 @@ describe("callAuthFunction", () => {
     await expect(callAuthFunction("auth-verify-otp", {})).rejects.toThrow(text);
   });
 
-  it("fails a non-JSON answer with its own message", async () => {
-    answer(200, "<html>");
-    await expect(callAuthFunction("auth-verify-otp", {})).rejects.toThrow(SyntaxError);
+  it.each([200, 502])(
+    "fails a non-JSON answer (%i) without the engine's text, which goes to the log",
+    async (status) => {
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+      answer(status, "<html>");
+      const failure = await callAuthFunction("auth-verify-otp", {}).catch((error) => error);
+      expect(failure).toBeInstanceOf(Error);
+      expect(failure.message).toBe("");
+      expect(warn).toHaveBeenCalledWith(
+        `[auth] auth-verify-otp answered ${status} without JSON:`,
+        expect.any(SyntaxError),
+      );
+    },
+  );
+
+  it("fails a request that never reached the service with the user's text", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const cause = new TypeError("Load failed");
+    vi.stubGlobal("fetch", vi.fn().mockRejectedValue(cause));
+    const failure = await callAuthFunction("auth-send-otp", {}).catch((error) => error);
+    expect(failure).toBeInstanceOf(ServiceUnreachableError);
+    expect(failure.message).toBe(SERVICE_UNREACHABLE_TEXT);
+    expect(warn).toHaveBeenCalledWith("[auth] auth-send-otp did not reach the service:", cause);
   });
 });

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "framework/json_read.h"
 
 namespace velka::lib::commands {
@@ -61,10 +63,29 @@ auto integer(std::string_view name) {
   return [name](const nlohmann::json& v) { return read_integer<T>(v, name); };
 }
 
+framework::Read<std::string> read_name(const nlohmann::json& value) {
+  auto text = framework::read_string(value);
+  if (text && std::ranges::any_of(*text, [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+    return std::unexpected(std::string("a name holds a control character"));
+  }
+  return text;
+}
+
+framework::Read<std::string> read_path_text(const nlohmann::json& value) {
+  auto text = framework::read_string(value);
+  if (text && text->find('\0') != std::string::npos) {
+    return std::unexpected(std::string("a path holds a NUL byte"));
+  }
+  return text;
+}
+
 }  // namespace
 
 Arg<std::string> Args::text(std::string_view key) const {
   return required<std::string>(key, framework::read_string);
+}
+Arg<std::string> Args::name(std::string_view key) const {
+  return required<std::string>(key, read_name);
 }
 Arg<bool> Args::boolean(std::string_view key) const {
   return required<bool>(key, framework::read_bool);
@@ -106,9 +127,9 @@ Arg<std::vector<std::int64_t>> Args::id_list(std::string_view key) const {
     return framework::read_sequence<std::int64_t>(v, integer<std::int64_t>("i64"));
   });
 }
-Arg<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const {
+Arg<std::optional<std::vector<std::string>>> Args::optional_path_list(std::string_view key) const {
   return optional<std::vector<std::string>>(key, [](const nlohmann::json& v) {
-    return framework::read_sequence<std::string>(v, framework::read_string);
+    return framework::read_sequence<std::string>(v, read_path_text);
   });
 }
 Arg<std::vector<assistant::HotkeyBinding>> Args::hotkey_list(std::string_view key) const {

@@ -23,6 +23,8 @@ class Args {
   explicit Args(const framework::CommandCall& call) : call_(call) {}
 
   Arg<std::string> text(std::string_view key) const;
+  // A name (of an application, a window): text without control characters.
+  Arg<std::string> name(std::string_view key) const;
   Arg<bool> boolean(std::string_view key) const;
   Arg<double> f64(std::string_view key) const;
   Arg<std::int32_t> i32(std::string_view key) const;
@@ -35,7 +37,9 @@ class Args {
   Arg<std::optional<std::int64_t>> optional_i64(std::string_view key) const;
   Arg<std::vector<std::uint8_t>> byte_list(std::string_view key) const;
   Arg<std::vector<std::int64_t>> id_list(std::string_view key) const;
-  Arg<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
+  // Paths the body only compares: texts without a NUL byte (a path to open is refused by the
+  // recording module's path guard, with its command's frame).
+  Arg<std::optional<std::vector<std::string>>> optional_path_list(std::string_view key) const;
   Arg<std::vector<assistant::HotkeyBinding>> hotkey_list(std::string_view key) const;
   Arg<std::optional<std::vector<assistant::HotkeyBinding>>> optional_hotkey_list(
       std::string_view key) const;

@@ -101,7 +101,7 @@ Reply list_orphaned_recordings(const AppHandle& app, const CommandCall&) {
 
 Reply cleanup_orphaned_recording_files(const AppHandle& app, const CommandCall& call) {
   const auto keep =
-      VELKA_TRY(Args(call).optional_text_list("keepPaths")).value_or(std::vector<std::string>{});
+      VELKA_TRY(Args(call).optional_path_list("keepPaths")).value_or(std::vector<std::string>{});
   return json_reply(
       std::to_string(recording::count_removed_orphans(recording::orphan_sweep_dirs(app), keep)));
 }

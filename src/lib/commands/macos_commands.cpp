@@ -75,7 +75,7 @@ Reply activity_focused_draft(const AppHandle&, const CommandCall&) {
 }
 
 Reply activity_open_application(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("name"));
+  VELKA_TRY(Args(call).name("name"));
   return bool_reply(false);
 }
 
@@ -85,7 +85,7 @@ Reply activity_set_self_field_focused(const AppHandle&, const CommandCall& call)
 }
 
 Reply apply_overlay_window_behavior(const AppHandle&, const CommandCall& call) {
-  VELKA_TRY(Args(call).text("label"));
+  VELKA_TRY(Args(call).name("label"));
   return null_reply();
 }
 

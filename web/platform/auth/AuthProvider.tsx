@@ -10,7 +10,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { serviceClient } from "../service/client";
+import { keptSession, serviceClient } from "../service/client";
 import { startDeepLinkIntake } from "./deep-link-intake";
 import { clearListSnapshots } from "./list-snapshots";
 
@@ -39,7 +39,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let userId: string | null = null;
-    const { data } = serviceClient.auth.onAuthStateChange((_event, session) => {
+    const { data } = serviceClient.auth.onAuthStateChange((event, reported) => {
+      // A restore that could not reach the service reports no session but keeps the stored one:
+      // the user stays signed in while the client retries.
+      const session = reported ?? (event === "INITIAL_SESSION" ? keptSession() : null);
       // A session that ends or changes hands by any road (sign-out, a refused refresh) takes
       // the previous user's list snapshots with it.
       const nextUserId = session?.user.id ?? null;

@@ -6,13 +6,20 @@ import { isDuplicateDeepLink } from "./deep-link-dedupe";
 import { handleDeepLinks, type DeepLinkDependencies } from "./deep-link-handler";
 import { focusMainWindow, getStartupDeepLinks, onDeepLink } from "./deep-link-source";
 import { takeOAuthState } from "./oauth-state";
-import { takePendingSignIn } from "./pending-sign-in";
+import { writeCodeVerifier } from "./code-verifier";
+import { dropPendingSignIn, finishSignIn, waitingSignIn } from "./pending-sign-in";
 
 export const pageDeepLinkDependencies: DeepLinkDependencies = {
   auth: serviceClient.auth,
+  signIns: {
+    waiting: waitingSignIn,
+    armVerifier: (flow) => writeCodeVerifier(flow.verifier),
+    finish: finishSignIn,
+    drop: dropPendingSignIn,
+  },
+  now: () => Date.now(),
   focusMainWindow,
   isDuplicateDeepLink,
-  takePendingSignIn,
   takeOAuthState: (provider, state) => takeOAuthState(provider, state),
   dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
 };

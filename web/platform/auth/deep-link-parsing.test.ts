@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { WEB_APP_URL } from "../service/settings";
 import {
-  parseAuthFragment,
+  carriesTokens,
   parseCalendarCallback,
   parseNotesExportCallback,
   parseOAuthError,
@@ -77,22 +77,21 @@ describe("authorisation errors", () => {
 });
 
 describe("sign-in links", () => {
-  it("takes login tokens from the fragment only when both are present", () => {
-    expect(
-      parseAuthFragment("velka://auth/callback#access_token=a&refresh_token=r&expires_in=3600"),
-    ).toEqual({
-      access_token: "a",
-      refresh_token: "r",
-    });
-    expect(parseAuthFragment("velka://anything?x=1#access_token=a&refresh_token=r")).not.toBeNull();
-    expect(parseAuthFragment("velka://auth/callback#access_token=a")).toBeNull();
-    expect(parseAuthFragment("velka://auth/callback#access_token=a&refresh_token=")).toBeNull();
-    expect(parseAuthFragment("velka://auth/callback?access_token=a&refresh_token=r")).toBeNull();
+  it.each([
+    ["velka://auth/callback#access_token=a&refresh_token=r&expires_in=3600", true],
+    ["velka://anything?x=1#refresh_token=r", true],
+    ["velka://auth/callback?code=c1&access_token=a", true],
+    ["velka://auth/callback?code=c1#token_type=bearer", false],
+    ["velka://auth/callback?code=c1", false],
+  ])("%s carries tokens: %s", (url, expected) => {
+    expect(carriesTokens(url)).toBe(expected);
   });
 
   it("takes a sign-in code only on the sign-in route", () => {
     expect(parseSignInCode("velka://auth/callback?code=c1")).toBe("c1");
     expect(parseSignInCode("velka://auth/google-calendar?code=c1")).toBeNull();
     expect(parseSignInCode("velka://auth/callback?code=")).toBeNull();
+    expect(parseSignInCode("https://auth/callback?code=c1")).toBeNull();
+    expect(parseSignInCode("velka://auth/callback/?code=c1")).toBeNull();
   });
 });

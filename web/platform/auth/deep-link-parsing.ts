@@ -1,12 +1,7 @@
-// Reading the application's deep links: login tokens, a sign-in code, and the authorisation
-// callbacks of the integrations.
+// Reading the application's deep links: a sign-in code, the authorisation callbacks of the
+// integrations, their errors, and whether a link carries tokens (which are never taken).
 import { ownValue } from "../own-value";
 import { WEB_APP_URL } from "../service/settings";
-
-export interface AuthTokens {
-  access_token: string;
-  refresh_token: string;
-}
 
 /** An integration's authorisation callback: the code, and the state the sign-in carried ("" when
  *  the link has none). */
@@ -64,7 +59,11 @@ function queryOf(url: string): string | null {
   return url.slice(question + 1, hash === -1 ? undefined : hash);
 }
 
-/** The link's host and path together: velka://auth/linear?code=1 has the route "auth/linear". */
+const SCHEME = "velka:";
+const TOKEN_FIELDS = ["access_token", "refresh_token"];
+
+/** The link's host and path together: velka://auth/linear?code=1 has the route "auth/linear".
+ *  Only links of the application's own scheme have one. */
 function routeAndCode(url: string): { route: string; code: string; state: string } | null {
   let parsed: URL;
   try {
@@ -72,6 +71,7 @@ function routeAndCode(url: string): { route: string; code: string; state: string
   } catch {
     return null;
   }
+  if (parsed.protocol !== SCHEME) return null;
   const code = parsed.searchParams.get("code");
   if (!code) return null;
   const state = parsed.searchParams.get("state") ?? "";
@@ -88,13 +88,13 @@ function lookUp<P extends string>(
   return provider === undefined ? null : { provider, code: found.code, state: found.state };
 }
 
-export function parseAuthFragment(url: string): AuthTokens | null {
-  const fragment = fragmentOf(url);
-  if (fragment === null) return null;
-  const fields = new URLSearchParams(fragment);
-  const access_token = fields.get("access_token");
-  const refresh_token = fields.get("refresh_token");
-  return access_token && refresh_token ? { access_token, refresh_token } : null;
+/** True when the link's fragment or query carries an access or refresh token. */
+export function carriesTokens(url: string): boolean {
+  return [fragmentOf(url), queryOf(url)].some((part) => {
+    if (part === null) return false;
+    const fields = new URLSearchParams(part);
+    return TOKEN_FIELDS.some((field) => fields.has(field));
+  });
 }
 
 /** The code of a browser sign-in that comes back on the sign-in route, or null. */

@@ -1,19 +1,42 @@
-// Whether this page started a browser sign-in whose answer has not come back yet. A sign-in link
-// is accepted only against such a pending sign-in, and only once.
+// The browser sign-in this window started and whose answer has not come back yet: its provider,
+// when it started, and the PKCE verifier the service client made for it. It waits 10 minutes for
+// its code; only a code that this verifier redeems completes it, once. A newer start replaces it.
 
-let pending = false;
+export const SIGN_IN_FLOW_TTL_MS = 10 * 60 * 1000;
 
-export function markSignInPending(): void {
-  pending = true;
+export type SignInProvider = "google" | "apple";
+
+export interface PendingSignIn {
+  readonly provider: SignInProvider;
+  readonly startedAt: number;
+  /** The client's stored verifier item, exactly as the client wrote it. */
+  readonly verifier: string;
 }
 
-export function isSignInPending(): boolean {
+let pending: PendingSignIn | null = null;
+
+export function startPendingSignIn(
+  provider: SignInProvider,
+  verifier: string,
+  now = Date.now(),
+): PendingSignIn {
+  pending = { provider, startedAt: now, verifier };
   return pending;
 }
 
-/** Consumes the pending sign-in: true once per started sign-in. */
-export function takePendingSignIn(): boolean {
-  const was = pending;
-  pending = false;
-  return was;
+/** The flow that waits for its code, or null: none started, or it started 10 minutes ago or
+ *  more, in which case it is forgotten. */
+export function waitingSignIn(now = Date.now()): PendingSignIn | null {
+  if (pending && now - pending.startedAt >= SIGN_IN_FLOW_TTL_MS) pending = null;
+  return pending;
+}
+
+/** Ends `flow` once its code signed the window in; a flow started since stays. */
+export function finishSignIn(flow: PendingSignIn): void {
+  if (pending === flow) pending = null;
+}
+
+/** Forgets any waiting flow (a user is signed in by another road). */
+export function dropPendingSignIn(): void {
+  pending = null;
 }

@@ -1,13 +1,26 @@
-// Opens an address in the default browser through the host's URL opener; where that fails (or
-// outside the desktop app), in a new browser window with no opener.
-import { invokePlugin } from "./commands";
+// Opens an address in the default browser through the host's URL opener; outside the desktop app,
+// in a new browser window with no opener.
+import { hasBridge, invokePlugin } from "./commands";
 
-export async function openExternalUrl(url: string): Promise<void> {
+/** Opens `url`; answers false when the desktop host could not open a browser (the cause is
+ *  logged). */
+export async function openInBrowser(url: string): Promise<boolean> {
+  if (!hasBridge()) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return true;
+  }
   try {
     await invokePlugin("opener", "open_url", { url });
-  } catch {
-    window.open(url, "_blank", "noopener,noreferrer");
+    return true;
+  } catch (error) {
+    console.warn("[opener] the browser did not open:", error);
+    return false;
   }
+}
+
+/** Opens `url`, and where the host could not, tries a new window all the same. */
+export async function openExternalUrl(url: string): Promise<void> {
+  if (!(await openInBrowser(url))) window.open(url, "_blank", "noopener,noreferrer");
 }
 
 /** Opens `url` only when it is an https address; answers whether it did. */

@@ -5,6 +5,11 @@ export { memoryAuthStorage } from "./memory-auth-storage";
 export { normalizeTokenResponse, refreshGuardFetch } from "./refresh-guard";
 export { parseRetryAfter } from "./retry-after";
 export {
+  isServiceUnreachable,
+  SERVICE_UNREACHABLE_TEXT,
+  ServiceUnreachableError,
+} from "./unreachable";
+export {
   DEVICE_SHOP_URL,
   SERVICE_PUBLIC_KEY,
   SERVICE_URL,

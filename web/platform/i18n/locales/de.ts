@@ -126,6 +126,10 @@ export const de: TranslationTable = {
   "A new code has been sent to your email.":
     "Ein neuer Code wurde an deine E-Mail-Adresse gesendet.",
   "Failed to resend code": "Code konnte nicht erneut gesendet werden",
+  "Can't reach the velka service. Check your connection and try again.":
+    "Der velka-Dienst ist nicht erreichbar. Prüfe deine Verbindung und versuche es erneut.",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "Dein Webbrowser konnte nicht geöffnet werden. Lege in den Systemeinstellungen einen Standardbrowser fest und versuche es erneut.",
   "Notes": "Notizen",
   "Search notes...": "Notizen durchsuchen...",
   "No notes yet": "Noch keine Notizen",

@@ -124,6 +124,8 @@ export const KEYS_TRANSLATED_EVERYWHERE = [
   "Failed to start login",
   "A new code has been sent to your email.",
   "Failed to resend code",
+  "Can't reach the velka service. Check your connection and try again.",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.",
   "Notes",
   "Search notes...",
   "No notes yet",

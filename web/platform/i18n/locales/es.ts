@@ -125,6 +125,10 @@ export const es: TranslationTable = {
   "A new code has been sent to your email.":
     "Se ha enviado un código nuevo a tu correo electrónico.",
   "Failed to resend code": "No se pudo reenviar el código",
+  "Can't reach the velka service. Check your connection and try again.":
+    "No se puede conectar con el servicio de velka. Comprueba tu conexión e inténtalo de nuevo.",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "No se pudo abrir tu navegador web. Elige un navegador predeterminado en la configuración del sistema e inténtalo de nuevo.",
   "Notes": "Notas",
   "Search notes...": "Buscar notas...",
   "No notes yet": "Aún no hay notas",

@@ -127,6 +127,10 @@ export const fr: TranslationTable = {
   "Failed to start login": "Impossible de lancer la connexion",
   "A new code has been sent to your email.": "Un nouveau code a été envoyé à votre adresse e-mail.",
   "Failed to resend code": "Impossible de renvoyer le code",
+  "Can't reach the velka service. Check your connection and try again.":
+    "Impossible de joindre le service velka. Vérifiez votre connexion et réessayez.",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "Impossible d'ouvrir votre navigateur web. Choisissez un navigateur par défaut dans les réglages du système, puis réessayez.",
   "Notes": "Notes",
   "Search notes...": "Rechercher des notes...",
   "No notes yet": "Aucune note pour l'instant",

@@ -123,6 +123,10 @@ export const ja: TranslationTable = {
   "Failed to start login": "ログインを開始できませんでした",
   "A new code has been sent to your email.": "新しいコードをメールで送信しました。",
   "Failed to resend code": "コードを再送信できませんでした",
+  "Can't reach the velka service. Check your connection and try again.":
+    "velka サービスに接続できません。接続を確認して、もう一度お試しください。",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "Web ブラウザーを開けませんでした。システム設定で既定のブラウザーを設定してから、もう一度お試しください。",
   "Notes": "メモ",
   "Search notes...": "メモを検索...",
   "No notes yet": "まだメモがありません",

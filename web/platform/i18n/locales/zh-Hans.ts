@@ -119,6 +119,10 @@ export const zhHans: TranslationTable = {
   "Failed to start login": "无法开始登录",
   "A new code has been sent to your email.": "新的验证码已发送到你的邮箱。",
   "Failed to resend code": "重新发送验证码失败",
+  "Can't reach the velka service. Check your connection and try again.":
+    "无法连接 velka 服务。请检查网络连接后重试。",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "无法打开网页浏览器。请在系统设置中设置默认浏览器，然后重试。",
   "Notes": "笔记",
   "Search notes...": "搜索笔记...",
   "No notes yet": "还没有笔记",

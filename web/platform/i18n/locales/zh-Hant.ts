@@ -119,6 +119,10 @@ export const zhHant: TranslationTable = {
   "Failed to start login": "無法開始登入",
   "A new code has been sent to your email.": "新的驗證碼已寄到你的電子郵件。",
   "Failed to resend code": "無法重新傳送驗證碼",
+  "Can't reach the velka service. Check your connection and try again.":
+    "無法連線至 velka 服務。請檢查網路連線後再試一次。",
+  "Couldn't open your web browser. Set a default browser in your system settings, then try again.":
+    "無法開啟網頁瀏覽器。請在系統設定中設定預設瀏覽器，然後再試一次。",
   "Notes": "筆記",
   "Search notes...": "搜尋筆記...",
   "No notes yet": "還沒有筆記",
