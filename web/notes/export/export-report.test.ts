@@ -3,7 +3,7 @@ import type { ExportOutcome } from "../../account/integrations/notes-export-serv
 import { exportFailureText, openExportedPage } from "./export-report";
 
 const invokePlugin = vi.hoisted(() => vi.fn(() => Promise.resolve()));
-vi.mock("../../platform/native/commands", () => ({ invokePlugin }));
+vi.mock("../../platform/native/commands", () => ({ hasBridge: () => true, invokePlugin }));
 
 const outcome = (fields: Partial<ExportOutcome>): ExportOutcome => ({
   succeeded: 0,

@@ -25,6 +25,7 @@ vi.mock("../../account/integrations/notes-export-service", async (original) => (
 }));
 vi.mock("../../platform/native/commands", async (original) => ({
   ...(await original<object>()),
+  hasBridge: () => true,
   invokePlugin: opener,
 }));
 vi.mock("../services/note-deletion", () => ({ deleteNote: deletion }));
