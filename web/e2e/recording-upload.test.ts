@@ -237,12 +237,27 @@ describe("a take becomes a note", () => {
     },
   );
 
+  /** The ways a running take is stopped while the recording overlay is closed. */
+  const STOP_PATHS: Record<string, (page: Page, host: DesktopHost) => Promise<void>> = {
+    "the indicator": (_page, host) => host.emit("velka:indicator:stop"),
+    "the pill": (page) => page.getByRole("button", { name: "Stop", exact: true }).click(),
+    "the tray": (_page, host) => host.emit("velka:tray:stop-note"),
+    "the end of a meeting": async (_page, host) => {
+      await host.emit("velka:meeting:ended", { reason: "meeting-ended" });
+      await vi.waitFor(() => expect(host.windows.has("auto-stop-toast")).toBe(true), SETTLE);
+      await host.emit("velka:autostop:stop-now");
+    },
+  };
+
   it.each([
-    ["450 x 900", NARROW],
-    ["wide", WIDE],
+    ["the indicator", "450 x 900", NARROW],
+    ["the indicator", "wide", WIDE],
+    ["the pill", "450 x 900", NARROW],
+    ["the tray", "wide", WIDE],
+    ["the end of a meeting", "wide", WIDE],
   ])(
-    "at %s a stop that fails from the indicator opens the error view and offers the take at once",
-    async (_, viewport) => {
+    "a stop from %s that fails at %s opens the error view and offers the take at once",
+    async (path, _, viewport) => {
       const { page, host, engine } = await takes.signedInWindow(viewport);
       await page.getByRole("button", { name: "Quick note" }).click();
       await page.getByRole("button", { name: "Recording" }).waitFor();
@@ -252,7 +267,7 @@ describe("a take becomes a note", () => {
       await expect.poll(() => page.getByTestId("recording-overlay").count(), SETTLE).toBe(0);
       engine.failNextStop("Failed to finalize WAV: disk full");
 
-      await host.emit("velka:indicator:stop");
+      await STOP_PATHS[path](page, host);
 
       const overlay = page.getByTestId("recording-overlay");
       await overlay.getByText("Something went wrong").waitFor();
