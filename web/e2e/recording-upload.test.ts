@@ -302,8 +302,8 @@ describe("a take becomes a note", () => {
       body: { error: "busy" },
     });
     const oggPath = await recordAndStop(page, host);
-    await page.getByText("Upload service is having trouble. Please retry shortly.").waitFor();
-    expect(await page.getByRole("heading", { name: "Pending Uploads" }).count()).toBe(0);
+    // The failed upload shows in the list at once, as it does on its card.
+    await pendingSection(page).getByText("Upload failed — click to retry").waitFor();
 
     await page.getByTitle("Save for later").click();
 
