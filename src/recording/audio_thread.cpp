@@ -160,7 +160,7 @@ class AudioThread {
     take_stream_ = std::move(*stream);
     fmt::print("[Recording] started — {}Hz, {}ch ({}), {}\n", take_rate_, config->channels,
                platform::sample_format_name(format), base::escape_controls(take_path_->string()));
-    return {};
+    return *take_path_;
   }
 
   // Puts `writer` in place and marks the take armed; answers the take's number.

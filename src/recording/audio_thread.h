@@ -33,7 +33,9 @@ struct RecordingEnvironment {
 // The PulseAudio microphone and loopback, and the real clocks.
 RecordingEnvironment default_recording_environment();
 
-using StartReply = std::expected<void, std::string>;
+// A started take answers its file.
+using StartReply = std::expected<std::filesystem::path, std::string>;
+using DiscardReply = std::expected<void, std::string>;
 using StopReply = std::expected<RecordingResult, std::string>;
 
 struct StartCommand {
@@ -49,7 +51,7 @@ struct StopCommand {
 };
 
 struct DiscardCommand {
-  ReplySender<StartReply> reply;
+  ReplySender<DiscardReply> reply;
 };
 
 using AudioCommand = std::variant<StartCommand, StopCommand, DiscardCommand>;

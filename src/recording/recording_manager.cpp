@@ -78,9 +78,10 @@ std::expected<void, std::string> RecordingManager::start(EventEmitter emit,
     return std::unexpected(std::string(kThreadNotRunning));
   }
   auto started = await(answer);
-  if (!started) return started;
+  if (!started) return std::unexpected(started.error());
   std::lock_guard lock(timing_mutex_);
   timing_ = RecordingTiming{clock_->monotonic_now(), std::nullopt, {}};
+  take_path_ = std::move(*started);
   return {};
 }
 
@@ -125,6 +126,7 @@ std::expected<RecordingResult, std::string> RecordingManager::stop() {
       active_secs = std::chrono::duration<double>(active).count();
     }
   }
+  forget_take_path();
   auto [reply, answer] = make_reply<StopReply>();
   if (!send(StopCommand{active_secs, std::move(reply)})) {
     return std::unexpected(std::string(kThreadNotRunning));
@@ -134,11 +136,22 @@ std::expected<RecordingResult, std::string> RecordingManager::stop() {
 
 std::expected<void, std::string> RecordingManager::discard() {
   if (!recording_active_->load()) return {};
-  auto [reply, answer] = make_reply<StartReply>();
+  forget_take_path();
+  auto [reply, answer] = make_reply<DiscardReply>();
   if (!send(DiscardCommand{std::move(reply)})) {
     return std::unexpected(std::string(kThreadNotRunning));
   }
   return await(answer);
+}
+
+std::optional<std::filesystem::path> RecordingManager::take_path() const {
+  std::lock_guard lock(timing_mutex_);
+  return take_path_;
+}
+
+void RecordingManager::forget_take_path() {
+  std::lock_guard lock(timing_mutex_);
+  take_path_.reset();
 }
 
 double RecordingManager::silence_seconds() const {

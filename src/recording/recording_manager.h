@@ -50,6 +50,8 @@ class RecordingManager {
   std::expected<void, std::string> discard();
   // Seconds since signal was last present; 0 while idle or paused.
   double silence_seconds() const;
+  // The armed take's file; none once a stop or discard has been asked for.
+  std::optional<std::filesystem::path> take_path() const;
 
   // Shared with the meeting detector: true while a take is armed.
   std::shared_ptr<std::atomic<bool>> recording_active() const { return recording_active_; }
@@ -59,6 +61,7 @@ class RecordingManager {
   RecordingManager(std::shared_ptr<const base::Clock> clock, Sender<AudioCommand> commands);
   // Sends `command` under the command lock; false when the audio thread has ended.
   bool send(AudioCommand command);
+  void forget_take_path();
   template <typename T>
   std::expected<T, std::string> await(ReplyReceiver<std::expected<T, std::string>>& reply);
 
@@ -71,6 +74,7 @@ class RecordingManager {
   Sender<AudioCommand> commands_;
   mutable std::mutex timing_mutex_;
   RecordingTiming timing_;
+  std::optional<std::filesystem::path> take_path_;  // under timing_mutex_
 };
 
 }  // namespace velka::recording

@@ -34,6 +34,7 @@ TEST_P(CommandRecording, StartPauseResumeStopCompressReadAndCleanUp) {
   const std::string start = nlohmann::json{{"captureSystemAudio", system_audio}}.dump();
   ASSERT_EQ(app_.call("start_recording", start), "ok null");
   EXPECT_EQ(app_.call("start_recording", start), "err Already recording");
+  const std::string take_path = answer_json(app_.call("recording_take_path"));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(app_.call("pause_recording"), "ok null");
   EXPECT_EQ(app_.call("recording_silence_seconds"), "ok 0.0");
@@ -47,6 +48,8 @@ TEST_P(CommandRecording, StartPauseResumeStopCompressReadAndCleanUp) {
   EXPECT_TRUE(std::regex_search(wav_path, std::regex("/recordings/velka_recording_[0-9]+\\.wav$")));
   EXPECT_EQ(wav["sampleRate"], 48000);
   EXPECT_NEAR(wav["durationSec"].get<double>(), 2.0, 0.4);  // the paused half second is left out
+  EXPECT_EQ(wav_path, take_path);
+  EXPECT_EQ(app_.call("recording_take_path"), "ok null");
   EXPECT_EQ(app_.call("stop_recording"), "err Not recording");
 
   const auto ogg = answer_json(

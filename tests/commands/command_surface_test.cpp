@@ -83,6 +83,7 @@ TEST_F(CommandSurface, EveryCommandAnswersInItsFormWithGoodAndBadArguments) {
       {"stop_recording", "{}", "err Not recording", "", ""},
       {"discard_recording", "{}", "ok null", "", ""},
       {"recording_silence_seconds", "{}", "ok 0(\\.0)?", "", ""},
+      {"recording_take_path", "{}", "ok null", "", ""},
       {"request_system_audio_permission", "{}", "ok (true|false)", "", ""},
       {"system_audio_self_test", "{}", R"(ok \{"available":(true|false),"started":.*\})", "", ""},
       {"read_recording_file", path_body(wav_), "ok bytes 96044", R"({"path":7})",

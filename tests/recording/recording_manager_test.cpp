@@ -242,6 +242,25 @@ TEST_F(ManagerTest, StopAnswersTheTake) {
   EXPECT_FALSE(input->stream_playing());
 }
 
+TEST_F(ManagerTest, TakePathNamesTheArmedTakeUntilItsStopOrDiscard) {
+  auto manager = make_manager();
+  EXPECT_EQ(manager->take_path(), std::nullopt);
+  input->set_build_error("no such device");
+  ASSERT_FALSE(start(*manager));
+  EXPECT_EQ(manager->take_path(), std::nullopt);
+  input->set_build_error(std::nullopt);
+  ASSERT_TRUE(start(*manager));
+  EXPECT_EQ(manager->take_path(), dir.path() / "velka_recording_1767225600.wav");
+  feed(0.1);
+  const auto result = manager->stop();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(manager->take_path(), std::nullopt);
+  ASSERT_TRUE(start(*manager));
+  EXPECT_EQ(manager->take_path(), dir.path() / "velka_recording_1767225600_2.wav");
+  ASSERT_TRUE(manager->discard());
+  EXPECT_EQ(manager->take_path(), std::nullopt);
+}
+
 TEST_F(ManagerTest, StopWithoutATakeInTheAudioThreadAnswersNoRecordingFile) {
   auto manager = make_manager();
   manager->recording_active()->store(true);

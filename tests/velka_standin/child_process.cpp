@@ -88,6 +88,21 @@ std::optional<std::string> ChildProcess::line_after(const std::string& prefix,
   }
 }
 
+std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return std::nullopt;
+  for (const auto end = std::chrono::steady_clock::now() + timeout;
+       std::chrono::steady_clock::now() < end;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    // Once the output has ended, reading no longer waits.
+    if (!next_line(50ms) && output_ < 0) std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
 int ChildProcess::terminate() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);

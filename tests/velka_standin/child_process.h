@@ -31,6 +31,9 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   // Everything read so far, for failure messages.
   const std::string& transcript() const { return transcript_; }
+  // Waits up to `timeout` for the program to end by itself, reading its output meanwhile;
+  // answers the exit status as waitpid gives it, or nothing while it still runs.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   // SIGTERM, then SIGKILL after 10 s; answers the exit status as waitpid gives it.
   int terminate();
 

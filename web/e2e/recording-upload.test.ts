@@ -1,7 +1,9 @@
 // A take from "Quick note" to a note, in the built main window in Chromium against the stand-in,
 // with a scripted desktop host whose fake engine records fixture files: the stopped take ends as
-// one note and one stored object, also when an answer of the upload is lost; and the start-up
-// sweep keeps the files that pending recordings and kept copies name.
+// one note and one stored object, also when an answer of the upload is lost; a take the app quits
+// during, one whose stop fails and one saved for later are offered in the list at once and upload
+// as one note; and the start-up sweep deletes only the files whose upload finished or that were
+// discarded.
 import { randomBytes } from "node:crypto";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -158,6 +160,26 @@ describe("a take becomes a note", () => {
     expect(takes.failures).toEqual([]);
   }, 150_000);
 
+  /** Waits until the page's start-up work has looked at the engine's leftovers `times` times. */
+  async function startedUp(host: DesktopHost, times: number) {
+    await vi.waitFor(
+      () => expect(host.argsOf("list_orphaned_recordings")).toHaveLength(times),
+      SETTLE,
+    );
+  }
+
+  /** The list's "Pending Uploads" section. */
+  const pendingSection = (page: Page) => page.getByRole("region", { name: "Pending Uploads" });
+
+  /** "Upload now" on the one pending row; waits for the note and the section to go. */
+  async function uploadPendingRow(page: Page) {
+    await page.getByRole("button", { name: "Upload now" }).click();
+    await vi.waitFor(() => expect(takes.standin.control.rows("notes")).toHaveLength(1), SETTLE);
+    await expect
+      .poll(() => page.getByRole("heading", { name: "Pending Uploads" }).count(), SETTLE)
+      .toBe(0);
+  }
+
   it("keeps a take whose upload a quit interrupts as a pending recording, its file unswept", async () => {
     const { page, host, engine } = await takes.signedInWindow(WIDE);
     // The compression never answers: the page goes while the take is on its way to a note.
@@ -167,18 +189,13 @@ describe("a take becomes a note", () => {
     expect(await stored(page, PENDING_KEY)).toEqual([
       expect.objectContaining({ userId: takes.userId, filePath: wavPath, status: "uploading" }),
     ]);
-    const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
+    const listingsBefore = host.argsOf("list_orphaned_recordings").length;
 
     await page.reload();
     await page.locator('[data-page="NotesListPage"]').waitFor();
-    await vi.waitFor(
-      () => expect(host.argsOf("cleanup_orphaned_recording_files")).toHaveLength(sweepsBefore + 1),
-      SETTLE,
-    );
+    await startedUp(host, listingsBefore + 1);
 
-    expect(host.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
-      keepPaths: [wavPath],
-    });
+    expect(host.argsOf("cleanup_orphaned_recording_files")).toEqual([]);
     expect(engine.takeFiles()).toEqual([wavPath.split("/").pop()]);
     expect(await stored(page, PENDING_KEY)).toEqual([
       expect.objectContaining({ userId: takes.userId, filePath: wavPath, status: "pending" }),
@@ -187,7 +204,118 @@ describe("a take becomes a note", () => {
     expect(takes.failures).toEqual([]);
   });
 
-  it("keeps pending and kept files across a restart and sweeps a take nothing names", async () => {
+  it.each([
+    ["450 x 900", NARROW],
+    ["wide", WIDE],
+  ])(
+    "at %s a take the app quits during is offered after the restart and uploads as one note",
+    async (_, viewport) => {
+      const { page, host, engine } = await takes.signedInWindow(viewport);
+      await page.getByRole("button", { name: "Quick note" }).click();
+      await page.getByRole("button", { name: "Recording" }).waitFor();
+      const [wavName] = engine.takeFiles();
+      expect(await stored(page, PENDING_KEY)).toEqual([
+        expect.objectContaining({ userId: takes.userId, status: "recording" }),
+      ]);
+      const listingsBefore = host.argsOf("list_orphaned_recordings").length;
+
+      // The tray's Quit: the engine finishes the take and the page ends without stopping it.
+      engine.finishAtExit();
+      await page.reload();
+      await page.locator('[data-page="NotesListPage"]').waitFor();
+      await startedUp(host, listingsBefore + 1);
+
+      await pendingSection(page).getByText("Recording — click to upload").waitFor();
+      await page.screenshot({ path: join(screenshots, `quit-take-${viewport.width}.png`) });
+      expect(host.argsOf("stop_recording")).toEqual([]);
+      expect(engine.takeFiles()).toEqual([wavName]);
+      await uploadPendingRow(page);
+
+      const oggPath = join(takes.folder, wavName.replace(/\.wav$/, ".ogg"));
+      expectOneNoteHolding(oggPath);
+      expect(await stored(page, PENDING_KEY)).toEqual([]);
+      expect(takes.failures).toEqual([]);
+    },
+  );
+
+  /** The ways a running take is stopped while the recording overlay is closed. */
+  const STOP_PATHS: Record<string, (page: Page, host: DesktopHost) => Promise<void>> = {
+    "the indicator": (_page, host) => host.emit("velka:indicator:stop"),
+    "the pill": (page) => page.getByRole("button", { name: "Stop", exact: true }).click(),
+    "the tray": (_page, host) => host.emit("velka:tray:stop-note"),
+    "the end of a meeting": async (_page, host) => {
+      await host.emit("velka:meeting:ended", { reason: "meeting-ended" });
+      await vi.waitFor(() => expect(host.windows.has("auto-stop-toast")).toBe(true), SETTLE);
+      await host.emit("velka:autostop:stop-now");
+    },
+  };
+
+  it.each([
+    ["the indicator", "450 x 900", NARROW],
+    ["the indicator", "wide", WIDE],
+    ["the pill", "450 x 900", NARROW],
+    ["the tray", "wide", WIDE],
+    ["the end of a meeting", "wide", WIDE],
+  ])(
+    "a stop from %s that fails at %s opens the error view and offers the take at once",
+    async (path, _, viewport) => {
+      const { page, host, engine } = await takes.signedInWindow(viewport);
+      await page.getByRole("button", { name: "Quick note" }).click();
+      await page.getByRole("button", { name: "Recording" }).waitFor();
+      await vi.waitFor(() => expect(host.windows.has("recording-indicator")).toBe(true), SETTLE);
+      // The overlay is closed: the take runs in the pill and the indicator window.
+      await page.keyboard.press("Escape");
+      await expect.poll(() => page.getByTestId("recording-overlay").count(), SETTLE).toBe(0);
+      engine.failNextStop("Failed to finalize WAV: disk full");
+
+      await STOP_PATHS[path](page, host);
+
+      const overlay = page.getByTestId("recording-overlay");
+      await overlay.getByText("Something went wrong").waitFor();
+      await overlay.getByText("Couldn't upload — please retry.").waitFor();
+      await page.screenshot({ path: join(screenshots, `failed-stop-${viewport.width}.png`) });
+      await overlay.getByRole("button", { name: "Close" }).last().click();
+      await pendingSection(page).getByText("Upload failed — click to retry").waitFor();
+      expect(await stored(page, PENDING_KEY)).toEqual([
+        expect.objectContaining({
+          userId: takes.userId,
+          status: "failed",
+          rawError: "Failed to finalize WAV: disk full",
+        }),
+      ]);
+
+      await uploadPendingRow(page);
+      const [oggName] = engine.takeFiles();
+      expectOneNoteHolding(join(takes.folder, oggName));
+      expect(takes.failures).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["wide", WIDE],
+  ])("at %s a take saved for later shows in the list at once", async (_, viewport) => {
+    const { page, host } = await takes.signedInWindow(viewport);
+    takes.standin.control.injectFault({
+      match: "/functions/v1/create-note-from-upload",
+      method: "POST",
+      status: 503,
+      body: { error: "busy" },
+    });
+    const oggPath = await recordAndStop(page, host);
+    // The failed upload shows in the list at once, as it does on its card.
+    await pendingSection(page).getByText("Upload failed — click to retry").waitFor();
+
+    await page.getByTitle("Save for later").click();
+
+    await pendingSection(page).getByText("Recording — click to upload").waitFor();
+    await page.screenshot({ path: join(screenshots, `saved-for-later-${viewport.width}.png`) });
+    await uploadPendingRow(page);
+    expectOneNoteHolding(oggPath);
+    expect(takes.failures).toEqual([]);
+  });
+
+  it("keeps every take across a restart and deletes only files retired before it", async () => {
     const { page, host, engine } = await takes.signedInWindow(WIDE);
     const file = (name: string) => {
       const path = join(takes.folder, name);
@@ -197,6 +325,7 @@ describe("a take becomes a note", () => {
     const pendingTake = file("velka_recording_pending.wav");
     const keptTake = file("velka_recording_kept.ogg");
     const strayTake = file("velka_recording_stray.wav");
+    const retiredTake = file("velka_recording_retired.ogg");
     const row = (id: string, filePath: string) => ({
       id,
       userId: takes.userId,
@@ -208,9 +337,10 @@ describe("a take becomes a note", () => {
       status: "pending",
     });
     await page.evaluate(
-      ({ pending, kept }) => {
+      ({ pending, kept, retired }) => {
         localStorage.setItem("velka_pending_recordings", JSON.stringify(pending));
         localStorage.setItem("velka_kept_recordings", JSON.stringify(kept));
+        localStorage.setItem("velka_retired_recordings", JSON.stringify(retired));
       },
       {
         pending: [
@@ -218,20 +348,25 @@ describe("a take becomes a note", () => {
           row("gone-row", join(takes.folder, "velka_recording_gone.ogg")),
         ],
         kept: [keptTake, join(takes.folder, "velka_recording_deleted.ogg")],
+        retired: [retiredTake],
       },
     );
-    const sweepsBefore = host.argsOf("cleanup_orphaned_recording_files").length;
+    const listingsBefore = host.argsOf("list_orphaned_recordings").length;
 
     await page.reload();
     await page.locator('[data-page="NotesListPage"]').waitFor();
-    await vi.waitFor(async () => {
-      expect(host.argsOf("cleanup_orphaned_recording_files")).toHaveLength(sweepsBefore + 1);
-      expect(await stored(page, PENDING_KEY)).toEqual([row("kept-row", pendingTake)]);
-    }, SETTLE);
+    await startedUp(host, listingsBefore + 1);
 
-    expect(existsSync(strayTake)).toBe(false);
-    expect(engine.takeFiles()).toEqual(["velka_recording_kept.ogg", "velka_recording_pending.wav"]);
+    expect(await stored(page, PENDING_KEY)).toEqual([row("kept-row", pendingTake)]);
+    expect(existsSync(retiredTake)).toBe(false);
+    expect(existsSync(strayTake)).toBe(true);
+    expect(engine.takeFiles()).toEqual([
+      "velka_recording_kept.ogg",
+      "velka_recording_pending.wav",
+      "velka_recording_stray.wav",
+    ]);
     expect(await stored(page, KEPT_KEY)).toEqual([keptTake]);
+    expect(await stored(page, "velka_retired_recordings")).toEqual([]);
     expect(takes.failures).toEqual([]);
   });
 });

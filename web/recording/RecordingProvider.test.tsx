@@ -11,6 +11,7 @@ import { installRecordingBridge, STOPPED_TAKE } from "./recording-test-bridge";
 import {
   PENDING_RECORDINGS_KEY,
   pendingRecordingsStore,
+  RETIRED_RECORDINGS_KEY,
   UPLOAD_ERROR_TEXTS,
   type PendingRecording,
 } from "./pending-recordings";
@@ -69,22 +70,25 @@ async function expectStopAtCountdownEnd(bridge: FakeBridge) {
 }
 
 describe("RecordingProvider", () => {
-  it("starts a take after discarding any leftover, with the system-audio preference", async () => {
+  it("starts a take with the system-audio preference and journals it as its user's row", async () => {
     const { bridge } = installRecordingBridge();
     localStorage.setItem("velka_capture_system_audio", "0");
-    const { result } = renderRecording();
+    const { result } = renderRecording("ada");
     await act(() => result.current.startRecording());
     expect(result.current.phase).toBe("recording");
     expect(result.current.overlayVisible).toBe(true);
     expect(
       bridge.calls.map((call) => call.cmd).filter((cmd) => cmd.endsWith("_recording")),
-    ).toEqual([
-      "set_tray_recording",
-      "discard_recording",
-      "discard_recording",
-      "start_recording",
-      "set_tray_recording",
+    ).toEqual(["set_tray_recording", "start_recording", "set_tray_recording"]);
+    // Recorded, not offered: the list of pending recordings leaves a running take out.
+    expect(storedRows()).toEqual([
+      expect.objectContaining({
+        userId: "ada",
+        filePath: STOPPED_TAKE.filePath,
+        status: "recording",
+      }),
     ]);
+    expect(pendingRecordingsStore.getAll("ada")).toEqual([]);
     expect(bridge.argsOf("start_recording")).toEqual([{ captureSystemAudio: false }]);
     expect(bridge.argsOf("set_tray_recording")).toEqual([{ active: false }, { active: true }]);
   });
@@ -164,7 +168,7 @@ describe("RecordingProvider", () => {
       ).toEqual([true, false]);
     });
     expect(bridge.argsOf("start_recording")).toHaveLength(1);
-    expect(bridge.argsOf("discard_recording")).toHaveLength(2); // at mount and by the one start
+    expect(bridge.argsOf("recording_take_path")).toHaveLength(3); // at mount, before and after the start
     await act(async () => {
       expect(
         await Promise.all([
@@ -206,21 +210,24 @@ describe("RecordingProvider", () => {
     expect(result.current.errorMessage).toBe(shown);
   });
 
-  it("sweeps leftover takes once at mount, sparing the pending recordings' files", async () => {
+  it("sweeps once at mount only the files whose upload finished or that were discarded", async () => {
     const { bridge } = installRecordingBridge();
     const pendingTake = "/recordings/velka_recording_7.ogg";
+    const retiredTake = "/recordings/velka_recording_6.ogg";
     localStorage.setItem(
       PENDING_RECORDINGS_KEY,
       JSON.stringify([{ id: "p1", userId: "u1", filePath: pendingTake, status: "pending" }]),
     );
-    bridge.handle("recording_file_size", () => 1000);
+    localStorage.setItem(RETIRED_RECORDINGS_KEY, JSON.stringify([retiredTake]));
     const { rerender } = renderRecording();
     await flush();
     rerender();
     await flush();
-    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toEqual([
-      { keepPaths: [pendingTake] },
-    ]);
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([{ path: retiredTake }]);
+    expect(bridge.argsOf("list_orphaned_recordings")).toHaveLength(1);
+    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toEqual([]);
+    expect(localStorage.getItem(RETIRED_RECORDINGS_KEY)).toBe("[]");
+    expect(storedRows()).toEqual([expect.objectContaining({ id: "p1", filePath: pendingTake })]);
   });
 
   it.each([
@@ -228,12 +235,12 @@ describe("RecordingProvider", () => {
     // A child's layout effect runs before any effect of the provider, as a click that comes
     // between the first render and the provider's effects does.
     ["before the provider's effects", true],
-  ])("starts a take issued %s only after the start-up discard and sweep", async (_, early) => {
+  ])("starts a take issued %s only after the start-up work", async (_, early) => {
     const { bridge } = installRecordingBridge();
-    let finishSweep = (_count: number) => {};
+    let finishSweep = (_leftovers: unknown[]) => {};
     bridge.handle(
-      "cleanup_orphaned_recording_files",
-      () => new Promise<number>((resolve) => (finishSweep = resolve)),
+      "list_orphaned_recordings",
+      () => new Promise<unknown[]>((resolve) => (finishSweep = resolve)),
     );
     let start = () => Promise.resolve(false);
     let started: Promise<boolean> | undefined;
@@ -253,16 +260,16 @@ describe("RecordingProvider", () => {
     if (!early) act(() => void (started = start()));
     await flush();
     expect(bridge.argsOf("start_recording")).toEqual([]);
-    finishSweep(0);
+    finishSweep([]);
     await act(async () => {
       expect(await started).toBe(true);
     });
     const order = bridge.calls.map((call) => call.cmd);
-    expect(order.lastIndexOf("discard_recording")).toBe(order.indexOf("start_recording") - 1);
     expect(order.indexOf("start_recording")).toBeGreaterThan(
-      order.indexOf("cleanup_orphaned_recording_files"),
+      order.indexOf("list_orphaned_recordings"),
     );
-    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toHaveLength(1);
+    expect(bridge.argsOf("list_orphaned_recordings")).toHaveLength(1);
+    expect(bridge.argsOf("discard_recording")).toEqual([]);
   });
 
   it("queues a stopped take with its meeting and returns to idle; a failure is kept", async () => {
@@ -305,25 +312,46 @@ describe("RecordingProvider", () => {
     ["a take without a file", { ...STOPPED_TAKE, filePath: "" }, UPLOAD_ERROR_TEXTS.other],
     ["the engine's refusal", "Not recording", UPLOAD_ERROR_TEXTS.other],
     ["a vanished WAV", "failed to open WAV: No such file", UPLOAD_ERROR_TEXTS.notFound],
-  ])("goes to the error state after %s, queueing nothing", async (_, stop, shown) => {
-    const { bridge } = installRecordingBridge();
-    bridge.handle("stop_recording", () => {
-      if (typeof stop === "string") throw stop;
-      return stop;
-    });
-    const { result } = renderRecording();
-    await act(() => result.current.startRecording());
-    await act(async () => {
-      expect(await result.current.handleStopAndUpload()).toBe(false);
-    });
-    expect(result.current.phase).toBe("error");
-    expect(result.current.errorMessage).toBe(shown);
-    expect(result.current.uploads).toEqual([]);
-    expect(console.error).toHaveBeenCalledWith(
-      expect.stringMatching(/^\[stop-upload\] /),
-      expect.anything(),
-    );
-  });
+    ["a full disk", "Failed to finalize WAV: disk full", UPLOAD_ERROR_TEXTS.other],
+  ])(
+    "after %s shows the error and keeps the take as a failed pending recording",
+    async (_, stop, shown) => {
+      const { bridge } = installRecordingBridge();
+      bridge.handle("stop_recording", () => {
+        if (typeof stop === "string") throw stop;
+        return stop;
+      });
+      const { result } = renderRecording("ada");
+      await act(() => result.current.startRecording());
+      act(() => result.current.setSelectedEvent({ id: "evt-1", title: "Standup" } as never));
+      // Stopped from the pill, the indicator or the tray: the overlay is closed then.
+      act(() => result.current.closeOverlay());
+      const shownBefore = bridge.argsOf("plugin:window|show").length;
+      await act(async () => {
+        expect(await result.current.handleStopAndUpload()).toBe(false);
+      });
+      expect(result.current.phase).toBe("error");
+      expect(result.current.errorMessage).toBe(shown);
+      expect(result.current.overlayVisible).toBe(true);
+      expect(bridge.argsOf("plugin:window|show")).toHaveLength(shownBefore + 1);
+      expect(result.current.uploads).toEqual([]);
+      expect(pendingRecordingsStore.getAll("ada")).toEqual([
+        expect.objectContaining({
+          filePath: STOPPED_TAKE.filePath,
+          fileSize: STOPPED_TAKE.fileSize,
+          sampleRate: 48_000,
+          status: "failed",
+          error: shown,
+          rawError: typeof stop === "string" ? stop : "Recording is empty.",
+          linkedEventId: "evt-1",
+        }),
+      ]);
+      expect(console.error).toHaveBeenCalledWith(
+        expect.stringMatching(/^\[stop-upload\] /),
+        expect.anything(),
+      );
+    },
+  );
 });
 
 describe("sign-out during a take", () => {
@@ -350,25 +378,27 @@ describe("sign-out during a take", () => {
     bridge.handle("stop_recording", stop.answer);
 
     unmount();
-    // The next sign-in's provider waits for the kept take before it discards or sweeps.
-    const discardsBefore = bridge.argsOf("discard_recording").length;
+    // The next sign-in's provider waits for the kept take before its start-up work.
+    const lookupsBefore = bridge.argsOf("recording_take_path").length;
     renderRecording("ada");
     await flush();
-    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore);
+    expect(bridge.argsOf("recording_take_path")).toHaveLength(lookupsBefore);
     stop.release();
     await flush();
 
     expectKeptForAda(bridge, { fileSize: STOPPED_TAKE.fileSize, linkedEventId: "evt-1" });
-    expect(bridge.argsOf("discard_recording")).toHaveLength(discardsBefore + 1);
-    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
-      keepPaths: [STOPPED_TAKE.filePath],
-    });
+    expect(bridge.argsOf("recording_take_path")).toHaveLength(lookupsBefore + 1);
+    expect(bridge.argsOf("discard_recording")).toEqual([]);
   });
 
   it("stops a take whose start ends after the sign-out", async () => {
-    const { bridge } = installRecordingBridge();
+    const { bridge, engine } = installRecordingBridge();
     const start = heldAnswer(null);
-    bridge.handle("start_recording", start.answer);
+    bridge.handle("start_recording", async () => {
+      await start.answer();
+      engine.armed = true;
+      return null;
+    });
     const { result, unmount } = renderRecording("ada");
     let started: Promise<boolean> | undefined;
     act(() => {
@@ -409,12 +439,87 @@ describe("a take on its way to a note", () => {
     render(<restarted.RecordingProvider>{null}</restarted.RecordingProvider>);
     await flush();
 
-    expect(bridge.argsOf("cleanup_orphaned_recording_files").at(-1)).toEqual({
-      keepPaths: [STOPPED_TAKE.filePath],
-    });
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([]);
     expect(pending.pendingRecordingsStore.getAll("ada")).toEqual([
       expect.objectContaining({ filePath: STOPPED_TAKE.filePath, status: "pending" }),
     ]);
+  });
+});
+
+describe("a take the page never stops", () => {
+  /** A provider of fresh modules, as after a restart of the application, signed in as `userId`. */
+  async function restartedAs(userId: string) {
+    vi.resetModules();
+    const restarted = await import("./RecordingProvider");
+    const pending = await import("./pending-recordings");
+    const { AuthContext: RestartedAuth } = await import("../platform/auth/AuthProvider");
+    const auth = {
+      user: { id: userId } as User,
+      session: null,
+      loading: false,
+      signOut: async () => undefined,
+    };
+    render(
+      <RestartedAuth.Provider value={auth}>
+        <restarted.RecordingProvider>{null}</restarted.RecordingProvider>
+      </RestartedAuth.Provider>,
+    );
+    await flush();
+    return pending.pendingRecordingsStore;
+  }
+
+  it("is offered to its own user only, after the app ended during it and the engine finished it", async () => {
+    const { bridge, engine } = installRecordingBridge();
+    const { result } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    // The tray's Quit: the engine finishes the take and the process ends; the page runs no more.
+    engine.armed = false;
+
+    const store = await restartedAs("bob");
+
+    expect(bridge.argsOf("stop_recording")).toEqual([]);
+    expect(store.getAll("bob")).toEqual([]);
+    expect(store.getAll("ada")).toEqual([
+      expect.objectContaining({
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+        fileSize: STOPPED_TAKE.fileSize,
+        sampleRate: 48_000,
+        durationSec: (STOPPED_TAKE.fileSize - 44) / 96_000,
+      }),
+    ]);
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([]);
+  });
+
+  it("is stopped and kept for its user when the engine still holds it at the next start", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+
+    // The page reloads while the engine goes on recording.
+    const store = await restartedAs("ada");
+
+    expect(bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(bridge.argsOf("discard_recording")).toEqual([]);
+    expect(store.getAll("ada")).toEqual([
+      expect.objectContaining({
+        filePath: STOPPED_TAKE.filePath,
+        status: "pending",
+        durationSec: STOPPED_TAKE.durationSec,
+      }),
+    ]);
+  });
+
+  it("leaves no row once discarded, and its file is deleted", async () => {
+    const { bridge } = installRecordingBridge();
+    const { result } = renderRecording("ada");
+    await act(() => result.current.startRecording());
+    await act(() => result.current.discardRecording());
+    await flush();
+    expect(bridge.argsOf("discard_recording")).toHaveLength(1);
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([{ path: STOPPED_TAKE.filePath }]);
+    expect(storedRows()).toEqual([]);
+    expect(localStorage.getItem(RETIRED_RECORDINGS_KEY)).toBe("[]");
   });
 });
 

@@ -21,6 +21,7 @@ import { loadCaptureSystemAudio } from "./capture-permissions";
 import type { RecordingMarker } from "./marker-save";
 import { releasePreviews, useTakeMarkers, type SpokenContext } from "./markers";
 import type { AutoStopReason, PendingAutoStop } from "./overlay-launchers";
+import { raiseMainWindow } from "./overlay-launchers";
 import { cleanupOrphanedRecordings, describeUploadError } from "./pending-recordings";
 import {
   discardRecordingCommand,
@@ -33,9 +34,19 @@ import {
 } from "./recording-commands";
 import { isTakeRunning, type RecordingPhase } from "./recording-phase";
 import type { StreamState } from "./streaming/protocol";
+import {
+  EMPTY_STOP_RESULT,
+  forgetTake,
+  journalTake,
+  keepArmedTake,
+  keepTake,
+  recordFailedStop,
+  recordStoppedTake,
+  recoverInterruptedTakes,
+  usableResult,
+} from "./take-journal";
 import type { UploadItem } from "./upload-item";
 import {
-  addPendingRow,
   discardUpload,
   queueUpload,
   releaseInterruptedUploads,
@@ -60,8 +71,6 @@ export { isTakeRunning, type RecordingPhase } from "./recording-phase";
 
 export const MICROPHONE_ERROR =
   "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
-/** Raised for a stop whose result names no file or an empty one. */
-const EMPTY_STOP_RESULT = "Recording is empty.";
 const TICK_MS = 250;
 
 export type LiveTranscriptState = StreamState;
@@ -131,6 +140,8 @@ interface Take {
   pauseStartedAt: number;
   /** The user the take belongs to. */
   userId: string | null;
+  /** The take's pending recording, written when it started; null when none could be. */
+  rowId: string | null;
 }
 
 type GuardedAction = "start" | "pause" | "resume" | "stop";
@@ -149,10 +160,6 @@ async function exclusive<T>(
   } finally {
     running[action] = false;
   }
-}
-
-function usableResult(result: RecordingResult | null | undefined): result is RecordingResult {
-  return !!result && !!result.filePath && result.fileSize !== 0;
 }
 
 /** The upload item of a stopped take. */
@@ -191,21 +198,15 @@ function keepTakeWithoutWindow(
   linkedEvent: CalendarEvent | null,
 ): void {
   takesKeptAtUnmount = takesKeptAtUnmount.then(async () => {
-    try {
-      const result = await stopRecordingCommand();
-      if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
-      addPendingRow(takeItem(result, take, [], linkedEvent), {});
-    } catch (error) {
-      console.error("[recording] could not keep the take at sign-out:", error);
-    } finally {
-      releasePreviews(markers);
-      await setTrayRecording(false).catch(() => undefined);
-    }
+    await keepTake(take.rowId, linkedEvent?.id);
+    releasePreviews(markers);
+    await setTrayRecording(false).catch(() => undefined);
   });
 }
 
-/** The start-up work of a provider: rows of uploads a quit interrupted wait again, the engine's
- *  leftover take is discarded and leftover files are swept. */
+/** The start-up work of a provider: rows of uploads a quit interrupted wait again, a take the
+ *  engine still holds and takes the app's end interrupted wait for their users, and the files
+ *  whose upload finished or that were discarded are swept. */
 async function startUp(): Promise<void> {
   await takesKeptAtUnmount;
   try {
@@ -213,12 +214,11 @@ async function startUp(): Promise<void> {
   } catch (error) {
     console.error("[recording] interrupted uploads not released:", error);
   }
-  await Promise.all([
-    discardRecordingCommand().catch(() => undefined),
-    cleanupOrphanedRecordings().catch((error: unknown) =>
-      console.error("[recording] orphan scan failed:", error),
-    ),
-  ]);
+  await keepArmedTake();
+  await recoverInterruptedTakes();
+  await cleanupOrphanedRecordings().catch((error: unknown) =>
+    console.error("[recording] orphan scan failed:", error),
+  );
 }
 
 export function RecordingProvider({ children }: { children: ReactNode }) {
@@ -240,7 +240,13 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
   const selectedEventRef = useRef(selectedEvent);
   const uploadsRef = useRef(uploads);
   const spokenContext = useRef(NO_SPOKEN_CONTEXT);
-  const take = useRef<Take>({ startedAt: 0, pausedTotal: 0, pauseStartedAt: 0, userId: null });
+  const take = useRef<Take>({
+    startedAt: 0,
+    pausedTotal: 0,
+    pauseStartedAt: 0,
+    userId: null,
+    rowId: null,
+  });
   const inFlight = useRef<Record<GuardedAction, boolean>>({
     start: false,
     pause: false,
@@ -252,6 +258,13 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
    *  provider's effects run), which a start waits for. */
   const startup = useRef<Promise<void>>(null);
   const startedUp = useCallback(() => (startup.current ??= startUp()), []);
+
+  /** The take's row, which from now on is no longer the running take's (a discard leaves it). */
+  const handOverRow = useCallback(() => {
+    const { rowId } = take.current;
+    take.current.rowId = null;
+    return rowId;
+  }, []);
 
   const markers = useTakeMarkers(elapsedRef, spokenContext);
   const { current: currentMarkers, clear: clearMarkers } = markers;
@@ -318,9 +331,9 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
     () =>
       exclusive(inFlight.current, "start", false, async () => {
         setErrorMessage("");
-        // A take started at once must not meet the start-up discard or sweep.
+        // A take started at once must not meet the start-up work.
         await startedUp();
-        await discardRecordingCommand().catch(() => undefined);
+        await keepArmedTake();
         try {
           await startRecordingCommand(await loadCaptureSystemAudio());
         } catch (error) {
@@ -330,7 +343,14 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
           setOverlayVisible(true);
           return false;
         }
-        const started: Take = { startedAt: Date.now(), pausedTotal: 0, pauseStartedAt: 0, userId };
+        const startedAt = Date.now();
+        const started: Take = {
+          startedAt,
+          pausedTotal: 0,
+          pauseStartedAt: 0,
+          userId,
+          rowId: await journalTake(userId, startedAt),
+        };
         if (!mounted.current) {
           // Signed out while the engine started: no window would show the take.
           keepTakeWithoutWindow(started, [], null);
@@ -395,20 +415,27 @@ export function RecordingProvider({ children }: { children: ReactNode }) {
           result = await stopRecordingCommand();
           if (!usableResult(result)) throw new Error(EMPTY_STOP_RESULT);
         } catch (error) {
-          setErrorMessage(describeUploadError(error, "stop-upload"));
+          const message = describeUploadError(error, "stop-upload");
+          setErrorMessage(message);
           setPhase("error");
+          // Shown wherever the stop came from (the pill, the indicator, the tray, an auto-stop).
+          setOverlayVisible(true);
+          void raiseMainWindow();
+          await recordFailedStop(handOverRow(), error, message, linkedEvent?.id);
           return false;
         }
+        recordStoppedTake(handOverRow(), result);
         queueUpload(queue, takeItem(result, take.current, takenMarkers, linkedEvent));
         clearTake();
         return true;
       }),
-    [clearTake, currentMarkers, queue, setPhase, stopTicker],
+    [clearTake, currentMarkers, handOverRow, queue, setPhase, stopTicker],
   );
 
   const discardRecording = useCallback(async () => {
     stopTicker();
     await discardRecordingCommand().catch(() => undefined);
+    forgetTake(take.current.rowId);
     clearTake();
   }, [clearTake, stopTicker]);
 

@@ -2,6 +2,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../platform/i18n";
+import { PENDING_RECORDINGS_KEY } from "./pending-recordings";
+import { RecordingProvider, useRecording, type RecordingContextValue } from "./RecordingProvider";
+import { STOPPED_TAKE } from "./recording-test-bridge";
 import { UpdateBanner } from "./UpdateBanner";
 import { UpdaterProvider, useUpdater, type UpdaterState } from "./UpdaterProvider";
 import {
@@ -13,7 +16,10 @@ import {
 
 let harness: UpdaterBridge;
 /** The provider's latest state, as the banner sees it. */
-const latest: { state: UpdaterState | null } = { state: null };
+const latest: { state: UpdaterState | null; recording: RecordingContextValue | null } = {
+  state: null,
+  recording: null,
+};
 function updater(): UpdaterState {
   if (!latest.state) throw new Error("the provider has not rendered");
   return latest.state;
@@ -21,8 +27,10 @@ function updater(): UpdaterState {
 
 function Probe() {
   const state = useUpdater();
+  const recording = useRecording();
   useEffect(() => {
     latest.state = state;
+    latest.recording = recording;
   });
   return null;
 }
@@ -30,8 +38,10 @@ function Probe() {
 function renderBanner() {
   return render(
     <UpdaterProvider>
-      <UpdateBanner />
-      <Probe />
+      <RecordingProvider>
+        <UpdateBanner />
+        <Probe />
+      </RecordingProvider>
     </UpdaterProvider>,
   );
 }
@@ -107,6 +117,45 @@ describe("UpdateBanner", () => {
     expect(banner()).toHaveTextContent("Restart Velka to finish updating.");
     fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
     await step();
+    expect(harness.bridge.argsOf("plugin:process|restart")).toHaveLength(1);
+  });
+
+  it("asks before Restart now ends a running take, and restarts once the take is kept", async () => {
+    harness.checks = [FOUND];
+    harness.download.steps = [
+      { event: "Started", data: { contentLength: 10 } },
+      { event: "Finished" },
+    ];
+    let armed = false;
+    harness.bridge.handle("plugin:process|restart", () => null);
+    harness.bridge.handle("set_tray_recording", () => null);
+    // The upload of the stopped take is still under way when the restart comes.
+    harness.bridge.handle("compress_recording_file_opus", () => new Promise(() => undefined));
+    harness.bridge.handle("start_recording", () => ((armed = true), null));
+    harness.bridge.handle("recording_take_path", () => (armed ? STOPPED_TAKE.filePath : null));
+    harness.bridge.handle("stop_recording", () => ((armed = false), STOPPED_TAKE));
+    renderBanner();
+    await step(4_000);
+    fireEvent.click(screen.getByRole("button", { name: "Install" }));
+    await step();
+    await act(async () => {
+      await latest.recording?.startRecording();
+    });
+
+    fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
+    await step();
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("Restart during a recording?");
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(latest.recording?.phase).toBe("recording");
+    expect(harness.bridge.argsOf("plugin:process|restart")).toEqual([]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
+    fireEvent.click(screen.getByRole("button", { name: "Stop and restart" }));
+    await step();
+    expect(harness.bridge.argsOf("stop_recording")).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem(PENDING_RECORDINGS_KEY) ?? "[]")).toEqual([
+      expect.objectContaining({ filePath: STOPPED_TAKE.filePath, status: "uploading" }),
+    ]);
     expect(harness.bridge.argsOf("plugin:process|restart")).toHaveLength(1);
   });
 

@@ -1,9 +1,10 @@
 // The card at the bottom of the main window that offers a found update, shows its download and
-// asks for the restart that finishes it.
+// asks for the restart that finishes it (asking first while a take runs).
 import { Download, LoaderCircle, RotateCw, X } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../platform/ui";
+import { useGuardedRelaunch } from "./restart-guard";
 import { useUpdater } from "./UpdaterProvider";
 
 function BannerRow({ icon, children }: { icon: ReactNode; children: ReactNode }) {
@@ -22,6 +23,7 @@ export function UpdateBanner() {
   const { status, update, progress, install, relaunch } = useUpdater();
   // "Later" hides the offer for as long as the banner is mounted, never the download or restart.
   const [laterChosen, setLaterChosen] = useState(false);
+  const { requestRelaunch, confirmDialog } = useGuardedRelaunch(relaunch);
 
   const shown =
     status === "downloading" || status === "ready" || (status === "available" && !laterChosen);
@@ -84,16 +86,13 @@ export function UpdateBanner() {
               <p className="font-semibold">{t("Update ready")}</p>
               <p className="text-foreground-secondary">{t("Restart Velka to finish updating.")}</p>
             </div>
-            <button
-              type="button"
-              className={buttonClass({ size: "sm" })}
-              onClick={() => void relaunch()}
-            >
+            <button type="button" className={buttonClass({ size: "sm" })} onClick={requestRelaunch}>
               {t("Restart now")}
             </button>
           </BannerRow>
         )}
       </div>
+      {confirmDialog}
     </div>
   );
 }

@@ -73,6 +73,7 @@ export class FakeRecordingEngine {
   /** The fixture the next take copies. */
   nextTake: TakeFixture;
   private take: { path: string; fixture: TakeFixture } | null = null;
+  private stopFailure: string | null = null;
   private count = 0;
   /** The fixture each take's file was made from, by the file's name without extension. */
   private readonly fixtures = new Map<string, TakeFixture>();
@@ -109,6 +110,16 @@ export class FakeRecordingEngine {
     return { filePath: copy, fileSize: sizeOf(copy), mime: "audio/ogg", extension: "ogg" };
   }
 
+  /** The application ends during the take: the engine finishes its file, no page stops it. */
+  finishAtExit(): void {
+    this.take = null;
+  }
+
+  /** The next stop fails with `message` after ending the take, its file left as it was. */
+  failNextStop(message: string): void {
+    this.stopFailure = message;
+  }
+
   private requireTake() {
     if (!this.take) throw "Not recording";
     return this.take;
@@ -130,11 +141,16 @@ export class FakeRecordingEngine {
     };
   }
 
-  private sweep(keepPaths: unknown): number {
-    const kept = new Set(Array.isArray(keepPaths) ? keepPaths.map(String).map(stem) : []);
-    const removed = this.takeFiles().filter((name) => !kept.has(stem(name)));
-    for (const name of removed) rmSync(join(this.folder, name));
-    return removed.length;
+  /** The take files not being recorded, one per take (its Ogg file before its WAV), as the
+   *  engine lists its leftovers. */
+  private leftovers() {
+    const byStem = new Map<string, string>();
+    for (const name of this.takeFiles()) {
+      const path = join(this.folder, name);
+      if (path === this.take?.path) continue;
+      if (!byStem.has(stem(name)) || name.endsWith(".ogg")) byStem.set(stem(name), path);
+    }
+    return [...byStem.values()].map((filePath) => ({ filePath, fileSize: sizeOf(filePath) }));
   }
 
   /** The engine's commands as the bridge answers them (a throw is the command's rejection). */
@@ -151,6 +167,9 @@ export class FakeRecordingEngine {
     stop_recording: () => {
       const { path, fixture } = this.requireTake();
       this.take = null;
+      const failure = this.stopFailure;
+      this.stopFailure = null;
+      if (failure) throw failure;
       return {
         filePath: path,
         durationSec: fixture.durationSec,
@@ -158,6 +177,7 @@ export class FakeRecordingEngine {
         sampleRate: fixture.sampleRate,
       } satisfies RecordingResult;
     },
+    recording_take_path: () => this.take?.path ?? null,
     discard_recording: () => {
       if (this.take) rmSync(this.take.path, { force: true });
       this.take = null;
@@ -182,6 +202,6 @@ export class FakeRecordingEngine {
       rmSync(sibling, { force: true });
       return null;
     },
-    cleanup_orphaned_recording_files: ({ keepPaths }) => this.sweep(keepPaths),
+    list_orphaned_recordings: () => this.leftovers(),
   };
 }

@@ -11,6 +11,9 @@ import {
   pendingRecordingsStore,
   preferPendingRow,
   recordingBaseName,
+  RETIRED_RECORDINGS_KEY,
+  retiredRecordings,
+  retireRecordingFile,
   UPLOAD_ERROR_TEXTS as TEXT,
   type PendingRecording,
 } from "./pending-recordings";
@@ -176,15 +179,15 @@ describe("preferPendingRow", () => {
   });
 });
 
-describe("pendingRecordingsStore", () => {
-  const fields = {
-    userId: "ada",
-    filePath: "/rec/velka_recording_1.wav",
-    durationSec: 3,
-    fileSize: 100,
-    sampleRate: 48_000,
-  };
+const fields = {
+  userId: "ada",
+  filePath: "/rec/velka_recording_1.wav",
+  durationSec: 3,
+  fileSize: 100,
+  sampleRate: 48_000,
+};
 
+describe("pendingRecordingsStore", () => {
   it("puts a new row first and answers an existing row of the same take unchanged", () => {
     const first = pendingRecordingsStore.add(fields);
     const other = pendingRecordingsStore.add({ ...fields, filePath: "/rec/velka_import_a.ogg" });
@@ -275,8 +278,8 @@ describe("pendingRecordingsStore", () => {
 });
 
 describe("cleanupOrphanedRecordings", () => {
-  /** A bridge whose files are `present`; the engine's sweep answers `deleted`. */
-  function engine(present: string[], deleted: number | Error = 0) {
+  /** A bridge whose files are `present`; the engine's leftovers are `leftovers`. */
+  function engine(present: string[], leftovers: string[] | Error = []) {
     return installFakeBridge({
       commands: {
         recording_file_size: (args) => {
@@ -285,15 +288,20 @@ describe("cleanupOrphanedRecordings", () => {
           if (!present.includes(path)) throw `failed to stat ${path}: No such file or directory`;
           return 10;
         },
-        cleanup_orphaned_recording_files: () => {
-          if (deleted instanceof Error) throw deleted.message;
-          return deleted;
+        cleanup_recording_file: (args) => {
+          const { path } = args as { path: string };
+          if (path.includes("locked")) throw `failed to delete ${path}: Device or resource busy`;
+          return null;
+        },
+        list_orphaned_recordings: () => {
+          if (leftovers instanceof Error) throw leftovers.message;
+          return leftovers.map((filePath) => ({ filePath, fileSize: 2048 }));
         },
       },
     });
   }
 
-  it("spares every user's pending files and the kept copies, then drops rows of vanished takes", async () => {
+  it("deletes only retired files, keeps every take nothing names, and drops rows of vanished takes", async () => {
     store([
       row({ id: "ada-take", filePath: "/rec/velka_recording_1.ogg" }),
       row({ id: "bob-take", userId: "bob", filePath: "/rec/velka_recording_2.wav" }),
@@ -303,32 +311,31 @@ describe("cleanupOrphanedRecordings", () => {
     ]);
     localStorage.setItem(
       KEPT_RECORDINGS_KEY,
-      JSON.stringify([
-        "/rec/velka_recording_9.ogg",
-        "/rec/velka_recording_8.ogg",
-        "/rec/velka_recording_unreadable_kept.ogg",
-      ]),
+      JSON.stringify(["/rec/velka_recording_9.ogg", "/rec/velka_recording_8.ogg"]),
+    );
+    localStorage.setItem(
+      RETIRED_RECORDINGS_KEY,
+      JSON.stringify(["/rec/velka_recording_5.ogg", "/rec/velka_recording_locked.wav"]),
     );
     const bridge = engine(
       ["/rec/velka_recording_1.ogg", "/rec/velka_recording_2.wav", "/rec/velka_recording_9.ogg"],
-      2,
+      [
+        "/rec/velka_recording_1.ogg",
+        "/rec/velka_recording_2.ogg",
+        "/rec/velka_recording_9.ogg",
+        "/rec/velka_recording_stray.wav",
+      ],
     );
 
-    expect(await cleanupOrphanedRecordings()).toBe(3);
+    expect(await cleanupOrphanedRecordings()).toBe(2);
 
-    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toEqual([
-      {
-        keepPaths: [
-          "/rec/velka_recording_1.ogg",
-          "/rec/velka_recording_2.wav",
-          "/rec/velka_recording_3.ogg",
-          "/rec/velka_import_x.ogg",
-          "/rec/velka_recording_unreadable.wav",
-          "/rec/velka_recording_9.ogg",
-          "/rec/velka_recording_unreadable_kept.ogg",
-        ],
-      },
+    expect(bridge.argsOf("cleanup_recording_file")).toEqual([
+      { path: "/rec/velka_recording_5.ogg" },
+      { path: "/rec/velka_recording_locked.wav" },
     ]);
+    expect(bridge.argsOf("cleanup_orphaned_recording_files")).toEqual([]);
+    // A deletion the engine refused is tried again at the next start.
+    expect(retiredRecordings.getAll()).toEqual(["/rec/velka_recording_locked.wav"]);
     // Only files reported missing count as gone.
     expect(stored().map((entry: PendingRecording) => entry.id)).toEqual([
       "ada-take",
@@ -336,30 +343,83 @@ describe("cleanupOrphanedRecordings", () => {
       "gone-import",
       "unreadable-take",
     ]);
-    expect(keptRecordings.getAll()).toEqual([
-      "/rec/velka_recording_9.ogg",
-      "/rec/velka_recording_unreadable_kept.ogg",
-    ]);
+    expect(keptRecordings.getAll()).toEqual(["/rec/velka_recording_9.ogg"]);
     expect(console.info).toHaveBeenCalledWith(
-      "[orphan-cleanup] removed 2 old recording file(s) and 1 pending row(s)",
+      "[orphan-cleanup] removed 1 old recording file(s) and 1 pending row(s)",
+    );
+    expect(console.info).toHaveBeenCalledWith(
+      "[orphan-cleanup] left 1 take file(s) of no known user on disk:",
+      ["/rec/velka_recording_stray.wav"],
     );
   });
 
   it("sweeps nothing outside the desktop app", async () => {
     store([row({ id: "gone", filePath: "/rec/velka_recording_3.wav" })]);
+    localStorage.setItem(RETIRED_RECORDINGS_KEY, JSON.stringify(["/rec/velka_recording_5.ogg"]));
     expect(await cleanupOrphanedRecordings()).toBe(0);
     expect(stored()).toHaveLength(1);
+    expect(retiredRecordings.getAll()).toHaveLength(1);
     expect(console.warn).not.toHaveBeenCalled();
   });
 
-  it("still drops the rows of vanished takes when the engine's sweep fails", async () => {
+  it("still drops the rows of vanished takes when the engine cannot list its leftovers", async () => {
     store([row({ id: "gone", filePath: "/rec/velka_recording_3.wav" })]);
     engine([], new Error("no folder"));
     expect(await cleanupOrphanedRecordings()).toBe(1);
     expect(console.warn).toHaveBeenCalledWith(
-      "[orphan-cleanup] cleanup_orphaned_recording_files failed:",
+      "[orphan-cleanup] list_orphaned_recordings failed:",
       "no folder",
     );
     expect(stored()).toEqual([]);
+  });
+});
+
+describe("retireRecordingFile", () => {
+  it("deletes the file and forgets it once the engine has; a refused deletion is remembered", async () => {
+    const deletions: string[] = [];
+    installFakeBridge({
+      commands: {
+        cleanup_recording_file: (args) => {
+          const { path } = args as { path: string };
+          if (path.includes("locked")) throw "busy";
+          deletions.push(path);
+          return null;
+        },
+      },
+    });
+    retireRecordingFile("/rec/velka_recording_1.ogg");
+    retireRecordingFile("/rec/velka_recording_locked.wav");
+    expect(retiredRecordings.getAll()).toEqual([
+      "/rec/velka_recording_1.ogg",
+      "/rec/velka_recording_locked.wav",
+    ]);
+    await vi.waitFor(() =>
+      expect(retiredRecordings.getAll()).toEqual(["/rec/velka_recording_locked.wav"]),
+    );
+    expect(deletions).toEqual(["/rec/velka_recording_1.ogg"]);
+  });
+});
+
+describe("pendingRecordingsStore.subscribe", () => {
+  it("tells its listeners of every change, and no more once stopped", () => {
+    const listener = vi.fn();
+    const stop = pendingRecordingsStore.subscribe(listener);
+    const added = pendingRecordingsStore.add(fields);
+    pendingRecordingsStore.update(added.id, { status: "failed" });
+    pendingRecordingsStore.removeWhere(() => false);
+    pendingRecordingsStore.remove(added.id);
+    expect(listener).toHaveBeenCalledTimes(3);
+    stop();
+    pendingRecordingsStore.add(fields);
+    expect(listener).toHaveBeenCalledTimes(3);
+  });
+
+  it("lists neither a take being recorded nor one whose upload runs", () => {
+    store([
+      row({ id: "a", status: "recording" }),
+      row({ id: "b", status: "uploading", filePath: "/rec/velka_recording_2.wav" }),
+      row({ id: "c", status: "pending", filePath: "/rec/velka_recording_3.wav" }),
+    ]);
+    expect(pendingRecordingsStore.getAll("ada").map((entry) => entry.id)).toEqual(["c"]);
   });
 });

@@ -1,10 +1,13 @@
-// Recordings that still have to become notes, kept in local storage; the start-up sweep of leftover
-// take files; and the mapping of raw upload errors to the sentences the user sees.
+// Recordings that still have to become notes, kept in local storage; the start-up sweep of the
+// files whose upload finished or that the user discarded; and the mapping of raw upload errors to
+// the sentences the user sees.
 import { hasBridge, invoke } from "../platform/native";
 
 export const PENDING_RECORDINGS_KEY = "velka_pending_recordings";
 /** Local copies that the storage mode keeps after a successful upload. */
 export const KEPT_RECORDINGS_KEY = "velka_kept_recordings";
+/** Files whose upload finished or that the user discarded, until the engine has deleted them. */
+export const RETIRED_RECORDINGS_KEY = "velka_retired_recordings";
 const TAKE_PREFIX = "velka_recording_";
 
 export interface PendingRecording {
@@ -16,9 +19,9 @@ export interface PendingRecording {
   fileSize: number;
   sampleRate: number;
   createdAt: string;
-  /** "uploading" while the upload queue carries the recording; "pending" waits for the user;
-   *  "failed" holds the last failure. */
-  status: "uploading" | "pending" | "failed";
+  /** "recording" while the engine writes the take; "uploading" while the upload queue carries
+   *  the recording; "pending" waits for the user; "failed" holds the last failure. */
+  status: "recording" | "uploading" | "pending" | "failed";
   error?: string;
   rawError?: string;
   noteId?: string;
@@ -89,6 +92,23 @@ function writeStoredList(key: string, list: unknown[]): void {
   window.localStorage.setItem(key, JSON.stringify(list));
 }
 
+const rowListeners = new Set<() => void>();
+
+/** Stores the rows and tells every listener. */
+function writeRows(rows: PendingRecording[]): void {
+  writeStoredList(PENDING_RECORDINGS_KEY, rows);
+  for (const listener of rowListeners) {
+    try {
+      listener();
+    } catch (error) {
+      console.error("[pending] a listener of the pending recordings failed:", error);
+    }
+  }
+}
+
+/** The rows that wait for the user: not those of a take being recorded or an upload under way. */
+const waitsForUser = (row: PendingRecording) => row.status === "pending" || row.status === "failed";
+
 /** The stored rows with repeated ids renewed and the rows of one recording collapsed into the one
  *  that got furthest; a repaired list is written back. */
 function readRows(): PendingRecording[] {
@@ -138,9 +158,9 @@ export const pendingRecordingsStore = {
     return readRows();
   },
 
-  /** The rows of `userId` that wait for the user: those the upload queue carries are left out. */
+  /** The rows of `userId` that wait for the user. */
   getAll(userId: string): PendingRecording[] {
-    return readRows().filter((row) => row.userId === userId && row.status !== "uploading");
+    return readRows().filter((row) => row.userId === userId && waitsForUser(row));
   },
 
   getCount(userId: string): number {
@@ -164,7 +184,7 @@ export const pendingRecordingsStore = {
       createdAt: new Date().toISOString(),
       status: "pending",
     };
-    writeStoredList(PENDING_RECORDINGS_KEY, [row, ...rows]);
+    writeRows([row, ...rows]);
     return row;
   },
 
@@ -176,18 +196,12 @@ export const pendingRecordingsStore = {
   update(id: string, patch: Partial<Omit<PendingRecording, "id">>): void {
     const rows = readRows();
     if (!rows.some((row) => row.id === id)) return;
-    writeStoredList(
-      PENDING_RECORDINGS_KEY,
-      rows.map((row) => (row.id === id ? definedFields({ ...row, ...patch, id }) : row)),
-    );
+    writeRows(rows.map((row) => (row.id === id ? definedFields({ ...row, ...patch, id }) : row)));
   },
 
   /** Drops the row; the list is written even when nothing matched. */
   remove(id: string): void {
-    writeStoredList(
-      PENDING_RECORDINGS_KEY,
-      readRows().filter((row) => row.id !== id),
-    );
+    writeRows(readRows().filter((row) => row.id !== id));
   },
 
   /** Drops every row `predicate` accepts; writes only when something was dropped. */
@@ -195,8 +209,14 @@ export const pendingRecordingsStore = {
     const rows = readRows();
     const kept = rows.filter((row) => !predicate(row));
     const dropped = rows.length - kept.length;
-    if (dropped > 0) writeStoredList(PENDING_RECORDINGS_KEY, kept);
+    if (dropped > 0) writeRows(kept);
     return dropped;
+  },
+
+  /** Calls `listener` after every change of the rows; answers the function that stops it. */
+  subscribe(listener: () => void): () => void {
+    rowListeners.add(listener);
+    return () => rowListeners.delete(listener);
   },
 };
 
@@ -219,16 +239,31 @@ async function fileExists(path: string): Promise<boolean> {
   }
 }
 
-/** The local copies that the storage mode keeps, remembered so that the start-up sweep spares them. */
-export const keptRecordings = {
-  add(path: string): void {
-    const paths = this.getAll();
-    if (!paths.includes(path)) writeStoredList(KEPT_RECORDINGS_KEY, [...paths, path]);
-  },
+/** A list of paths in local storage. */
+function pathList(key: string) {
+  const list = {
+    getAll(): string[] {
+      return readStoredList(key).filter((path) => typeof path === "string");
+    },
+    add(path: string): void {
+      const paths = list.getAll();
+      if (!paths.includes(path)) writeStoredList(key, [...paths, path]);
+    },
+    remove(path: string): void {
+      const paths = list.getAll();
+      if (paths.includes(path))
+        writeStoredList(
+          key,
+          paths.filter((entry) => entry !== path),
+        );
+    },
+  };
+  return list;
+}
 
-  getAll(): string[] {
-    return readStoredList(KEPT_RECORDINGS_KEY).filter((path) => typeof path === "string");
-  },
+/** The local copies that the storage mode keeps: files that are notes already. */
+export const keptRecordings = {
+  ...pathList(KEPT_RECORDINGS_KEY),
 
   /** Forgets the copies whose file is gone; answers the rest. */
   async prune(): Promise<string[]> {
@@ -240,23 +275,63 @@ export const keptRecordings = {
   },
 };
 
-/** The start-up sweep: the engine deletes the take files that neither a pending row nor a kept
- *  copy names, then the rows of takes whose file is gone are dropped. Answers files + rows; a
- *  page outside the desktop app has no files to sweep. */
+/** Files whose upload finished or that the user discarded, remembered until the engine has
+ *  deleted them, so that the start-up sweep deletes what a quit left behind. */
+export const retiredRecordings = pathList(RETIRED_RECORDINGS_KEY);
+
+/** Has the engine delete the file and its ".ogg" or ".wav" sibling; answers whether it did. */
+async function deleteRecordingFile(path: string): Promise<boolean> {
+  try {
+    await invoke("cleanup_recording_file", { path });
+  } catch (error) {
+    console.warn(`[orphan-cleanup] could not delete ${path}:`, error);
+    return false;
+  }
+  try {
+    retiredRecordings.remove(path);
+  } catch (error) {
+    console.warn("[orphan-cleanup] retired recording not forgotten:", error);
+  }
+  return true;
+}
+
+/** Deletes a file whose upload finished or that the user discarded (not awaited); until the
+ *  engine confirms, the start-up sweep knows to delete it. */
+export function retireRecordingFile(path: string): void {
+  try {
+    retiredRecordings.add(path);
+  } catch (error) {
+    console.warn("[orphan-cleanup] could not remember the retired recording:", error);
+  }
+  void deleteRecordingFile(path);
+}
+
+/** The take files among the engine's leftovers that no pending row, kept copy or retired file
+ *  names: takes of no known user, which are left on disk and offered to nobody. */
+async function unclaimedLeftovers(rows: PendingRecording[], kept: string[]): Promise<string[]> {
+  const named = new Set(
+    [...rows.map((row) => row.filePath), ...kept, ...retiredRecordings.getAll()].map(
+      recordingBaseName,
+    ),
+  );
+  const leftovers = await invoke<{ filePath: string }[]>("list_orphaned_recordings");
+  return leftovers
+    .map((leftover) => leftover.filePath)
+    .filter((path) => !named.has(recordingBaseName(path)));
+}
+
+/** The start-up sweep: the engine deletes the retired files again, and the rows of takes whose
+ *  file is gone are dropped. A take file that nothing names is never deleted: it is only
+ *  reported. Answers files + rows; a page outside the desktop app has no files to sweep. */
 export async function cleanupOrphanedRecordings(): Promise<number> {
   if (!hasBridge()) return 0;
+  const retired = await Promise.all(retiredRecordings.getAll().map(deleteRecordingFile));
+  const files = retired.filter(Boolean).length;
   const kept = await keptRecordings.prune().catch((error: unknown) => {
     console.warn("[orphan-cleanup] kept recordings not pruned:", error);
     return keptRecordings.getAll();
   });
   const rows = pendingRecordingsStore.getEveryUsersRows();
-  const keepPaths = [...rows.map((row) => row.filePath), ...kept];
-  let files = 0;
-  try {
-    files = Number(await invoke<number>("cleanup_orphaned_recording_files", { keepPaths })) || 0;
-  } catch (error) {
-    console.warn("[orphan-cleanup] cleanup_orphaned_recording_files failed:", error);
-  }
   const takeRows = rows.filter((row) => isTakeFile(row.filePath));
   const present = await Promise.all(takeRows.map((row) => fileExists(row.filePath)));
   const gone = new Set(takeRows.filter((_, index) => !present[index]).map((row) => row.id));
@@ -265,6 +340,17 @@ export async function cleanupOrphanedRecordings(): Promise<number> {
     console.info(
       `[orphan-cleanup] removed ${files} old recording file(s) and ${dropped} pending row(s)`,
     );
+  }
+  try {
+    const unclaimed = await unclaimedLeftovers(rows, kept);
+    if (unclaimed.length > 0) {
+      console.info(
+        `[orphan-cleanup] left ${unclaimed.length} take file(s) of no known user on disk:`,
+        unclaimed,
+      );
+    }
+  } catch (error) {
+    console.warn("[orphan-cleanup] list_orphaned_recordings failed:", error);
   }
   return files + dropped;
 }

@@ -2,10 +2,9 @@
 // measured file, the object path, the note created from the stored object, and the device's copy
 // settled by the storage mode. The upload queue and the notes list's pending uploads both run them.
 import { getAudioStorageMode, keepsLocalCopy } from "../account/user-settings";
-import { invoke } from "../platform/native";
 import { FunctionsFetchError } from "@supabase/supabase-js";
 import { functionErrorText, serviceClient } from "../platform/service";
-import { keptRecordings } from "./pending-recordings";
+import { keptRecordings, retireRecordingFile } from "./pending-recordings";
 import { recordingFileSize } from "./recording-commands";
 import { MAX_UPLOAD_BYTES } from "./upload";
 import { NOT_AUTHENTICATED } from "./upload/authorized-fetch";
@@ -19,9 +18,10 @@ export const NO_NOTE_ID = "No noteId returned from server";
 const NOT_STORED = "storagePath is not stored";
 const GIB = 1024 * 1024 * 1024;
 
-/** Removes the file and its ".ogg" or ".wav" sibling; not awaited, failures ignored. */
+/** Removes the file and its ".ogg" or ".wav" sibling, not awaited; should that not happen, the
+ *  start-up sweep removes it. */
 export function cleanupRecordingFile(path: string): void {
-  invoke("cleanup_recording_file", { path }).catch(() => undefined);
+  retireRecordingFile(path);
 }
 
 /** The signed-in user's id as the service confirms it, when it is `expectedUserId`. */

@@ -16,6 +16,7 @@ Reply resume_recording(const AppHandle& app, const CommandCall& call);
 Reply stop_recording(const AppHandle& app, const CommandCall& call);
 Reply discard_recording(const AppHandle& app, const CommandCall& call);
 Reply recording_silence_seconds(const AppHandle& app, const CommandCall& call);
+Reply recording_take_path(const AppHandle& app, const CommandCall& call);
 
 // System audio (asynchronous).
 void request_system_audio_permission(const AppHandle& app, CommandCall call);

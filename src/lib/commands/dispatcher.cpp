@@ -33,6 +33,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_orphaned_recordings", kSync, replying<list_orphaned_recordings>},
     {"cleanup_orphaned_recording_files", kSync, replying<cleanup_orphaned_recording_files>},
     {"recording_silence_seconds", kSync, replying<recording_silence_seconds>},
+    {"recording_take_path", kSync, replying<recording_take_path>},
     {"set_tray_recording", kSync, replying<set_tray_recording>},
     {"activity_status", kSync, replying<activity_status>},
     {"activity_set_enabled", kSync, replying<activity_set_enabled>},
@@ -67,7 +68,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"apply_overlay_window_behavior", kSync, replying<apply_overlay_window_behavior>},
 });
 
-static_assert(kCommands.size() == 53);
+static_assert(kCommands.size() == 54);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Recording control and the system-audio checks.
 #include "base/try.h"
+#include "base/utf8.h"
 #include "lib/commands/args.h"
 #include "lib/commands/bodies.h"
 #include "recording/recording_manager.h"
@@ -44,6 +45,12 @@ Reply discard_recording(const AppHandle& app, const CommandCall& call) {
   auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
   if (auto discarded = manager->discard(); !discarded) return std::unexpected(discarded.error());
   return null_reply();
+}
+
+Reply recording_take_path(const AppHandle& app, const CommandCall& call) {
+  auto manager = VELKA_TRY(Args(call).state<RecordingManager>(app, "state"));
+  const auto path = manager->take_path();
+  return path ? string_reply(base::path_text(*path)) : null_reply();
 }
 
 Reply recording_silence_seconds(const AppHandle& app, const CommandCall& call) {

@@ -1,8 +1,10 @@
 // The settings page's About card: the system the app runs on, the version line by the updater's
-// state, the updater's error, and the one button that checks, installs or restarts.
+// state, the updater's error, and the one button that checks, installs or restarts (asking first
+// while a take runs).
 import { Check, LoaderCircle, RefreshCw, Sparkles } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../platform/ui/classes";
+import { useGuardedRelaunch } from "../../recording/restart-guard";
 import { useUpdater } from "../../recording/UpdaterProvider";
 import { aboutTitle, versionLine } from "./settings-texts";
 
@@ -10,11 +12,12 @@ export function AboutCard() {
   const { t } = useTranslation();
   const updater = useUpdater();
   const { status } = updater;
+  const { requestRelaunch, confirmDialog } = useGuardedRelaunch(updater.relaunch);
   const action =
     status === "available"
       ? { label: t("Install"), run: updater.install }
       : status === "ready"
-        ? { label: t("Restart"), run: updater.relaunch }
+        ? { label: t("Restart"), run: requestRelaunch }
         : {
             label: status === "checking" ? t("Checking…") : t("Check for updates"),
             run: () => updater.check(),
@@ -47,6 +50,7 @@ export function AboutCard() {
         )}
         {action.label}
       </button>
+      {confirmDialog}
     </div>
   );
 }

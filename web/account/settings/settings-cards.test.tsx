@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
 import { installFakeBridge, removeFakeBridge } from "../../platform/native/testing";
+import { RecordingProvider } from "../../recording/RecordingProvider";
 import type { UpdaterState } from "../../recording/UpdaterProvider";
 import { AboutCard } from "./AboutCard";
 import { SystemAudioCard } from "./SystemAudioCard";
@@ -30,7 +31,11 @@ describe("AboutCard", () => {
       relaunch: vi.fn(async () => undefined),
       ...state,
     };
-    render(<AboutCard />);
+    render(
+      <RecordingProvider>
+        <AboutCard />
+      </RecordingProvider>,
+    );
     return updater.current;
   }
 

@@ -12,4 +12,5 @@ export const defaultFeedSources: FeedSources = {
   calendarConnections: () => calendarService.getConnections(),
   syncCalendars: (options) => calendarService.syncNow(options),
   pendingRows: (userId) => pendingRecordingsStore.getAll(userId),
+  watchPendingRows: (onChange) => pendingRecordingsStore.subscribe(onChange),
 };

@@ -40,7 +40,7 @@ export type FeedStatusKey = "uploading" | "processing" | "uploadFailed" | "serve
 
 /** What the summary statuses count of a recording waiting on this device. */
 export interface FeedPendingRow {
-  status: "pending" | "uploading" | "failed";
+  status: "recording" | "pending" | "uploading" | "failed";
 }
 
 /** The four summary statuses in the order of the page's pills. */

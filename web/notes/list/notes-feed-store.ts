@@ -54,6 +54,8 @@ export interface FeedSources {
   syncCalendars(options: { force: true }): Promise<unknown>;
   /** The user's recordings waiting on this device, newest first. */
   pendingRows(userId: string): PendingRecording[];
+  /** Calls `onChange` whenever those recordings change; answers the function that stops it. */
+  watchPendingRows(onChange: () => void): () => void;
 }
 
 export const CALENDARS_RESYNCED_EVENT = "velka:calendars-resynced";

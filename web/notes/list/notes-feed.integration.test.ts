@@ -44,6 +44,7 @@ function fakeSources(overrides: Partial<FeedSources> = {}): FeedSources {
     calendarConnections: vi.fn(async () => []),
     syncCalendars: vi.fn(async () => null),
     pendingRows: vi.fn(() => []),
+    watchPendingRows: vi.fn(() => () => undefined),
     ...overrides,
   };
 }

@@ -1,5 +1,6 @@
-// The hook's triggers on a page: mounting, window focus, the recording overlay closing, the
-// scroll area's restored offset, the derived values and the snapshot at unmounting.
+// The hook's triggers on a page: mounting, window focus, the recording overlay closing, a change of
+// the device's waiting recordings, the scroll area's restored offset, the derived values and the
+// snapshot at unmounting.
 import { act, configure, renderHook, waitFor } from "@testing-library/react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Standin } from "../../../tools/service-standin";
@@ -114,6 +115,32 @@ describe("useNotesFeed", () => {
     expect(notesReads()).toBe(1);
     rerender({ overlayVisible: false });
     await waitFor(() => expect(notesReads()).toBe(2));
+  });
+
+  it("shows a recording put aside in this tab at once, with no focus, and never one in flight", async () => {
+    const { result } = await mounted();
+    await waitFor(() => expect(result.current.pendingRows).toHaveLength(1));
+    const { pendingRecordingsStore } = await import("../../recording/pending-recordings");
+    const take = (name: string) =>
+      pendingRecordingsStore.add({
+        userId: ada,
+        filePath: `/recordings/velka_recording_${name}.wav`,
+        durationSec: 5,
+        fileSize: 2000,
+        sampleRate: 48000,
+      });
+    act(() => {
+      const recording = take("running");
+      pendingRecordingsStore.update(recording.id, { status: "recording" });
+      const uploading = take("uploading");
+      pendingRecordingsStore.update(uploading.id, { status: "uploading" });
+    });
+    expect(result.current.pendingRows).toHaveLength(1);
+    act(() => void take("saved"));
+    expect(result.current.pendingRows.map((row) => row.filePath)).toEqual([
+      "/recordings/velka_recording_saved.wav",
+      "/recordings/velka_recording_1.ogg",
+    ]);
   });
 
   it("leaves a snapshot at unmounting whose scroll offset the next list area takes once", async () => {

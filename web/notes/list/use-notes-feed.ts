@@ -46,6 +46,9 @@ export function useNotesFeed({ overlayVisible, sources = defaultFeedSources }: N
     return () => window.removeEventListener("focus", onFocus);
   }, [store]);
 
+  // A recording saved for later, failed or kept shows at once, whatever has the focus.
+  useEffect(() => sources.watchPendingRows(() => store.reloadPendingRows()), [store, sources]);
+
   useEffect(() => store.overlayVisibility(overlayVisible), [store, overlayVisible]);
 
   const { hasMore, loadingMore, offset, viewMode } = state;
