@@ -131,10 +131,10 @@ class Dispatcher : public ::testing::Test {
   std::optional<framework::headless::Runner> runner_;
 };
 
-TEST_F(Dispatcher, TheTableHoldsFiftyThreeDistinctNames) {
+TEST_F(Dispatcher, TheTableHoldsFiftyFourDistinctNames) {
   std::set<std::string_view> names;
   for (const auto& spec : command_table()) names.insert(spec.name);
-  EXPECT_EQ(names.size(), 53u);
+  EXPECT_EQ(names.size(), 54u);
   EXPECT_EQ(find_command("recording_file_size")->kind, Kind::kSync);
   EXPECT_EQ(find_command("compress_recording_file_opus")->kind, Kind::kAsync);
 }
