@@ -10,10 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
-
-#include "base/fd.h"
 
 namespace velka::framework {
 
