@@ -10,6 +10,7 @@
 
 #include "framework/command.h"
 #include "framework/context.h"
+#include "framework/quit_signals.h"
 #include "framework/tray.h"
 #include "framework/window.h"
 
@@ -45,6 +46,11 @@ class Backend {
   virtual void post(std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
   virtual void exit(int code) = 0;
+  // Until the event loop ends, the quit signals (kQuitSignals) ask the application to quit instead
+  // of ending the process: the first of them queues `on_signal` for the event-loop thread, with
+  // its number, and gives them their usual effect back, so a second one ends a process whose quit
+  // hangs. A later call replaces the watch.
+  virtual Status on_quit_signal(QuitSignalHandler on_signal) = 0;
 
   virtual Status create_window(const WindowConfig& config) = 0;
   virtual std::vector<std::string> window_labels() const = 0;

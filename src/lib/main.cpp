@@ -7,6 +7,7 @@
 #include "framework/gtk/gtk_backend.h"
 #include "framework/gtk/gtk_file_dialogs.h"
 #include "lib/run.h"
+#include "lib/window_policy.h"
 
 int main(int argc, char** argv) {
   // Log lines go out whole as they are written, also when standard output is a file or a pipe.
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;
+  }
+  if (auto watched = lib::quit_on_signals(app->handle()); !watched) {
+    fmt::print(stderr, "velka: {}\n", watched.error());
   }
   if (auto display = gtk::GtkBackend::open_display(); !display) {
     fmt::print(stderr, "velka: {}\n", display.error());

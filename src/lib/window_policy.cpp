@@ -40,4 +40,11 @@ void quit(const framework::AppHandle& app) {
   app.exit(0);
 }
 
+std::expected<void, std::string> quit_on_signals(const framework::AppHandle& app) {
+  return app.windows().on_quit_signal([app](int signal) {
+    fmt::print("[App] {} received — quitting\n", framework::quit_signal_name(signal));
+    quit(app);
+  });
+}
+
 }  // namespace velka::lib

@@ -2,6 +2,7 @@
 // was chosen; the assistant bar only hides.
 #pragma once
 
+#include <expected>
 #include <string>
 
 #include "framework/app.h"
@@ -18,5 +19,9 @@ void finish_recording(const framework::AppHandle& app);
 
 // Sets the quit flag, finishes a running recording, and ends the application with exit code 0.
 void quit(const framework::AppHandle& app);
+
+// Makes SIGTERM, SIGINT and SIGHUP quit as the tray's Quit does; a second signal ends the process
+// at once. For the programs: tests that share a process leave the signals alone.
+std::expected<void, std::string> quit_on_signals(const framework::AppHandle& app);
 
 }  // namespace velka::lib

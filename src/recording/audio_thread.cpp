@@ -101,8 +101,9 @@ class AudioThread {
       return std::unexpected(fmt::format("Failed to create recordings dir: {}", error.message()));
     }
     take_path_.reset();
-    auto file = create_take_file(command.recordings_dir, base::unix_seconds(clock().wall_now()),
-                                 take_rate_, handles_.environment.wav_limits);
+    auto file =
+        create_take_file(command.recordings_dir, base::unix_seconds(clock().wall_now()), take_rate_,
+                         handles_.environment.wav_limits, handles_.environment.clock);
     if (!file) return std::unexpected(fmt::format("Failed to create WAV file: {}", file.error()));
     take_path_ = file->path;
 

@@ -45,15 +45,16 @@ std::array<std::byte, kWavHeaderBytes> header(std::uint32_t sample_rate) {
 }  // namespace
 
 std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::create(
-    const std::filesystem::path& path, std::uint32_t sample_rate, WavLimits limits) {
+    const std::filesystem::path& path, std::uint32_t sample_rate, WavLimits limits,
+    std::shared_ptr<const base::Clock> clock) {
   base::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) return std::unexpected(error_text(errno));
-  return start(base::NewFile{path, std::move(fd)}, sample_rate, limits);
+  return start(base::NewFile{path, std::move(fd)}, sample_rate, limits, std::move(clock));
 }
 
-std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::start(base::NewFile file,
-                                                                        std::uint32_t sample_rate,
-                                                                        WavLimits limits) {
+std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::start(
+    base::NewFile file, std::uint32_t sample_rate, WavLimits limits,
+    std::shared_ptr<const base::Clock> clock) {
   if (limits.header_refresh_samples == 0) {
     limits.header_refresh_samples = std::uint64_t{2} * std::max<std::uint32_t>(sample_rate, 1);
   }
@@ -63,10 +64,11 @@ std::expected<std::unique_ptr<WavWriter>, std::string> WavWriter::start(base::Ne
     ::unlink(file.path.c_str());
     return std::unexpected(error_text(written.error().error));
   }
-  return std::unique_ptr<WavWriter>(new WavWriter(file.fd.release(), limits));
+  return std::unique_ptr<WavWriter>(new WavWriter(file.fd.release(), limits, std::move(clock)));
 }
 
-WavWriter::WavWriter(int fd, WavLimits limits) : fd_(fd), limits_(limits) {
+WavWriter::WavWriter(int fd, WavLimits limits, std::shared_ptr<const base::Clock> clock)
+    : fd_(fd), limits_(limits), clock_(std::move(clock)) {
   buffer_.reserve(kBufferBytes);
 }
 
@@ -79,7 +81,9 @@ std::expected<std::size_t, std::string> WavWriter::write(std::span<const std::in
   if (fd_ < 0) return std::unexpected("the file is already finalised");
   const std::uint64_t room = (limits_.max_data_bytes - taken_bytes_) / 2;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(room, samples.size()));
+  const auto now = clock_->monotonic_now();
   for (std::size_t i = 0; i < count; ++i) {
+    if (buffer_.empty()) oldest_buffered_at_ = now;
     const auto value = static_cast<std::uint16_t>(samples[i]);
     buffer_.push_back(std::byte(value & 0xFF));
     buffer_.push_back(std::byte(value >> 8));
@@ -93,8 +97,14 @@ std::expected<std::size_t, std::string> WavWriter::write(std::span<const std::in
   if (full_ || bytes_since_refresh_ >= limits_.header_refresh_samples * 2) {
     if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
     if (auto sized = write_sizes(); !sized) return std::unexpected(sized.error());
+  } else if (flush_due(now)) {
+    if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
   }
   return count;
+}
+
+bool WavWriter::flush_due(std::chrono::steady_clock::time_point now) const {
+  return !buffer_.empty() && now - oldest_buffered_at_ >= limits_.flush_interval;
 }
 
 std::expected<void, std::string> WavWriter::finalize() {

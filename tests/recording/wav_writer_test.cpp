@@ -1,12 +1,18 @@
 #include "recording/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <numeric>
 
+#include "base/manual_clock.h"
 #include "recording/take_file.h"
 #include "recording/test_support.h"
+#include "recording/wav.h"
 
 namespace velka::recording {
 namespace {
@@ -14,6 +20,7 @@ namespace {
 using testing::read_bytes;
 using testing::read_wav;
 using testing::TempDir;
+using namespace std::chrono_literals;
 
 std::vector<std::int16_t> ramp(std::size_t n) {
   std::vector<std::int16_t> samples(n);
@@ -73,6 +80,82 @@ TEST(WavWriter, DefaultRefreshIsTwoSecondsOfAudio) {
   EXPECT_EQ(read_wav(path).data_size, 0u);
   ASSERT_EQ((*writer)->write(ramp(1)), 1u);
   EXPECT_EQ(read_wav(path).data_size, 4000u);
+}
+
+// Capture buffers of 50 ms arrive one after the other; every buffered sample reaches the file once
+// it has waited the flush interval (100 ms), counted from the oldest sample in the buffer.
+TEST(WavWriter, BufferedSamplesReachTheFileOnceTheyWaitedTheFlushInterval) {
+  TempDir dir;
+  const auto path = dir.path() / "live.wav";
+  auto clock = std::make_shared<base::ManualClock>();
+  auto writer = WavWriter::create(path, 48000, {}, clock);
+  ASSERT_TRUE(writer);
+  constexpr std::size_t kBlock = 2400;  // 50 ms
+  // Blocks on disk after the write at 0, 50, 100, ... ms.
+  const std::vector<std::size_t> blocks_on_disk = {0, 0, 3, 3, 3, 6, 6, 6, 9};
+  for (std::size_t step = 0; step < blocks_on_disk.size(); ++step) {
+    if (step > 0) clock->advance(50ms);
+    ASSERT_EQ((*writer)->write(ramp(kBlock)), kBlock);
+    const auto on_disk = read_bytes(path).size() - kWavHeaderBytes;
+    EXPECT_EQ(on_disk, blocks_on_disk[step] * kBlock * 2)
+        << "after the write at " << step * 50 << " ms";
+    // The header's sizes trail the samples until the refresh: the WAV reader counts the samples
+    // the file holds, as it does for a take whose process was killed.
+    const auto header = read_wav_header(path);
+    ASSERT_TRUE(header) << header.error();
+    EXPECT_EQ(header->sample_count, blocks_on_disk[step] * kBlock);
+  }
+}
+
+TEST(WavWriter, IdleTimeBeforeAWriteDoesNotCountAsWaiting) {
+  TempDir dir;
+  const auto path = dir.path() / "paused.wav";
+  auto clock = std::make_shared<base::ManualClock>();
+  auto writer = WavWriter::create(path, 8000, {}, clock);
+  ASSERT_TRUE(writer);
+  clock->advance(5s);  // nothing buffered: a take that is paused writes nothing
+  ASSERT_EQ((*writer)->write(ramp(80)), 80u);
+  EXPECT_EQ(read_bytes(path).size(), kWavHeaderBytes);
+  clock->advance(99ms);
+  ASSERT_EQ((*writer)->write(ramp(80)), 80u);
+  EXPECT_EQ(read_bytes(path).size(), kWavHeaderBytes);
+  clock->advance(1ms);
+  ASSERT_EQ((*writer)->write(ramp(80)), 80u);
+  EXPECT_EQ(read_bytes(path).size(), kWavHeaderBytes + 3 * 160);
+}
+
+// A flush made because of the time fails like any other write (a file-size limit stands in for a
+// full disk): the write answers the failure, later calls and finalize answer it again.
+TEST(WavWriter, ATimedFlushThatFailsAnswersItsFailure) {
+  TempDir dir;
+  const auto path = dir.path() / "full-disk.wav";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto clock = std::make_shared<base::ManualClock>();
+    auto writer = WavWriter::create(path, 8000, {}, clock);
+    if (!writer) ::_exit(2);
+    const rlimit limit{kWavHeaderBytes + 100, kWavHeaderBytes + 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool buffered = (*writer)->write(ramp(100)) == 100u;
+    clock->advance(100ms);
+    const auto flushed = (*writer)->write(ramp(100));
+    const auto later = (*writer)->write(ramp(1));
+    const auto finalized = (*writer)->finalize();
+    const bool ok = buffered && !flushed && flushed.error() == "File too large" && !later &&
+                    later.error() == "File too large" && !finalized &&
+                    finalized.error() == "File too large";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // What reached the disk is described by the header.
+  const auto wav = read_wav(path);
+  EXPECT_EQ(wav.data_size, 100u);
+  EXPECT_EQ(wav.file_bytes, kWavHeaderBytes + 100);
 }
 
 TEST(WavWriter, LargestDataSizeKeepsTheRiffSizeWithin32Bits) {

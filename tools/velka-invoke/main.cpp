@@ -10,10 +10,15 @@
 // Prints one line per call: "ok " + the JSON answer, "ok bytes N" for raw bytes, or "err " + the
 // error text; every event the application emits prints as "event NAME JSON". Standard output
 // carries nothing else: the application's log lines go to standard error.
+//
+// SIGTERM, SIGINT and SIGHUP quit as the tray's Quit does (a running take is finished, the
+// activity store closed), and the process then ends with the application's exit code, whatever
+// call or sleep it was waiting in.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +32,7 @@
 #include "framework/headless/runner.h"
 #include "framework/json_read.h"
 #include "lib/run.h"
+#include "lib/window_policy.h"
 
 namespace {
 
@@ -163,6 +169,23 @@ bool run_script(headless::Runner& runner, std::istream& input) {
   return true;
 }
 
+// Runs the calls that the arguments name: one, or the script on standard input. False when they
+// are malformed.
+bool run_calls(headless::Runner& runner, int argc, char** argv) {
+  if (std::string(argv[1]) == "-") {
+    // Standard input is read by the script alone: unsynchronised, std::cin reads a buffer at a
+    // time instead of a character at a time.
+    std::ios::sync_with_stdio(false);
+    return run_script(runner, std::cin);
+  }
+  if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
+    print_line(headless::answer_line(answer(runner, std::move(*call))));
+    return true;
+  }
+  fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,19 +208,27 @@ int main(int argc, char** argv) {
     return 101;
   }
   headless::Runner runner(std::move(*app), backend_ref);
-
-  bool well_formed = true;
-  if (std::string(argv[1]) == "-") {
-    // Standard input is read by the script alone: unsynchronised, std::cin reads a buffer at a
-    // time instead of a character at a time.
-    std::ios::sync_with_stdio(false);
-    well_formed = run_script(runner, std::cin);
-  } else if (auto call = parse_call(argv[1], argc == 3 ? argv[2] : "")) {
-    print_line(headless::answer_line(answer(runner, std::move(*call))));
-  } else {
-    fmt::print(stderr, "velka-invoke: the arguments are not valid JSON\n");
-    well_formed = false;
+  if (auto watched = velka::lib::quit_on_signals(runner.app()); !watched) {
+    fmt::print(stderr, "velka-invoke: {}\n", watched.error());
   }
-  runner.stop();
+
+  // The calls run on a thread of their own, so that the process can end when the application
+  // does while a call or a sleep still waits.
+  std::atomic<bool> calls_done = false;
+  bool well_formed = true;
+  std::thread calls([&] {
+    well_formed = run_calls(runner, argc, argv);
+    calls_done = true;
+    backend_ref.exit(0);
+  });
+  const int code = runner.wait_for_exit();
+  if (!calls_done) {
+    // The application ended first (a quit signal): the take is finished and the store closed;
+    // the calls still waiting end with the process.
+    std::fflush(answers);
+    std::fflush(stdout);
+    std::_Exit(code);
+  }
+  calls.join();
   return well_formed ? 0 : kMalformedInput;
 }

@@ -30,6 +30,7 @@
 #include "framework/gtk/gtk_backend.h"
 #include "framework/gtk/gtk_file_dialogs.h"
 #include "lib/run.h"
+#include "lib/window_policy.h"
 #include "velka-standin/standin_pages.h"
 
 namespace {
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;
+  }
+  if (auto watched = velka::lib::quit_on_signals(app->handle()); !watched) {
+    fmt::print(stderr, "velka-standin: {}\n", watched.error());
   }
   if (auto display = gtk::GtkBackend::open_display(); !display) {
     fmt::print(stderr, "velka-standin: {}\n", display.error());

@@ -139,6 +139,7 @@ int GtkBackend::run(std::function<void()> on_started) {
     drain_source_ = 0;
   }
   for (auto& task : remaining) task();
+  quit_signals_.stop();
   windows_.clear();
   page_server_.reset();
   trays_.reset();
@@ -154,6 +155,13 @@ void GtkBackend::exit(int code) {
   enqueue([] {
     if (gtk_main_level() > 0) gtk_main_quit();
   });
+}
+
+Status GtkBackend::on_quit_signal(QuitSignalHandler on_signal) {
+  quit_signals_.watch([this, on_signal = std::move(on_signal)](int signal) {
+    post([on_signal, signal] { on_signal(signal); });
+  });
+  return {};
 }
 
 void GtkBackend::ensure_page_server() {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "framework/backend.h"
+#include "framework/gtk/glib_quit_signals.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -48,6 +49,7 @@ class GtkBackend final : public Backend {
   void post(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
+  Status on_quit_signal(QuitSignalHandler on_signal) override;
 
   Status create_window(const WindowConfig& config) override;
   std::vector<std::string> window_labels() const override;
@@ -120,6 +122,7 @@ class GtkBackend final : public Backend {
   std::unique_ptr<AppIndicatorTrays> trays_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;
   std::uint64_t next_serial_ = 0;
+  GlibQuitSignals quit_signals_;
 };
 
 }  // namespace velka::framework::gtk

@@ -105,12 +105,17 @@ int HeadlessBackend::run(std::function<void()> on_started) {
     {
       std::unique_lock lock(queue_mutex_);
       queue_ready_.wait(lock, [this] { return exit_code_ || !queue_.empty(); });
-      if (queue_.empty()) return *exit_code_;
+      if (queue_.empty()) break;
       task = std::move(queue_.front());
       queue_.pop_front();
     }
     task();
   }
+  // Nothing would run what a signal queues now. Outside the queue's lock: the watch's thread may
+  // be waiting for it.
+  quit_signal_watch_.reset();
+  std::lock_guard lock(queue_mutex_);
+  return *exit_code_;
 }
 
 void HeadlessBackend::post(std::function<void()> task) {
@@ -129,6 +134,16 @@ void HeadlessBackend::exit(int code) {
     if (!exit_code_) exit_code_ = code;
   }
   queue_ready_.notify_one();
+}
+
+Status HeadlessBackend::on_quit_signal(QuitSignalHandler on_signal) {
+  quit_signal_watch_.reset();
+  auto watch = QuitSignalWatch::start([this, on_signal = std::move(on_signal)](int signal) {
+    post([on_signal, signal] { on_signal(signal); });
+  });
+  if (!watch) return std::unexpected(watch.error());
+  quit_signal_watch_ = std::move(*watch);
+  return {};
 }
 
 Status HeadlessBackend::create_window(const WindowConfig& config) {

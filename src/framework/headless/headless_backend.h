@@ -61,6 +61,9 @@ class HeadlessBackend final : public Backend {
   void post(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
+  // Watches the signals through framework::QuitSignalWatch, which only one backend of the process
+  // can hold at a time.
+  Status on_quit_signal(QuitSignalHandler on_signal) override;
 
   Status create_window(const WindowConfig& config) override;
   std::vector<std::string> window_labels() const override;
@@ -121,6 +124,9 @@ class HeadlessBackend final : public Backend {
   std::deque<std::function<void()>> queue_;
   std::optional<int> exit_code_;
   std::thread::id loop_thread_;
+
+  // Last: its thread posts to the queue until it is destroyed.
+  std::unique_ptr<QuitSignalWatch> quit_signal_watch_;
 };
 
 }  // namespace velka::framework::headless
