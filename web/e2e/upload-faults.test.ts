@@ -87,14 +87,17 @@ describe("a take becomes one note whatever the service's faults", { timeout: 120
         }>,
     );
 
+  /** The upload card: a failed take's row in the notes list shows the same texts. */
+  const card = (page: Page) => page.getByTestId("upload-card");
+
   /** The card's failure text shows; the take waits as a failed pending recording; Retry. */
   async function failsThenRetries(page: Page, text: string, screenshot?: string) {
-    await page.getByText(text).waitFor({ timeout: SETTLE.timeout });
+    await card(page).getByText(text).waitFor({ timeout: SETTLE.timeout });
     expect(await pendingRows(page)).toEqual([
       expect.objectContaining({ status: "failed", error: text }),
     ]);
     if (screenshot) await page.screenshot({ path: join(__dirname, "screenshots", screenshot) });
-    await page.getByRole("button", { name: "Retry" }).click();
+    await card(page).getByRole("button", { name: "Retry" }).click();
   }
 
   /** Waits for the stand-in to hold its `count`th request, then runs the page's clock on. */
@@ -134,11 +137,11 @@ describe("a take becomes one note whatever the service's faults", { timeout: 120
       const { page, host } = await takes.signedInWindow(viewport);
       takes.standin.control.injectFault({ ...NOTE, dropAnswer: true, times: 12 });
       const oggPath = await recordAndStop(page, host);
-      await page.getByText("Upload failed").waitFor({ timeout: SETTLE.timeout });
+      await card(page).getByText("Upload failed").waitFor({ timeout: SETTLE.timeout });
       // Every lost answer's call made or found the one note.
       expect(takes.standin.control.rows("notes")).toHaveLength(1);
       takes.standin.control.clearFaults();
-      await page.getByRole("button", { name: "Retry" }).click();
+      await card(page).getByRole("button", { name: "Retry" }).click();
       await vi.waitFor(async () => expect(await pendingRows(page)).toEqual([]), SETTLE);
       await expectOneNoteHolding(oggPath);
       expect(takes.failures).toEqual([]);
@@ -167,10 +170,10 @@ describe("a take becomes one note whatever the service's faults", { timeout: 120
       times: 1,
     });
     const oggPath = await recordAndStop(page, host);
-    await page.getByText("Upload failed").waitFor({ timeout: SETTLE.timeout });
+    await card(page).getByText("Upload failed").waitFor({ timeout: SETTLE.timeout });
     const [object] = takes.standin.control.objects("audio");
     expect(takes.standin.control.deleteObject("audio", object.name)).toBe(true);
-    await page.getByRole("button", { name: "Retry" }).click();
+    await card(page).getByRole("button", { name: "Retry" }).click();
     await expectOneNoteHolding(oggPath);
     expect(takes.standin.control.objects("audio")[0].name).toBe(object.name);
     expect(takes.failures).toEqual([]);
