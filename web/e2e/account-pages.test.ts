@@ -484,7 +484,7 @@ describe("account pages against the service", () => {
   it("at 450 x 900 a referral call that never answers ends its wait with the error", async () => {
     const page = await session.open("/login", {
       viewport: NARROW,
-      prepare: (page) => page.clock.install(),
+      clock: true,
     });
     await signInNewUser(page, standin);
     standin.control.scriptFunction("referral-code", { body: {}, hold: true, times: 1 });

@@ -25,8 +25,10 @@ export interface WindowOptions {
   engine?: FakeRecordingEngine;
   /** Host commands answered beside the engine's. */
   commands?: Record<string, HostCommand>;
-  /** Runs before the host is attached and the first navigation, like installing a clock. */
+  /** Runs before the host is attached and the first navigation. */
   prepare?: (page: Page) => Promise<unknown>;
+  /** Puts the window on Playwright's clock, which the test moves. */
+  clock?: boolean;
 }
 
 /** `Engine` is the fake engine a window gets: one in takes suites, none elsewhere. */
@@ -93,11 +95,12 @@ export function adaSuite(
     get folder() {
       return folder;
     },
-    async signedInWindow(size, { engine, commands, prepare } = {}) {
+    async signedInWindow(size, { engine, commands, prepare, clock } = {}) {
       const recorder = engine ?? (takesFolderPrefix ? new FakeRecordingEngine(folder) : undefined);
       const { page, host } = await openWithHost(started(), "/login", {
         viewport: size,
         prepare,
+        clock,
         host: { engine: recorder, commands },
       });
       await signInByForm(page, ADA_EMAIL, PASSWORD);

@@ -30,8 +30,7 @@ describe("meetings in the main window", () => {
   }
 
   /** A signed-in main window on the notes list whose clock the test drives. */
-  const signedInWindow = (viewport: Viewport) =>
-    takes.signedInWindow(viewport, { prepare: (page) => page.clock.install() });
+  const signedInWindow = (viewport: Viewport) => takes.signedInWindow(viewport, { clock: true });
 
   const opened = (host: DesktopHost) =>
     host.argsOf("plugin:webview|create_webview_window").map((args) => {

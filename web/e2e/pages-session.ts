@@ -20,6 +20,8 @@ export interface OpenOptions {
   whatsNewUnseen?: boolean;
   /** Runs before the first navigation: a bridge double, further init scripts. */
   prepare?: (page: Page) => Promise<unknown>;
+  /** Puts the page on Playwright's clock, which the test moves. */
+  clock?: boolean;
 }
 
 export interface PagesSession {
@@ -43,6 +45,9 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
   const server = await serveDirectory(pages.directory);
   const chromium = await launchChromium(viewport);
   const failures: string[] = [];
+  // The clock belongs to the browser context that every page shares: once installed it stays, so
+  // each test sets it back to the real time and lets it run.
+  let clockInstalled = false;
   return {
     standin,
     server,
@@ -51,6 +56,10 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
     async startSignedOut() {
       failures.length = 0;
       for (const page of chromium.context.pages()) await page.close();
+      if (clockInstalled) {
+        await chromium.context.clock.setSystemTime(new Date());
+        await chromium.context.clock.resume();
+      }
       const blank = await chromium.context.newPage();
       await blank.goto(`${server.origin}/brand/fonts/fonts.css`);
       await blank.evaluate(() => {
@@ -59,10 +68,17 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
       });
       await blank.close();
     },
-    async open(path, { viewport: size = viewport, whatsNewUnseen = false, prepare } = {}) {
+    async open(
+      path,
+      { viewport: size = viewport, whatsNewUnseen = false, prepare, clock = false } = {},
+    ) {
       const page = await chromium.context.newPage();
       await page.setViewportSize(size);
       page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+      if (clock) {
+        await page.clock.install();
+        clockInstalled = true;
+      }
       await prepare?.(page);
       if (!whatsNewUnseen) {
         await page.addInitScript(() =>

@@ -58,9 +58,9 @@ describe("sign-in links and a service out of reach", () => {
     const logged: string[] = [];
     const { page, host } = await openWithHost(session, "/login", {
       viewport,
+      clock: true,
       prepare: async (page) => {
         page.on("console", (message) => logged.push(message.text()));
-        await page.clock.install();
       },
     });
     await page.getByRole("button", { name: "Continue with Google" }).waitFor();

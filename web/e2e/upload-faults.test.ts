@@ -47,7 +47,7 @@ describe("a take becomes one note whatever the service's faults", { timeout: 120
 
   /** A signed-in window whose page runs on Playwright's clock. */
   const clockedWindow = (viewport: typeof WIDE, engine?: FakeRecordingEngine) =>
-    takes.signedInWindow(viewport, { engine, prepare: (page) => page.clock.install() });
+    takes.signedInWindow(viewport, { engine, clock: true });
 
   /** "Quick note", then Stop from the recording indicator; answers the take's Ogg file. */
   async function recordAndStop(page: Page, host: DesktopHost): Promise<string> {
