@@ -121,10 +121,17 @@ export function LoginPage() {
     return () => window.removeEventListener(OAUTH_CALLBACK_ERROR, onCallbackError);
   }, [t]);
 
+  // The code field takes the focus a moment after a code mode opens, unless the user has put it
+  // somewhere meanwhile: keys typed into the new-password field stay there.
   useEffect(() => {
     if (!isCodeMode(mode)) return;
     const timer = window.setTimeout(() => codeField.current?.focus(), CODE_FOCUS_DELAY_MS);
-    return () => window.clearTimeout(timer);
+    const keepUsersFocus = () => window.clearTimeout(timer);
+    document.addEventListener("focusin", keepUsersFocus, { once: true });
+    return () => {
+      window.clearTimeout(timer);
+      document.removeEventListener("focusin", keepUsersFocus);
+    };
   }, [mode]);
 
   const switchMode = (next: LoginMode) => {

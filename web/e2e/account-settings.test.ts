@@ -39,7 +39,13 @@ describe("account and settings", () => {
     failures = [];
   });
 
-  async function openWindow(viewport: Viewport, { whatsNewSeen = true } = {}) {
+  async function openWindow(
+    viewport: Viewport,
+    {
+      whatsNewSeen = true,
+      prepare,
+    }: { whatsNewSeen?: boolean; prepare?: (page: Page) => Promise<unknown> } = {},
+  ) {
     const page = await session.chromium.context.newPage();
     await page.setViewportSize(viewport);
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
@@ -47,6 +53,7 @@ describe("account and settings", () => {
     if (whatsNewSeen) {
       await page.addInitScript((key) => localStorage.setItem(key, "2"), SEEN_KEY);
     }
+    await prepare?.(page);
     await page.goto(`${session.server.origin}/login`);
     return { page, host };
   }
@@ -143,6 +150,39 @@ describe("account and settings", () => {
     await page.getByLabel("Password").fill("fresh-pass");
     await page.getByRole("button", { name: "Sign In" }).click();
     await page.locator('[data-page="NotesListPage"]').waitFor();
+    expect(failures).toEqual([]);
+  });
+
+  it("moves the focus to the code field only while the user has not picked a field", async () => {
+    standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
+    const { page } = await openWindow(NARROW, { prepare: (page) => page.clock.install() });
+    await page.getByRole("button", { name: "Continue with Email" }).click();
+    await page.getByRole("button", { name: "Forgot password?" }).click();
+    await page.getByRole("textbox", { name: "Email address" }).fill("ada@example.com");
+    // From here on the page's timers run only as the test lets them.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
+    const codeField = page.getByLabel("Enter 6-digit code");
+    const newPassword = page.getByLabel("New password (min 6 characters)");
+    const focused = (field: typeof codeField) =>
+      field.evaluate((element) => element === document.activeElement);
+    const sendResetCode = async () => {
+      await page.getByRole("button", { name: "Send Reset Code" }).click();
+      await codeField.waitFor();
+    };
+
+    await sendResetCode();
+    await page.clock.runFor(1_000);
+    expect(await focused(codeField)).toBe(true);
+
+    await page.getByRole("button", { name: "Back" }).click();
+    await sendResetCode();
+    await newPassword.click();
+    await page.keyboard.type("fresh");
+    await page.clock.runFor(1_000);
+    await page.keyboard.type("-pass");
+    expect(await focused(newPassword)).toBe(true);
+    expect(await newPassword.inputValue()).toBe("fresh-pass");
+    expect(await codeField.inputValue()).toBe("");
     expect(failures).toEqual([]);
   });
 

@@ -11,8 +11,11 @@ const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1024, height: 720 };
 const CONTROLLER_EVENTS = ["activity://hint", "brimwatch://dictation"];
 const TOKEN_PATH = "/functions/v1/assemblyai-token";
+const SETTINGS_PATH = "/rest/v1/user_settings";
+const SETTLE = { timeout: 15_000, interval: 50 };
 
-/** Runs in the page after the host's bridge is installed: notes every event listened to. */
+/** Runs in the page after the host's bridge is installed: notes every event listened to and
+ *  counts the requests under way. */
 function recordListening() {
   const bridge = (
     window as unknown as {
@@ -25,7 +28,13 @@ function recordListening() {
     listened.push(event);
     return listen(event, handler);
   };
-  Object.assign(window, { __listened: listened });
+  let underWay = 0;
+  const send = window.fetch.bind(window);
+  window.fetch = (...request) => {
+    underWay += 1;
+    return send(...request).finally(() => (underWay -= 1));
+  };
+  Object.assign(window, { __listened: listened, __underWay: () => underWay });
 }
 
 function macUserAgent() {
@@ -37,6 +46,8 @@ function macUserAgent() {
 
 const listenedEvents = (page: Page) =>
   page.evaluate(() => (window as unknown as { __listened: string[] }).__listened);
+const requestsUnderWay = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __underWay: () => number }).__underWay());
 
 describe("the assistant's controllers", () => {
   let session: PagesSession;
@@ -70,6 +81,16 @@ describe("the assistant's controllers", () => {
 
   const tokenRequests = () =>
     session.standin.control.requests().filter(({ path }) => path === TOKEN_PATH);
+  /** The reads of the user's settings row that select `column`. */
+  const settingsReads = (column: string) =>
+    session.standin.control
+      .requests()
+      .filter(
+        ({ method, path, query }) =>
+          method === "GET" &&
+          path === SETTINGS_PATH &&
+          new URLSearchParams(query).get("select")?.includes(column),
+      );
 
   it.each([
     ["at the main window's size", NARROW],
@@ -77,11 +98,15 @@ describe("the assistant's controllers", () => {
   ])("are not mounted on Linux with the assistant switched on, %s", async (_, viewport) => {
     const page = await signedIn(viewport, false);
     expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
-    // The frame's other controllers listen; the assistant's would have by the time they have.
-    await vi.waitFor(() =>
-      expect(listenedEvents(page)).resolves.toContain("velka:tray:quick-note"),
-    );
-    await page.waitForTimeout(500);
+    // The frame is up, has read the user's settings on signing in and waits for no answer: a
+    // gate that read the assistant's switch would have asked and heard by now.
+    await vi.waitFor(async () => {
+      expect(await listenedEvents(page)).toContain("velka:tray:quick-note");
+      expect(settingsReads("theme_mode")).not.toEqual([]);
+      expect(settingsReads("system_language")).not.toEqual([]);
+      expect(await requestsUnderWay(page)).toBe(0);
+    }, SETTLE);
+    expect(settingsReads("brimwatch_enabled")).toEqual([]);
     const listened = await listenedEvents(page);
     for (const event of CONTROLLER_EVENTS) expect(listened).not.toContain(event);
     expect(tokenRequests()).toEqual([]);
@@ -90,10 +115,11 @@ describe("the assistant's controllers", () => {
 
   it("are mounted on macOS with the assistant switched on", async () => {
     const page = await signedIn(NARROW, true);
+    await vi.waitFor(() => expect(settingsReads("brimwatch_enabled")).not.toEqual([]), SETTLE);
     await vi.waitFor(async () => {
       const listened = await listenedEvents(page);
       for (const event of CONTROLLER_EVENTS) expect(listened).toContain(event);
-    });
-    await vi.waitFor(() => expect(tokenRequests()).toHaveLength(1));
+    }, SETTLE);
+    await vi.waitFor(() => expect(tokenRequests()).toHaveLength(1), SETTLE);
   });
 });

@@ -1,10 +1,12 @@
 // A scripted desktop host for the built pages in Chromium: the page gets a bridge whose every
 // command crosses to the test through one exposed function, where it is recorded and answered;
 // the recording engine's commands are acted out by a fake engine on a real folder, so a take is a
-// fixture file and its chunks are read from disk. Events reach the page's listeners on demand.
+// fixture file and its chunks are read from disk (raw bytes reach the page over loopback HTTP,
+// host-bytes.ts). Events reach the page's listeners on demand.
 // Attach before the page's first navigation; the bridge stays across reloads.
 import type { Page } from "playwright-core";
 import { FakeRecordingEngine, type EngineCommand } from "../recording/fake-recording-engine";
+import { offerBytes } from "./host-bytes";
 
 export interface HostCall {
   cmd: string;
@@ -22,8 +24,9 @@ export interface DesktopHostOptions {
   commands?: Record<string, HostCommand>;
 }
 
-/** What crosses back to the page: a value, raw bytes (base64), or the command's error text. */
-type Answer = { value: unknown } | { bytes: string } | { error: string };
+/** What crosses back to the page: a value, the address of raw bytes, or the command's error
+ *  text. */
+type Answer = { value: unknown } | { bytesAt: string } | { error: string };
 
 const INVOKE_BINDING = "__velkaHostInvoke";
 
@@ -37,6 +40,7 @@ function installBridge({ label, binding }: { label: string; binding: string }) {
   const send = (
     window as unknown as Record<string, (cmd: string, args: unknown) => Promise<Answer>>
   )[binding];
+  const fetchBytes = window.fetch.bind(window);
   Object.assign(window, {
     __velkaHostDeliver: deliver,
     __VELKA_BRIDGE__: {
@@ -52,11 +56,8 @@ function installBridge({ label, binding }: { label: string; binding: string }) {
           const sent = args as { target: string; event: string; payload: unknown };
           if (sent.target === label) deliver(sent.event, sent.payload ?? null);
         }
-        if (!("bytes" in answer)) return answer.value;
-        const binary = atob(answer.bytes);
-        const bytes = new Uint8Array(binary.length);
-        for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-        return bytes.buffer;
+        if (!("bytesAt" in answer)) return answer.value;
+        return (await fetchBytes(answer.bytesAt)).arrayBuffer();
       },
       async listen(event: string, handler: Listener) {
         const set = listeners.get(event) ?? new Set<Listener>();
@@ -121,7 +122,7 @@ export class DesktopHost {
     const handler = this.commands.get(cmd);
     try {
       const value = handler ? await handler((args ?? {}) as Record<string, unknown>) : null;
-      if (value instanceof ArrayBuffer) return { bytes: Buffer.from(value).toString("base64") };
+      if (value instanceof ArrayBuffer) return { bytesAt: await offerBytes(value) };
       return { value: value ?? null };
     } catch (error) {
       return { error: typeof error === "string" ? error : String(error) };

@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { startStandin, type Standin } from "../../tools/service-standin";
 import { launchChromium, type Chromium } from "../build/chromium";
 import { DesktopHost, type DesktopHostOptions } from "./desktop-host";
+import { watchForFailures } from "./failure-record";
 import { buildPagesFor } from "./standin-pages";
 import { serveDirectory, type StaticServer } from "./static-server";
 
@@ -44,6 +45,10 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
   const pages = await buildPagesFor(standin);
   const server = await serveDirectory(pages.directory);
   const chromium = await launchChromium(viewport);
+  const unwatch = watchForFailures({
+    context: chromium.context,
+    requests: () => standin.control.requests(),
+  });
   const failures: string[] = [];
   // The clock belongs to the browser context that every page shares: once installed it stays, so
   // each test sets it back to the real time and lets it run.
@@ -94,6 +99,7 @@ export async function startPagesSession(viewport: Viewport): Promise<PagesSessio
       });
     },
     async close() {
+      unwatch();
       await chromium.close();
       await server.close();
       pages.remove();

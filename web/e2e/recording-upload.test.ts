@@ -19,7 +19,8 @@ const MIB = 1024 * 1024;
 const PENDING_KEY = "velka_pending_recordings";
 const KEPT_KEY = "velka_kept_recordings";
 const SETTLE = { timeout: 30_000, interval: 100 };
-/** A 13 MiB upload shares a loaded machine with the other page suites. */
+/** A 13 MiB upload: Chromium's DevTools, which drives the page, copies every PATCH body into its
+ *  events, seconds per 6 MiB chunk on a machine that the other page suites load. */
 const LARGE_UPLOAD_SETTLE = { timeout: 90_000, interval: 250 };
 const screenshots = join(__dirname, "screenshots");
 

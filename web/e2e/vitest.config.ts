@@ -9,14 +9,13 @@ export default defineConfig({
     include: ["e2e/**/*.test.ts"],
     environment: "node",
     globalSetup: ["../tools/service-standin/global-setup.ts"],
+    // A failed test leaves screenshots, console lines and requests in e2e/screenshots/failures/.
+    setupFiles: ["./e2e/keep-failures.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
     // Every file runs a Chromium against a stand-in of its own: one file per two cores keeps the
     // machine from being so loaded that a page misses a moment a test looks for.
     maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
-    // A test that fails runs once more: on a loaded machine a page now and then misses a moment a
-    // test waits for. A test that fails twice fails the run.
-    retry: 1,
     // A page under a loaded machine can take seconds to settle; a poll waits as long as a locator.
     expect: { poll: { timeout: 10_000 } },
   },
