@@ -1,6 +1,6 @@
 // The navigation column of the signed-in window, also shown as the drawer of a narrow window.
 import { Gift, LayoutDashboard, LogOut, ShoppingBag, Sparkle, X } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Link, useLocation } from "react-router";
 import { hasUnseenWhatsNew, markWhatsNewSeen } from "../../account/whats-new";
@@ -23,9 +23,12 @@ const REFERRALS_PATH = "/settings/invite";
 const ENTRY_MOTION =
   "transition-[background-color,color,box-shadow] duration-200 ease-[cubic-bezier(0.33,1,0.68,1)]";
 
-/** The dialog's automatic opening is scheduled at most once per page load, whichever sidebar is
- *  shown; a sidebar that unmounts before it fires cancels it for good. */
-let whatsNewAutoOpenScheduled = false;
+/** The dialog's automatic opening, once per page load: one sidebar at a time holds the schedule
+ *  (one that unmounts before it fires hands it on to the next), the opened dialog stays open in a
+ *  sidebar that replaces the one that opened it, and once the user closes it, it is done. */
+let whatsNewAutoOpen: { phase: "idle" | "shown" | "done" } | { phase: "scheduled"; by: object } = {
+  phase: "idle",
+};
 
 export interface SidebarProps {
   asDrawer?: boolean;
@@ -100,26 +103,29 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
   const assistantEnabled = useAssistantAvailability();
   const showDeviceShop = useDeviceShopEntry(user?.id ?? null);
   const [whatsNewUnseen, setWhatsNewUnseen] = useState(hasUnseenWhatsNew);
-  const [whatsNewOpen, setWhatsNewOpen] = useState(false);
+  const [whatsNewOpen, setWhatsNewOpen] = useState(() => whatsNewAutoOpen.phase === "shown");
   const close = useCallback(() => onClose?.(), [onClose]);
 
   useEffect(() => {
     void loadAccess();
   }, [loadAccess]);
 
-  // Strict mode undoes an effect's first run and runs it again in the same sidebar: the sidebar
-  // that scheduled the opening may schedule it again; another sidebar may not.
-  const schedulesWhatsNew = useRef(false);
   useEffect(() => {
-    if (!hasUnseenWhatsNew()) return;
-    if (whatsNewAutoOpenScheduled && !schedulesWhatsNew.current) return;
-    whatsNewAutoOpenScheduled = true;
-    schedulesWhatsNew.current = true;
-    const timer = setTimeout(() => setWhatsNewOpen(true), WHATS_NEW_AUTO_OPEN_DELAY_MS);
-    return () => clearTimeout(timer);
+    if (!hasUnseenWhatsNew() || whatsNewAutoOpen.phase !== "idle") return;
+    const schedule = { phase: "scheduled" as const, by: {} };
+    whatsNewAutoOpen = schedule;
+    const timer = setTimeout(() => {
+      whatsNewAutoOpen = { phase: "shown" };
+      setWhatsNewOpen(true);
+    }, WHATS_NEW_AUTO_OPEN_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      if (whatsNewAutoOpen === schedule) whatsNewAutoOpen = { phase: "idle" };
+    };
   }, []);
 
   const closeWhatsNew = () => {
+    whatsNewAutoOpen = { phase: "done" };
     setWhatsNewOpen(false);
     markWhatsNewSeen();
     setWhatsNewUnseen(false);

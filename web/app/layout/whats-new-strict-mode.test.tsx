@@ -1,6 +1,6 @@
 // Under React's strict mode (the development server) every effect runs, is undone and runs
-// again: What's New must still open by itself, once per page load, and a sidebar that replaces
-// the one that scheduled the opening must not schedule it again.
+// again: What's New must still open by itself, once per page load, also when the sidebar that
+// scheduled the opening is replaced before or after it opens.
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
@@ -64,13 +64,28 @@ it("opens What's New by itself once per page load under strict mode", async () =
   expect(screen.queryByRole("dialog")).toBeNull();
 });
 
-it("does not open What's New when the sidebar turns into the drawer before the opening", async () => {
+it("opens What's New once when the sidebar turns into the drawer before the opening", async () => {
   const renderSignedIn = await loadPage();
   renderSignedIn();
   await act(async () => vi.advanceTimersByTimeAsync(WHATS_NEW_AUTO_OPEN_DELAY_MS / 2));
   resizeTo(450);
   expect(screen.getByTestId("drawer")).toBeInTheDocument();
   await act(async () => vi.advanceTimersByTimeAsync(5000));
-  expect(screen.queryByRole("dialog", { name: "What's New" })).toBeNull();
-  expect(screen.getByTestId("whats-new-dot")).toBeInTheDocument();
+  expect(screen.getAllByRole("dialog", { name: "What's New" })).toHaveLength(1);
+});
+
+it("keeps the opened What's New open in the sidebar that replaces the one that opened it", async () => {
+  const renderSignedIn = await loadPage();
+  renderSignedIn();
+  await act(async () => vi.advanceTimersByTimeAsync(WHATS_NEW_AUTO_OPEN_DELAY_MS));
+  expect(screen.getByRole("dialog", { name: "What's New" })).toBeInTheDocument();
+  resizeTo(450);
+  expect(screen.getByTestId("drawer")).toBeInTheDocument();
+  await act(async () => vi.advanceTimersByTimeAsync(5000));
+  expect(screen.getAllByRole("dialog", { name: "What's New" })).toHaveLength(1);
+  fireEvent.keyDown(window, { key: "Escape" });
+  expect(screen.queryByRole("dialog")).toBeNull();
+  resizeTo(WIDE);
+  await act(async () => vi.advanceTimersByTimeAsync(5000));
+  expect(screen.queryByRole("dialog")).toBeNull();
 });
