@@ -17,4 +17,5 @@ export {
   type LogoVariant,
 } from "./Logo";
 export { LOGO_MARK_PATH, LogoSpinner, type LogoSpinnerProps } from "./LogoSpinner";
+export { PAGE_FAILED, PageErrorBoundary, type PageErrorBoundaryProps } from "./PageErrorBoundary";
 export { SOCIAL_ICONS, SocialIcon, type SocialIconName, type SocialIconProps } from "./SocialIcon";
