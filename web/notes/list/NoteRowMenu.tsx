@@ -47,7 +47,7 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
   const { id } = note;
   const onDismiss = handlers.closeMenu;
   const container = useRef<HTMLDivElement>(null);
-  const menu = useFloatingPlacement<HTMLDivElement>(open);
+  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(open);
 
   useEffect(() => {
     if (!open) return;
@@ -106,12 +106,12 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
       </button>
       {open && (
         <div
-          ref={menu.ref}
+          ref={menuRef}
           role="menu"
-          style={placementStyle(menu.placement)}
+          style={placementStyle(placement)}
           className={joinClassNames(
             "animate-scale-in absolute right-0 z-20 w-48 rounded-xl border border-border bg-card py-1 shadow-lg",
-            placementClass(menu.placement),
+            placementClass(placement),
           )}
         >
           {items.map(({ label, icon: Icon, action, disabled, danger, separatorBefore }) => (

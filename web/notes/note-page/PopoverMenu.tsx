@@ -17,17 +17,17 @@ export function PopoverMenu({
   onClose: () => void;
   children: ReactNode;
 }) {
-  const menu = useFloatingPlacement<HTMLDivElement>(true);
+  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(true);
   return (
     <>
       <div className="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
       <div
-        ref={menu.ref}
+        ref={menuRef}
         role="menu"
-        style={placementStyle(menu.placement)}
+        style={placementStyle(placement)}
         className={joinClassNames(
           "absolute z-50 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
-          placementClass(menu.placement),
+          placementClass(placement),
           align === "left" ? "left-0" : "right-0",
         )}
       >
