@@ -63,8 +63,8 @@ describe("the update banner", () => {
     );
     const box = (await banner.boundingBox())!;
     expect(Math.abs(box.x + box.width / 2 - viewport.width / 2)).toBeLessThanOrEqual(1);
-    expect(box.x).toBeGreaterThanOrEqual(12);
-    expect(viewport.height - (box.y + box.height)).toBeCloseTo(16, 0);
+    expect(box.x).toBeGreaterThanOrEqual(16);
+    expect(viewport.height - (box.y + box.height)).toBeCloseTo(20, 0);
     return banner;
   }
 

@@ -159,6 +159,27 @@ describe("UpdateBanner", () => {
     expect(harness.bridge.argsOf("plugin:process|restart")).toHaveLength(1);
   });
 
+  it("can be hidden while it downloads, shows again when ready, and can be hidden then too", async () => {
+    harness.checks = [FOUND];
+    harness.download.steps = [{ event: "Started", data: { contentLength: 10 } }, "pause"];
+    renderBanner();
+    await step(4_000);
+    fireEvent.click(screen.getByRole("button", { name: "Install" }));
+    await step();
+    expect(banner()).toHaveAttribute("data-status", "downloading");
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(banner()).toBeNull();
+    await act(async () => {
+      harness.next();
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(updater().status).toBe("ready");
+    expect(banner()).toHaveTextContent("Update ready");
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(banner()).toBeNull();
+    expect(updater().status).toBe("ready");
+  });
+
   it("shows 0 % for a download without a length until it finishes", async () => {
     harness.checks = [FOUND];
     harness.download.steps = [

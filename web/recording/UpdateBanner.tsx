@@ -1,11 +1,12 @@
-// The card at the bottom of the main window that offers a found update, shows its download and
-// asks for the restart that finishes it (asking first while a take runs).
+// The card in the main window's floating dock that offers a found update, shows its download and
+// asks for the restart that finishes it (asking first while a take runs); every state of it can be
+// hidden.
 import { Download, LoaderCircle, RotateCw, X } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass } from "../platform/ui";
+import { buttonClass, DOCK_ORDER, FloatingDockItem } from "../platform/ui";
 import { useGuardedRelaunch } from "./restart-guard";
-import { useUpdater } from "./UpdaterProvider";
+import { useUpdater, type UpdateStatus } from "./UpdaterProvider";
 
 function BannerRow({ icon, children }: { icon: ReactNode; children: ReactNode }) {
   return (
@@ -18,26 +19,37 @@ function BannerRow({ icon, children }: { icon: ReactNode; children: ReactNode })
   );
 }
 
+const SHOWN_STATUSES: ReadonlySet<UpdateStatus> = new Set(["available", "downloading", "ready"]);
+
 export function UpdateBanner() {
   const { t } = useTranslation();
   const { status, update, progress, install, relaunch } = useUpdater();
-  // "Later" hides the offer for as long as the banner is mounted, never the download or restart.
-  const [laterChosen, setLaterChosen] = useState(false);
+  // A status the user hid ("Later" on the offer, "Dismiss" on the download or the restart) stays
+  // hidden for as long as the banner is mounted; the next status shows again.
+  const [hidden, setHidden] = useState<ReadonlySet<UpdateStatus>>(() => new Set());
   const { requestRelaunch, confirmDialog } = useGuardedRelaunch(relaunch);
 
-  const shown =
-    status === "downloading" || status === "ready" || (status === "available" && !laterChosen);
-  if (!shown) return null;
+  if (!SHOWN_STATUSES.has(status) || hidden.has(status)) return null;
   const pct = Math.round((progress?.fraction ?? 0) * 100);
+  const hideLabel = status === "available" ? t("Later") : t("Dismiss");
 
   return (
-    <div className="pointer-events-none fixed inset-x-0 bottom-4 z-[900] flex justify-center px-3">
+    <FloatingDockItem order={DOCK_ORDER.update}>
       <div
         role="status"
         data-testid="update-banner"
         data-status={status}
-        className="pointer-events-auto w-full max-w-sm animate-fade-in-up rounded-xl border border-border bg-card px-4 py-3 text-sm text-foreground shadow-lg"
+        className="relative w-full max-w-sm animate-fade-in-up rounded-xl border border-border bg-card py-3 pr-10 pl-4 text-sm text-foreground shadow-lg"
       >
+        <button
+          type="button"
+          title={hideLabel}
+          aria-label={hideLabel}
+          className="absolute top-2.5 right-2.5 rounded-md p-1 text-foreground-tertiary hover:text-foreground"
+          onClick={() => setHidden((statuses) => new Set(statuses).add(status))}
+        >
+          <X size={16} aria-hidden="true" />
+        </button>
         {status === "available" && (
           <BannerRow icon={<Download size={18} />}>
             <div className="min-w-0 flex-1">
@@ -52,15 +64,6 @@ export function UpdateBanner() {
               onClick={() => void install()}
             >
               {t("Install")}
-            </button>
-            <button
-              type="button"
-              title={t("Later")}
-              aria-label={t("Later")}
-              className="shrink-0 rounded-md p-1 text-foreground-tertiary hover:text-foreground"
-              onClick={() => setLaterChosen(true)}
-            >
-              <X size={16} aria-hidden="true" />
             </button>
           </BannerRow>
         )}
@@ -93,6 +96,6 @@ export function UpdateBanner() {
         )}
       </div>
       {confirmDialog}
-    </div>
+    </FloatingDockItem>
   );
 }

@@ -2,7 +2,7 @@
 import type { RealtimePostgresChangesPayload } from "@supabase/supabase-js";
 import { serviceClient } from "../../platform/service/client";
 import { socketClosed } from "../list/feed-realtime";
-import type { ChatEntry, ChatMessageRow } from "./chat-records";
+import { checkedMessageRows, type ChatEntry, type ChatMessageRow } from "./chat-records";
 
 export interface ChatChannelHandlers {
   messageInserted: (row: ChatMessageRow) => void;
@@ -21,7 +21,7 @@ export async function openChatChannels(
       "postgres_changes",
       { event: "INSERT", schema: "public", table: "chat_messages", filter: `chat_id=eq.${chatId}` },
       (change: RealtimePostgresChangesPayload<ChatMessageRow>) =>
-        handlers.messageInserted(change.new as ChatMessageRow),
+        checkedMessageRows([change.new], chatId).forEach(handlers.messageInserted),
     )
     .subscribe();
   const status = serviceClient

@@ -1,5 +1,6 @@
 // The hosted chat records as the pages read them, the context types of the chat page, and the
 // reads every chat surface shares.
+import { isText, isTextOrNone, objectShape, wellFormedEntries } from "../../platform/record-checks";
 import { serviceClient } from "../../platform/service/client";
 import type { LabelColor } from "../labels/palette";
 
@@ -34,6 +35,18 @@ export interface ChatMessageRow {
   metadata: Record<string, unknown>;
   usage: Record<string, unknown>;
 }
+
+const isMessageRow = objectShape<ChatMessageRow>({
+  id: isText,
+  role: isText,
+  content: isTextOrNone,
+  status: isTextOrNone,
+});
+
+/** The chat's message rows whose id, role, content and status read; the others are dropped and
+ *  logged. */
+export const checkedMessageRows = (rows: unknown, chatId: string): ChatMessageRow[] =>
+  wellFormedEntries(rows, isMessageRow, `chat_messages of chats ${chatId}`);
 
 export interface ChatContextNote {
   id: string;

@@ -16,6 +16,7 @@ import { answerPlaceholder, pendingQuestion, reconcileInsertedMessage } from "./
 import { loadChatContext, noteById } from "./chat-context";
 import { openChatChannels } from "./chat-realtime";
 import {
+  checkedMessageRows,
   INITIAL_CONTEXT_DIALOG_VIEW,
   readDefaultChatModel,
   tempUserId,
@@ -39,7 +40,7 @@ async function readMessages(chatId: string): Promise<ChatMessageRow[] | undefine
     .select("*")
     .eq("chat_id", chatId)
     .order("created_at", { ascending: true });
-  return error ? undefined : ((data ?? []) as ChatMessageRow[]);
+  return error ? undefined : checkedMessageRows(data ?? [], chatId);
 }
 
 export function useChatPage() {

@@ -3,7 +3,13 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { serviceClient } from "../../platform/service/client";
-import { chatNoteIds, readDefaultChatModel, tempUserId, type ChatEntry } from "./chat-records";
+import {
+  chatNoteIds,
+  checkedMessageRows,
+  readDefaultChatModel,
+  tempUserId,
+  type ChatEntry,
+} from "./chat-records";
 import { COPIED_MARK_MS } from "./copy-answer";
 import { streamChat } from "./stream-chat";
 
@@ -66,9 +72,7 @@ async function storedMessages(chatId: string): Promise<NoteChatMessage[]> {
     .eq("chat_id", chatId)
     .order("created_at", { ascending: true });
   if (error) throw error;
-  return (
-    (data ?? []) as Array<{ id: string; role: string; content: string | null; status: string }>
-  ).map((row) => ({
+  return checkedMessageRows(data ?? [], chatId).map((row) => ({
     id: row.id,
     role: row.role === "assistant" ? "assistant" : "user",
     content: row.content ?? "",

@@ -1,5 +1,5 @@
-// A note row's "more" button and its menu. Every item closes the menu before it acts; a press
-// anywhere outside closes it too.
+// A note row's "more" button and its menu, which opens where it stays inside the window. Every
+// item closes the menu before it acts; a press anywhere outside closes it too.
 import {
   Archive,
   ArchiveRestore,
@@ -15,6 +15,11 @@ import {
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
+import {
+  placementClass,
+  placementStyle,
+  useFloatingPlacement,
+} from "../../platform/ui/floating-placement";
 import type { FeedNote } from "./feed-types";
 import { hasDownloadableAudio } from "./use-note-row-actions";
 import type { NoteRowHandlers } from "./use-notes-list-page";
@@ -42,6 +47,7 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
   const { id } = note;
   const onDismiss = handlers.closeMenu;
   const container = useRef<HTMLDivElement>(null);
+  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(open);
 
   useEffect(() => {
     if (!open) return;
@@ -100,8 +106,13 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
       </button>
       {open && (
         <div
+          ref={menuRef}
           role="menu"
-          className="animate-scale-in absolute top-full right-0 z-20 mt-1 w-48 rounded-xl border border-border bg-card py-1 shadow-lg"
+          style={placementStyle(placement)}
+          className={joinClassNames(
+            "animate-scale-in absolute right-0 z-20 w-48 rounded-xl border border-border bg-card py-1 shadow-lg",
+            placementClass(placement),
+          )}
         >
           {items.map(({ label, icon: Icon, action, disabled, danger, separatorBefore }) => (
             <div key={label}>

@@ -14,6 +14,7 @@ import {
 import { NOTE_DELETED_EVENT } from "../services/note-deletion";
 import { failureMessage, memoryApi, type MemoryApi } from "./memory-api";
 import { fetchMemoryAccess } from "./memory-access";
+import { checkedBoards, checkedGraph } from "./memory-checks";
 import {
   entityNodeId,
   memoryNodeId,
@@ -132,7 +133,7 @@ export function MemoryStoreProvider({
     setBoardsLoading(true);
     try {
       const answer = await api.boards();
-      setBoxes(Array.isArray(answer?.boxes) ? answer.boxes : []);
+      setBoxes(checkedBoards(answer?.boxes));
       setBoardsError(null);
       boardsFetchedAt.current = Date.now();
     } catch (error) {
@@ -149,11 +150,7 @@ export function MemoryStoreProvider({
       if (answer?.error) {
         setGraphError(String(answer.error));
       } else {
-        setGraph({
-          ...answer,
-          nodes: Array.isArray(answer?.nodes) ? answer.nodes : [],
-          edges: Array.isArray(answer?.edges) ? answer.edges : [],
-        });
+        setGraph(checkedGraph(answer));
         setGraphError(null);
         graphFetchedAt.current = Date.now();
       }

@@ -1,6 +1,12 @@
-// A small menu under its button, over a transparent layer that closes it on a click outside.
+// A small menu beside its button, under it unless it only fits above, over a transparent layer
+// that closes it on a click outside.
 import type { ReactNode } from "react";
 import { joinClassNames } from "../../platform/ui/classes";
+import {
+  placementClass,
+  placementStyle,
+  useFloatingPlacement,
+} from "../../platform/ui/floating-placement";
 
 export function PopoverMenu({
   align,
@@ -11,13 +17,17 @@ export function PopoverMenu({
   onClose: () => void;
   children: ReactNode;
 }) {
+  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(true);
   return (
     <>
       <div className="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
       <div
+        ref={menuRef}
         role="menu"
+        style={placementStyle(placement)}
         className={joinClassNames(
-          "absolute top-full z-50 mt-1 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
+          "absolute z-50 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
+          placementClass(placement),
           align === "left" ? "left-0" : "right-0",
         )}
       >

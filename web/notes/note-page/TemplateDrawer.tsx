@@ -63,11 +63,15 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
   const create = async () => {
     if (fields.name.trim() === "" || creating) return;
     setCreating(true);
-    const stored = await createTemplate(props.userId, {
-      ...fields,
-      sections: sectionsToStore(fields.sections),
-    });
-    setCreating(false);
+    let stored: SummaryTemplate | null;
+    try {
+      stored = await createTemplate(props.userId, {
+        ...fields,
+        sections: sectionsToStore(fields.sections),
+      });
+    } finally {
+      setCreating(false);
+    }
     if (!stored) return;
     props.onTemplateCreated(stored);
     setFormShown(false);

@@ -1,8 +1,10 @@
 // The note record's rules: status, structured transcript and speaker-name shapes, and when the
 // transcription may run again.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   canRetranscribe,
+  checkedMarkers,
+  checkedNote,
   noteStatus,
   speakerLabelMap,
   speakerName,
@@ -38,8 +40,47 @@ describe("the note record", () => {
     ["an array", ["Ada"], {}],
     ["text", "Ada", {}],
     ["null", null, {}],
+    [
+      "an object with names that are not texts",
+      { A: "Ada", B: { name: "Bo" }, C: null },
+      { A: "Ada" },
+    ],
   ])("reads speaker labels stored as %s", (_case, stored, map) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     expect(speakerLabelMap(stored)).toEqual(map);
+    warn.mockRestore();
+  });
+
+  it("checks a note's speaker names once as it enters, naming the note", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const checked = checkedNote({ id: "n9", speaker_labels: { A: "Ada", B: 4 } });
+    expect(checked).toEqual({ id: "n9", speaker_labels: { A: "Ada" } });
+    expect(warn).toHaveBeenCalledExactlyOnceWith(
+      "[records] notes n9: dropped 1 of 2 malformed entries",
+    );
+    warn.mockRestore();
+  });
+
+  const marker = {
+    id: "m1",
+    note_id: "n1",
+    timestamp_sec: 12,
+    type: "image",
+    label: null,
+    image_storage_path: "u/m1.png",
+    color: null,
+  };
+  it.each<[string, unknown, number]>([
+    ["a well-formed marker", [marker], 1],
+    ["a marker without a time", [{ ...marker, timestamp_sec: null }], 0],
+    ["a marker whose time is text", [{ ...marker, timestamp_sec: "12" }], 0],
+    ["a marker whose label is an object", [{ ...marker, label: { text: "x" } }], 0],
+    ["null beside a marker", [null, marker], 1],
+    ["no list", { markers: [marker] }, 0],
+  ])("keeps markers of %s", (_case, rows, kept) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    expect(checkedMarkers(rows, "n1")).toHaveLength(kept);
+    warn.mockRestore();
   });
 
   it("names an utterance by its own name, then the speaker's, then the raw label", () => {

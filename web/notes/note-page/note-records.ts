@@ -1,6 +1,14 @@
 // The note as the note page reads it, with its audio file, summaries and recording markers, and
 // the rules read from those records: the status shown, the structured transcript, the speaker
 // names, whether the transcription may run again, and the open items.
+import {
+  isFiniteNumber,
+  isText,
+  isTextOrNone,
+  objectShape,
+  wellFormedEntries,
+  wellFormedFields,
+} from "../../platform/record-checks";
 import type { Task } from "../actions/task-model";
 
 export type NoteStatus = "pending" | "processing" | "ready" | "failed";
@@ -70,11 +78,32 @@ export function structuredUtterances(transcriptJson: unknown): Utterance[] | nul
   return Array.isArray(utterances) ? (utterances as Utterance[]) : null;
 }
 
-/** The stored speaker names; anything but a plain object is an empty map. */
-export function speakerLabelMap(value: unknown): Record<string, string> {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
-  return value as Record<string, string>;
+/** The stored speaker names; anything but a plain object is an empty map, and a name that is not
+ *  a text is dropped and logged under `record`. */
+export function speakerLabelMap(value: unknown, record = "notes"): Record<string, string> {
+  return wellFormedFields(value, isText, record);
 }
+
+/** The note as it enters the page: its speaker names checked once. */
+export const checkedNote = <T extends Pick<Note, "id" | "speaker_labels">>(note: T): T => ({
+  ...note,
+  speaker_labels: speakerLabelMap(note.speaker_labels, `notes ${note.id}`),
+});
+
+const isMarker = objectShape<RecordingMarker>({
+  id: isText,
+  note_id: isText,
+  timestamp_sec: isFiniteNumber,
+  type: isText,
+  label: isTextOrNone,
+  image_storage_path: isTextOrNone,
+  color: isTextOrNone,
+  image_url: isTextOrNone,
+});
+
+/** The note's markers of the expected shape; the others are dropped and logged. */
+export const checkedMarkers = (rows: unknown, noteId: string): RecordingMarker[] =>
+  wellFormedEntries(rows, isMarker, `recording_markers of notes ${noteId}`);
 
 /** The name of utterance `index` of `speaker`: its own name, else the speaker's, else the raw
  *  label; an empty name counts as none. */

@@ -2,20 +2,26 @@
 // recording markers with signed picture addresses, the status write of a first summary, the
 // summary function, and the summary row's edit and delete.
 import { serviceClient } from "../../platform/service";
-import type { Note, NoteSummary, RecordingMarker } from "./note-records";
+import {
+  checkedMarkers,
+  checkedNote,
+  type Note,
+  type NoteSummary,
+  type RecordingMarker,
+} from "./note-records";
 
 export const MARKER_IMAGES_BUCKET = "marker-images";
 export const SIGNED_URL_SECONDS = 3600;
 const SUMMARY_SELECT = "*, summary_templates(id, name)";
 
-/** The note with its embedded audio file; null when no readable row matches. */
+/** The note with its embedded audio file, its speaker names checked; null when no readable row matches. */
 export async function loadNote(id: string): Promise<Note | null> {
   const { data } = await serviceClient
     .from("notes")
     .select("*, audio_files(*)")
     .eq("id", id)
     .single<Note>();
-  return data ?? null;
+  return data ? checkedNote(data) : null;
 }
 
 /** The note's summaries, oldest first; null when the read gave no data. */
@@ -35,7 +41,7 @@ async function signedImageUrl(path: string): Promise<string | null> {
   return data?.signedUrl ?? null;
 }
 
-/** The note's markers by time, each picture marker with its signed address; null when the read
+/** The note's well-formed markers by time, each picture marker with its signed address; null when the read
  *  gave no data. */
 export async function loadMarkers(noteId: string): Promise<RecordingMarker[] | null> {
   const { data } = await serviceClient
@@ -45,7 +51,7 @@ export async function loadMarkers(noteId: string): Promise<RecordingMarker[] | n
     .order("timestamp_sec", { ascending: true });
   if (!data) return null;
   return Promise.all(
-    (data as RecordingMarker[]).map(async (marker) =>
+    checkedMarkers(data, noteId).map(async (marker) =>
       marker.type === "image" && marker.image_storage_path
         ? { ...marker, image_url: await signedImageUrl(marker.image_storage_path) }
         : marker,

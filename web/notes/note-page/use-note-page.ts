@@ -15,6 +15,7 @@ import {
 } from "../templates/template-model";
 import { openNote, refetchSummariesAndTasks } from "./note-opening";
 import {
+  checkedNote,
   keptSelection,
   noteStatus,
   type Note,
@@ -106,7 +107,7 @@ export function useNotePage(id: string) {
 
   useTableChannel<Note>(`note-${id}`, id, { table: "notes", filter: `id=eq.${id}` }, (change) => {
     if (change.eventType !== "UPDATE") return;
-    const row = change.new;
+    const row = checkedNote(change.new);
     setNote((held) => (held ? { ...held, ...row, audio_files: held.audio_files } : held));
     if (noteStatus(row) === "ready") void refetch();
   });

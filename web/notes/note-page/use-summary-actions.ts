@@ -96,8 +96,12 @@ export function useSummaryActions(page: NotePageState) {
       setSaving(true);
       setSaveError(null);
       const values = { title: title.trim(), content: markdown.trim() };
-      const error = await writeSummary(editing.id, values.title, values.content);
-      setSaving(false);
+      let error: Awaited<ReturnType<typeof writeSummary>>;
+      try {
+        error = await writeSummary(editing.id, values.title, values.content);
+      } finally {
+        setSaving(false);
+      }
       if (error) {
         setSaveError(t(SAVE_FAILED));
         return;

@@ -1,6 +1,7 @@
 import { FileText, Sparkles, TrendingUp, UserSearch } from "lucide-react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
+  checkedTemplate,
   describeTemplate,
   emptyTemplateForm,
   filterTemplates,
@@ -41,8 +42,39 @@ describe("parseTemplateSections", () => {
     ["broken text", "[{", 0],
     ["an empty text", "", 0],
     ["null", null, 0],
+    ["a list holding null", [null], 0],
+    ["an untitled section beside a titled one", [{ description: "x" }, SECTIONS[0]], 1],
+    ["a section whose title is a number", [{ title: 3, description: "x" }], 0],
+    ["a section without description", [{ title: "Wins" }], 1],
+    ["a list as text holding null", "[null]", 0],
   ])("reads %s as %d sections", (_case, value, count) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     expect(parseTemplateSections(value)).toHaveLength(count);
+    warn.mockRestore();
+  });
+
+  it("reads a missing description as empty", () => {
+    expect(parseTemplateSections([{ title: "Wins", description: null }])).toEqual([
+      { title: "Wins", description: "" },
+    ]);
+  });
+});
+
+describe("checkedTemplate", () => {
+  it("keeps the well-formed sections as a list and names the template in one log line", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const stored = template("t7", {
+      sections: JSON.stringify([null, SECTIONS[1], { title: null }]),
+    });
+    const checked = checkedTemplate(stored);
+    expect(checked).toEqual({ ...stored, sections: [SECTIONS[1]] });
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toBe(
+      "[records] summary_templates t7: dropped 2 of 3 malformed entries",
+    );
+    expect(describeTemplate(checked)).toBe("1 section: Next steps");
+    expect(() => sectionsToStore(templateFormFields(checked).sections)).not.toThrow();
+    warn.mockRestore();
   });
 });
 
@@ -52,8 +84,12 @@ describe("describeTemplate", () => {
     [{ sections: JSON.stringify(SECTIONS) }, "2 sections: Summary, Next steps"],
     [{ sections: [], context: "Weekly planning" }, "Weekly planning"],
     [{ sections: "not json", context: "" }, "Adaptive summary"],
+    [{ sections: [null], context: "Plain" }, "Plain"],
+    [{ sections: [null, SECTIONS[0]] }, "1 section: Summary"],
   ])("%j reads %j", (fields, line) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     expect(describeTemplate(template("t", fields))).toBe(line);
+    warn.mockRestore();
   });
 });
 

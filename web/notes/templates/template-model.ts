@@ -19,6 +19,7 @@ import {
   Users,
   type LucideIcon,
 } from "lucide-react";
+import { isText, isTextOrNone, objectShape, wellFormedEntries } from "../../platform/record-checks";
 
 export interface TemplateSection {
   title: string;
@@ -92,18 +93,37 @@ const isCategory = (key: string): key is TemplateCategory =>
 export const categoryLabel = (key: string): string =>
   isCategory(key) ? TEMPLATE_CATEGORIES[key] : key;
 
+const isStoredSection = objectShape<{ title: string; description?: string | null }>({
+  title: isText,
+  description: isTextOrNone,
+});
+
 /** The stored sections as a list: an array as it is, a text holding an array parsed; anything
- *  else gives none. */
-export function parseTemplateSections(value: unknown): TemplateSection[] {
-  if (Array.isArray(value)) return value as TemplateSection[];
-  if (typeof value !== "string" || value === "") return [];
+ *  else gives none. A section without a text title is dropped and logged under `record`; a
+ *  missing description reads as empty. */
+export function parseTemplateSections(
+  value: unknown,
+  record = "summary_templates",
+): TemplateSection[] {
+  return wellFormedEntries(storedSectionList(value), isStoredSection, record).map(
+    ({ title, description }) => ({ title, description: description ?? "" }),
+  );
+}
+
+function storedSectionList(value: unknown): unknown {
+  if (typeof value !== "string" || value === "") return value;
   try {
-    const parsed: unknown = JSON.parse(value);
-    return Array.isArray(parsed) ? (parsed as TemplateSection[]) : [];
+    return JSON.parse(value);
   } catch {
     return [];
   }
 }
+
+/** A template row as it enters the pages: its sections checked once, as a list. */
+export const checkedTemplate = <T extends SummaryTemplate>(row: T): T => ({
+  ...row,
+  sections: parseTemplateSections(row.sections, `summary_templates ${String(row.id)}`),
+});
 
 export function templateIcon(template: Pick<SummaryTemplate, "name" | "category">): LucideIcon {
   if (template.name === "Adaptive Summary") return Sparkles;

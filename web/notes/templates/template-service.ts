@@ -4,6 +4,7 @@
 import type { Dispatch, SetStateAction } from "react";
 import { serviceClient } from "../../platform/service";
 import {
+  checkedTemplate,
   toggledDefault,
   toggledStars,
   type SummaryTemplate,
@@ -13,7 +14,8 @@ import {
 
 export const TEMPLATES_LIMIT = 1000;
 
-/** The user's own and the built-in templates, oldest first; null when the read failed. */
+/** The user's own and the built-in templates, oldest first, their sections checked; null when the
+ *  read failed. */
 export async function loadTemplates(
   userId: string,
   limit?: number,
@@ -24,7 +26,7 @@ export async function loadTemplates(
     .or(`user_id.eq.${userId},user_id.is.null`)
     .order("created_at", { ascending: true });
   const { data, error } = await (limit === undefined ? query : query.limit(limit));
-  return error ? null : ((data as SummaryTemplate[] | null) ?? []);
+  return error ? null : ((data as SummaryTemplate[] | null) ?? []).map(checkedTemplate);
 }
 
 /** The user's preferences; null when the read failed or there is no row. */
@@ -66,7 +68,7 @@ export async function createTemplate(
     .insert({ ...storedFields(fields), user_id: userId })
     .select()
     .single<SummaryTemplate>();
-  return error ? null : data;
+  return error ? null : checkedTemplate(data);
 }
 
 /** Changes a template's four fields; answers the values written, or null when refused. */

@@ -111,6 +111,37 @@ describe("creating a template", () => {
   });
 });
 
+describe("a stored template with malformed sections", () => {
+  it("lists it, and Save stores its well-formed sections and ends", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const [broken] = standin.control.insertRows("summary_templates", [
+      {
+        user_id: ada,
+        name: "Untitled parts",
+        category: "meeting",
+        sections: [null, { description: "no title" }, { title: "Kept", description: "" }],
+        created_at: "2026-01-03T00:00:00Z",
+      },
+    ]);
+    await mountPage();
+    fireEvent.click(screen.getByRole("tab", { name: /My Templates/ }));
+    expect(screen.getByText("1 section: Kept")).toBeTruthy();
+    expect(warn).toHaveBeenCalledWith(
+      `[records] summary_templates ${String(broken.id)}: dropped 2 of 3 malformed entries`,
+    );
+    fireEvent.click(screen.getByText("Untitled parts"));
+    fireEvent.click(within(drawer()!).getByRole("button", { name: "Edit" }));
+    fireEvent.click(within(drawer()!).getByRole("button", { name: "Save" }));
+
+    await waitFor(() =>
+      expect(within(drawer()!).getByRole("button", { name: "Edit" })).toBeTruthy(),
+    );
+    const stored = standin.control.rows("summary_templates").find((row) => row.id === broken.id);
+    expect(stored?.sections).toEqual([{ title: "Kept", description: "" }]);
+    warn.mockRestore();
+  });
+});
+
 describe("the drawer", () => {
   it.each([
     ["view", "closes", false],

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../platform/auth/AuthProvider";
 import { useTableChannel } from "../services/table-channel";
 import {
+  checkedTemplate,
   emptyTemplateForm,
   filterTemplates,
   groupTemplates,
@@ -46,7 +47,7 @@ export function applyTemplateChange(
   if (change.eventType === "DELETE") {
     return templates.filter((template) => template.id !== change.old.id);
   }
-  const row = change.new;
+  const row = checkedTemplate(change.new);
   const listed = templates.some((template) => template.id === row.id);
   if (change.eventType === "UPDATE") {
     return listed
@@ -132,38 +133,44 @@ export function useTemplatesPage() {
   const saveTemplate = async () => {
     if (!userId || form.name.trim() === "" || saving) return;
     setSaving(true);
-    const fields = { ...form, sections: sectionsToStore(form.sections) };
-    if (mode === "create") {
-      const row = await createTemplate(userId, fields);
-      if (row) {
-        setTemplates((list) =>
-          list.some((template) => template.id === row.id) ? list : [...list, row],
-        );
-        setDrawerTemplate(row);
-        setMode("view");
+    try {
+      const fields = { ...form, sections: sectionsToStore(form.sections) };
+      if (mode === "create") {
+        const row = await createTemplate(userId, fields);
+        if (row) {
+          setTemplates((list) =>
+            list.some((template) => template.id === row.id) ? list : [...list, row],
+          );
+          setDrawerTemplate(row);
+          setMode("view");
+        }
+      } else if (mode === "edit" && drawerTemplate) {
+        const values = await updateTemplate(drawerTemplate.id, fields);
+        if (values) {
+          const updated = { ...drawerTemplate, ...values };
+          setTemplates((list) =>
+            list.map((template) => (template.id === updated.id ? updated : template)),
+          );
+          setDrawerTemplate(updated);
+          setMode("view");
+        }
       }
-    } else if (mode === "edit" && drawerTemplate) {
-      const values = await updateTemplate(drawerTemplate.id, fields);
-      if (values) {
-        const updated = { ...drawerTemplate, ...values };
-        setTemplates((list) =>
-          list.map((template) => (template.id === updated.id ? updated : template)),
-        );
-        setDrawerTemplate(updated);
-        setMode("view");
-      }
+    } finally {
+      setSaving(false);
     }
-    setSaving(false);
   };
 
   const confirmDelete = async () => {
     const id = pendingDeleteId;
     if (!id) return;
-    if (await deleteTemplate(id)) {
-      setTemplates((list) => list.filter((template) => template.id !== id));
-      if (drawerTemplate?.id === id) closeDrawer();
+    try {
+      if (await deleteTemplate(id)) {
+        setTemplates((list) => list.filter((template) => template.id !== id));
+        if (drawerTemplate?.id === id) closeDrawer();
+      }
+    } finally {
+      setPendingDeleteId(null);
     }
-    setPendingDeleteId(null);
   };
 
   return {

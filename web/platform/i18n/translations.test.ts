@@ -45,16 +45,16 @@ const expectedKeys: Record<SupportedLanguage, readonly string[]> = {
 describe("translation tables", () => {
   it("list every key once, in three groups of the expected sizes", () => {
     expect(new Set(ALL_KEYS).size).toBe(ALL_KEYS.length);
-    expect([everywhere.length, KEYS_TRANSLATED_SPANISH_FRENCH.length]).toEqual([478, 8]);
+    expect([everywhere.length, KEYS_TRANSLATED_SPANISH_FRENCH.length]).toEqual([480, 8]);
     expect(KEYS_ENGLISH_ONLY.length).toBe(555);
-    expect(ALL_KEYS.length).toBe(1041);
+    expect(ALL_KEYS.length).toBe(1043);
     expect(everywhere).toContain(DEVICE_CARD_TEXT);
     expect(everywhere).toContain(CUSTOM_TERMS_PLACEHOLDER);
   });
 
   it("map every English key to itself", () => {
     const en = I18N_RESOURCES.en.translation;
-    expect(Object.keys(en)).toHaveLength(1041);
+    expect(Object.keys(en)).toHaveLength(1043);
     for (const key of ALL_KEYS) expect(en[key]).toBe(key);
   });
 

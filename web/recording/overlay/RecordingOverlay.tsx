@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { DRAG_REGION_ATTRIBUTE } from "../../platform/native";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
+import { DOCK_ROOM } from "../../platform/ui/FloatingDock";
 import { isTakeRunning, useRecording } from "../RecordingProvider";
 import { HighlightDialog } from "./HighlightDialog";
 import { firstImageItem } from "./image-files";
@@ -142,6 +143,7 @@ export function RecordingOverlay() {
         aria-label={t("Recording")}
         data-testid="recording-overlay"
         data-shown={shown}
+        style={DOCK_ROOM}
         className={joinClassNames(
           "fixed inset-x-0 bottom-0 z-[60] flex h-[calc(100vh-48px)] flex-col rounded-t-3xl bg-card shadow-2xl transition-transform duration-300 ease-out",
           shown ? "translate-y-0" : "translate-y-full",

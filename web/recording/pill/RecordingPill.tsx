@@ -1,5 +1,6 @@
-// The floating stack at the bottom of the main window: the running take's pill while the overlay
-// is hidden, the auto-stop countdown outside the desktop app, and a card per upload.
+// The recording's stack in the main window's floating dock: the running take's pill while the
+// overlay is hidden, the auto-stop countdown outside the desktop app, and a card per upload.
+import { DOCK_ORDER, FloatingDockItem } from "../../platform/ui";
 import { isDesktopRuntime } from "../../platform/windows/desktop-runtime";
 import { isTakeRunning, useRecording } from "../RecordingProvider";
 import { AutoStopCard } from "./AutoStopCard";
@@ -16,35 +17,37 @@ export function RecordingPill() {
 
   const paused = phase === "paused";
   return (
-    <div
-      data-testid="recording-pill-stack"
-      className="pointer-events-none fixed inset-x-0 bottom-5 z-[70] flex flex-col-reverse items-center gap-2 px-4 [&>*]:pointer-events-auto"
-    >
-      {showPill && (
-        <RecordingStatusPill
-          isPaused={paused}
-          elapsed={recording.elapsed}
-          onTogglePause={() =>
-            void (paused ? recording.resumeRecording() : recording.pauseRecording())
-          }
-          onStop={() => void recording.handleStopAndUpload()}
-          onOpen={recording.openOverlay}
-        />
-      )}
-      {autoStop && (
-        <AutoStopCard
-          reason={autoStop.reason}
-          fireAt={autoStop.fireAt}
-          onKeep={recording.cancelAutoStop}
-          onStopNow={() => {
-            recording.cancelAutoStop();
-            void recording.handleStopAndUpload();
-          }}
-        />
-      )}
-      {uploads.map((upload) => (
-        <UploadCard key={upload.id} upload={upload} />
-      ))}
-    </div>
+    <FloatingDockItem order={DOCK_ORDER.recording}>
+      <div
+        data-testid="recording-pill-stack"
+        className="pointer-events-none flex flex-col-reverse items-center gap-2 [&>*]:pointer-events-auto"
+      >
+        {showPill && (
+          <RecordingStatusPill
+            isPaused={paused}
+            elapsed={recording.elapsed}
+            onTogglePause={() =>
+              void (paused ? recording.resumeRecording() : recording.pauseRecording())
+            }
+            onStop={() => void recording.handleStopAndUpload()}
+            onOpen={recording.openOverlay}
+          />
+        )}
+        {autoStop && (
+          <AutoStopCard
+            reason={autoStop.reason}
+            fireAt={autoStop.fireAt}
+            onKeep={recording.cancelAutoStop}
+            onStopNow={() => {
+              recording.cancelAutoStop();
+              void recording.handleStopAndUpload();
+            }}
+          />
+        )}
+        {uploads.map((upload) => (
+          <UploadCard key={upload.id} upload={upload} />
+        ))}
+      </div>
+    </FloatingDockItem>
   );
 }

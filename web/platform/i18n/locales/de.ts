@@ -362,6 +362,8 @@ export const de: TranslationTable = {
     "Transkribiere diese Aufnahme, um das Transkript hier zu sehen.",
   "Generate Notes": "Notizen erstellen",
   "Processing failed": "Verarbeitung fehlgeschlagen",
+  "Something went wrong on this page.": "Auf dieser Seite ist etwas schiefgelaufen.",
+  "Reload": "Neu laden",
   "Something went wrong while processing this note.":
     "Bei der Verarbeitung dieser Notiz ist ein Fehler aufgetreten.",
   "Added from a shared note": "Aus einer geteilten Notiz hinzugefügt",

@@ -487,6 +487,8 @@ export const KEYS_TRANSLATED_EVERYWHERE = [
   "You've reached the maximum of 10 plugin tokens. Revoke one to create another.",
   "Couldn't create a plugin token. Please try again.",
   "Couldn't revoke that token. Please try again.",
+  "Something went wrong on this page.",
+  "Reload",
   DEVICE_CARD_TEXT,
   CUSTOM_TERMS_PLACEHOLDER,
 ] as const;

@@ -361,6 +361,8 @@ export const es: TranslationTable = {
     "Transcribe esta grabación para ver aquí la transcripción.",
   "Generate Notes": "Generar notas",
   "Processing failed": "Error al procesar",
+  "Something went wrong on this page.": "Algo salió mal en esta página.",
+  "Reload": "Recargar",
   "Something went wrong while processing this note.": "Algo salió mal al procesar esta nota.",
   "Added from a shared note": "Añadida desde una nota compartida",
   "The recording and transcript stay with the original owner.":

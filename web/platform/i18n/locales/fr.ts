@@ -368,6 +368,8 @@ export const fr: TranslationTable = {
     "Transcrivez cet enregistrement pour voir la transcription ici.",
   "Generate Notes": "Générer les notes",
   "Processing failed": "Échec du traitement",
+  "Something went wrong on this page.": "Un problème est survenu sur cette page.",
+  "Reload": "Recharger",
   "Something went wrong while processing this note.":
     "Un problème est survenu lors du traitement de cette note.",
   "Added from a shared note": "Ajoutée depuis une note partagée",

@@ -354,6 +354,8 @@ export const ja: TranslationTable = {
     "この録音を文字起こしすると、ここに表示されます。",
   "Generate Notes": "メモを生成",
   "Processing failed": "処理に失敗しました",
+  "Something went wrong on this page.": "このページで問題が発生しました。",
+  "Reload": "再読み込み",
   "Something went wrong while processing this note.": "このメモの処理中に問題が発生しました。",
   "Added from a shared note": "共有メモから追加",
   "The recording and transcript stay with the original owner.":

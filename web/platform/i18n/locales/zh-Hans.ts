@@ -337,6 +337,8 @@ export const zhHans: TranslationTable = {
   "Transcribe this recording to see the transcript here.": "转写此录音后，转写内容会显示在这里。",
   "Generate Notes": "生成笔记",
   "Processing failed": "处理失败",
+  "Something went wrong on this page.": "此页面出错了。",
+  "Reload": "重新加载",
   "Something went wrong while processing this note.": "处理此笔记时出错了。",
   "Added from a shared note": "从共享笔记添加",
   "The recording and transcript stay with the original owner.": "录音和转写内容仍归原所有者所有。",

@@ -339,6 +339,8 @@ export const zhHant: TranslationTable = {
   "Transcribe this recording to see the transcript here.": "轉錄此錄音後，逐字稿會顯示在這裡。",
   "Generate Notes": "產生筆記",
   "Processing failed": "處理失敗",
+  "Something went wrong on this page.": "此頁面發生問題。",
+  "Reload": "重新載入",
   "Something went wrong while processing this note.": "處理這則筆記時發生問題。",
   "Added from a shared note": "從共用筆記加入",
   "The recording and transcript stay with the original owner.": "錄音和逐字稿仍屬於原擁有者。",
