@@ -1,5 +1,5 @@
 // A note row's "more" button and its menu. Every item closes the menu before it acts; a press
-// anywhere outside closes it too.
+// anywhere outside and Escape on top of it close it too.
 import {
   Archive,
   ArchiveRestore,
@@ -15,6 +15,7 @@ import {
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import type { FeedNote } from "./feed-types";
 import { hasDownloadableAudio } from "./use-note-row-actions";
 import type { NoteRowHandlers } from "./use-notes-list-page";
@@ -42,6 +43,7 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
   const { id } = note;
   const onDismiss = handlers.closeMenu;
   const container = useRef<HTMLDivElement>(null);
+  const menu = useLayer({ open, onEscape: onDismiss });
 
   useEffect(() => {
     if (!open) return;
@@ -100,8 +102,10 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
       </button>
       {open && (
         <div
+          ref={menu}
           role="menu"
-          className="animate-scale-in absolute top-full right-0 z-20 mt-1 w-48 rounded-xl border border-border bg-card py-1 shadow-lg"
+          tabIndex={-1}
+          className="animate-scale-in outline-none absolute top-full right-0 z-20 mt-1 w-48 rounded-xl border border-border bg-card py-1 shadow-lg"
         >
           {items.map(({ label, icon: Icon, action, disabled, danger, separatorBefore }) => (
             <div key={label}>

@@ -1,6 +1,8 @@
 // A small menu under its button, over a transparent layer that closes it on a click outside.
+// Escape on top of it closes it too.
 import type { ReactNode } from "react";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 
 export function PopoverMenu({
   align,
@@ -11,13 +13,16 @@ export function PopoverMenu({
   onClose: () => void;
   children: ReactNode;
 }) {
+  const layer = useLayer({ onEscape: onClose });
   return (
     <>
       <div className="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
       <div
+        ref={layer}
         role="menu"
+        tabIndex={-1}
         className={joinClassNames(
-          "absolute top-full z-50 mt-1 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
+          "absolute top-full z-50 outline-none mt-1 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
           align === "left" ? "left-0" : "right-0",
         )}
       >
