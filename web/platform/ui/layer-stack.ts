@@ -1,5 +1,6 @@
 // The window's open layers (dialogs, drawers, menus, pickers, sheets, viewers) in the order they
-// opened. One keydown listener serves them all: Escape goes to the topmost layer only, and Tab
+// opened: the order of the renders that opened them, so a layer opening together with one inside
+// it still lies beneath it. One keydown listener serves them all: Escape goes to the topmost layer only, and Tab
 // stays inside it when it traps the focus.
 
 export interface Layer {
@@ -8,9 +9,17 @@ export interface Layer {
   /** Escape while this layer is on top; without it Escape does nothing there. */
   escape: () => void;
   trapFocus: boolean;
+  /** From `nextLayerOrder`, taken in the render that opened the layer. */
+  order: number;
 }
 
 const layers: Layer[] = [];
+let lastOrder = 0;
+
+export function nextLayerOrder(): number {
+  lastOrder += 1;
+  return lastOrder;
+}
 
 const FOCUSABLE = [
   "a[href]",
@@ -51,9 +60,10 @@ function onKeyDown(event: KeyboardEvent) {
   }
 }
 
-/** Puts `layer` on top of the stack; the answer takes it off again, wherever it is by then. */
+/** Puts `layer` into the stack at its order; the answer takes it off again. */
 export function pushLayer(layer: Layer): () => void {
-  layers.push(layer);
+  const above = layers.findIndex((open) => open.order > layer.order);
+  layers.splice(above < 0 ? layers.length : above, 0, layer);
   if (layers.length === 1) window.addEventListener("keydown", onKeyDown);
   return () => {
     const index = layers.indexOf(layer);

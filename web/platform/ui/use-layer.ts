@@ -2,7 +2,7 @@
 // root element, which takes the focus when nothing inside holds it; when the layer closes the
 // focus goes back to the element that had it when the layer opened.
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
-import { pushLayer } from "./layer-stack";
+import { nextLayerOrder, pushLayer } from "./layer-stack";
 
 export interface LayerOptions {
   /** Escape while this layer is the topmost one. Without it Escape does nothing there. */
@@ -18,6 +18,12 @@ function focusedElement(): HTMLElement | null {
   return active instanceof HTMLElement && active !== document.body ? active : null;
 }
 
+/** Taken while rendering: a parent renders before its children, and by the time effects run a
+ *  child's autoFocus has already moved the focus. */
+function opening() {
+  return { opener: focusedElement(), order: nextLayerOrder() };
+}
+
 export function useLayer<T extends HTMLElement = HTMLDivElement>({
   onEscape,
   trapFocus = true,
@@ -25,17 +31,17 @@ export function useLayer<T extends HTMLElement = HTMLDivElement>({
 }: LayerOptions = {}) {
   const ref = useRef<T>(null);
   const escape = useEffectEvent(() => onEscape?.());
-  // Read while rendering: by the time effects run, a child's autoFocus has already moved it.
-  const [opener, setOpener] = useState(() => (open ? focusedElement() : null));
+  const [opened, setOpened] = useState(() => (open ? opening() : null));
   const [wasOpen, setWasOpen] = useState(open);
   if (open !== wasOpen) {
     setWasOpen(open);
-    setOpener(open ? focusedElement() : null);
+    setOpened(open ? opening() : null);
   }
 
   useLayoutEffect(() => {
-    if (!open) return;
-    const remove = pushLayer({ element: () => ref.current, escape, trapFocus });
+    if (!opened) return;
+    const { opener, order } = opened;
+    const remove = pushLayer({ element: () => ref.current, escape, trapFocus, order });
     const root = ref.current;
     return () => {
       remove();
@@ -43,7 +49,7 @@ export function useLayer<T extends HTMLElement = HTMLDivElement>({
       const focusWasInside = active === null || (root?.contains(active) ?? false);
       if (trapFocus && focusWasInside && opener?.isConnected) opener.focus();
     };
-  }, [open, trapFocus, opener]);
+  }, [opened, trapFocus]);
 
   // After the children's own effects, so a field that focuses itself keeps the focus.
   useEffect(() => {
