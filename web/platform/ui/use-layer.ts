@@ -40,24 +40,26 @@ export function useLayer<T extends HTMLElement = HTMLDivElement>({
 
   useLayoutEffect(() => {
     if (!opened) return;
-    const { opener, order } = opened;
-    const remove = pushLayer({ element: () => ref.current, escape, trapFocus, order });
-    const root = ref.current;
-    return () => {
-      remove();
-      const active = focusedElement();
-      const focusWasInside = active === null || (root?.contains(active) ?? false);
-      if (trapFocus && focusWasInside && opener?.isConnected) opener.focus();
-    };
+    return pushLayer({ element: () => ref.current, escape, trapFocus, order: opened.order });
   }, [opened, trapFocus]);
 
-  // After the children's own effects, so a field that focuses itself keeps the focus.
+  // After the commit and the children's own effects, so a field that focuses itself keeps the
+  // focus and React's own restoring of the focus after a commit does not undo ours.
   useEffect(() => {
     const root = ref.current;
-    if (!open || !trapFocus || !root) return;
-    const active = focusedElement();
-    if (!active || !root.contains(active)) root.focus({ preventScroll: true });
-  }, [open, trapFocus]);
+    if (!opened || !trapFocus || !root) return;
+    const now = focusedElement();
+    const inside = now !== null && root.contains(now);
+    // An opener that left with the layer it lay in (a menu's item) hands over to what has the
+    // focus now.
+    const opener = opened.opener?.isConnected || inside ? opened.opener : now;
+    if (!inside) root.focus({ preventScroll: true });
+    return () => {
+      const active = focusedElement();
+      const focusWasInside = active === null || root.contains(active);
+      if (focusWasInside && opener?.isConnected) opener.focus();
+    };
+  }, [opened, trapFocus]);
 
   return ref;
 }
