@@ -12,11 +12,12 @@ import {
   X,
   type LucideIcon,
 } from "lucide-react";
-import { useEffect, useEffectEvent, useId } from "react";
+import { useId } from "react";
 import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass } from "../platform/ui/classes";
+import { useLayer } from "../platform/ui/use-layer";
 import { ToggleSwitch } from "./assistant/ToggleSwitch";
 import { clearPreferenceCache } from "./settings/preference-caches";
 import { storedFlag, useSettingsRow, type StoredRow } from "./settings/use-settings-row";
@@ -105,16 +106,7 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
   const navigate = useNavigate();
   const titleId = useId();
   const switches = useSettingsRow(MEETING_COLUMNS, meetingSwitchesFrom, open);
-  const closeOnEscape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape") onClose();
-  });
-
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => closeOnEscape(event);
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [open]);
+  const layer = useLayer({ open, onEscape: onClose });
 
   if (!open) return null;
   const go = (to: string) => {
@@ -122,17 +114,19 @@ export function WhatsNewModal({ open, onClose }: WhatsNewModalProps) {
     void navigate(to);
   };
   return createPortal(
-    <div className="fixed inset-0 z-[90] flex items-center justify-center p-4">
+    <div className="fixed inset-0 z-[100] flex items-center justify-center p-4">
       <div
         className="animate-fade-in absolute inset-0 bg-black/40"
         aria-hidden="true"
         onClick={onClose}
       />
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
-        className="animate-scale-in relative flex max-h-[85vh] w-full max-w-lg flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-lg"
+        tabIndex={-1}
+        className="animate-scale-in relative outline-none flex max-h-[85vh] w-full max-w-lg flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-lg"
       >
         <header className="flex items-start gap-3 border-b border-border px-5 py-4">
           <Sparkles size={20} className="mt-1 shrink-0 text-accent" aria-hidden="true" />

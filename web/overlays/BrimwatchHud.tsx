@@ -11,6 +11,7 @@ import {
 } from "react";
 import { DRAG_REGION_ATTRIBUTE, emit } from "../platform/native";
 import { joinClassNames } from "../platform/ui/classes";
+import { useLayer } from "../platform/ui/use-layer";
 import {
   DICTATION_EVENT,
   dismissHud,
@@ -228,12 +229,8 @@ export default function BrimwatchHud() {
     }, DISMISS_AFTER_BLUR_MS);
   });
 
-  const onEscape = useEffectEvent((event: globalThis.KeyboardEvent) => {
-    if (event.key !== "Escape") return;
-    event.preventDefault();
-    event.stopPropagation();
-    void dismissHud();
-  });
+  // The bar is its window's only layer: Escape anywhere in it dismisses the bar.
+  useLayer({ onEscape: () => void dismissHud(), trapFocus: false });
 
   const onPointerRelease = useEffectEvent(() => {
     if (!pointerPressed.current) return;
@@ -246,16 +243,13 @@ export default function BrimwatchHud() {
   useEffect(() => {
     const focus = () => onWindowFocus();
     const blur = () => onWindowBlur();
-    const keydown = (event: globalThis.KeyboardEvent) => onEscape(event);
     const pointerup = () => onPointerRelease();
     window.addEventListener("focus", focus);
     window.addEventListener("blur", blur);
-    window.addEventListener("keydown", keydown, true);
     window.addEventListener("pointerup", pointerup, true);
     return () => {
       window.removeEventListener("focus", focus);
       window.removeEventListener("blur", blur);
-      window.removeEventListener("keydown", keydown, true);
       window.removeEventListener("pointerup", pointerup, true);
     };
   }, []);

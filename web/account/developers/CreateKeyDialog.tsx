@@ -25,7 +25,13 @@ export function CreateKeyDialog({
     if (!busy) onClose();
   };
   return (
-    <Dialog title={t("Create API Key")} onBackdrop={close} onClose={close} closeDisabled={busy}>
+    <Dialog
+      title={t("Create API Key")}
+      onBackdrop={close}
+      onClose={close}
+      onEscape={close}
+      closeDisabled={busy}
+    >
       <div className="flex flex-col gap-2">
         <label className="velka-label" htmlFor="api-key-name">
           {t("Name")}
@@ -42,9 +48,6 @@ export function CreateKeyDialog({
             if (event.key === "Enter" && !busy) {
               event.preventDefault();
               onCreate();
-            } else if (event.key === "Escape") {
-              event.preventDefault();
-              close();
             }
           }}
         />

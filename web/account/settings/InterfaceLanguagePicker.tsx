@@ -9,6 +9,7 @@ import {
   type LanguageOption,
 } from "../../platform/i18n/languages";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { searchLanguageOptions } from "./language-search";
 
 export interface InterfaceLanguagePickerProps {
@@ -22,6 +23,7 @@ export function InterfaceLanguagePicker({ value, onChange }: InterfaceLanguagePi
   const [search, setSearch] = useState("");
   const searchField = useRef<HTMLInputElement>(null);
   const titleId = useId();
+  const layer = useLayer({ open, onEscape: () => setOpen(false) });
   const current = findLanguageOption(value);
   const label = (option: LanguageOption) =>
     option.code === SYSTEM_LANGUAGE ? t("System (device)") : option.nativeLabel;
@@ -29,14 +31,7 @@ export function InterfaceLanguagePicker({ value, onChange }: InterfaceLanguagePi
   useEffect(() => {
     if (!open) return;
     const frame = requestAnimationFrame(() => searchField.current?.focus());
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("keydown", onKeyDown);
-    };
+    return () => cancelAnimationFrame(frame);
   }, [open]);
 
   const options = searchLanguageOptions(search);
@@ -62,10 +57,12 @@ export function InterfaceLanguagePicker({ value, onChange }: InterfaceLanguagePi
               onClick={() => setOpen(false)}
             />
             <div
+              ref={layer}
               role="dialog"
               aria-modal="true"
               aria-labelledby={titleId}
-              className="relative flex w-full max-w-sm flex-col gap-3 rounded-2xl bg-card p-4 shadow-lg"
+              tabIndex={-1}
+              className="relative outline-none flex w-full max-w-sm flex-col gap-3 rounded-2xl bg-card p-4 shadow-lg"
             >
               <div className="flex items-center justify-between">
                 <h2 id={titleId} className="font-heading text-lg">

@@ -3,6 +3,7 @@
 import { Check, ChevronDown, Languages } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { findSummaryLanguage, SUMMARY_LANGUAGES } from "./summary-languages";
 
 export interface SummaryLanguagePickerProps {
@@ -23,6 +24,7 @@ export function SummaryLanguagePicker({
 }: SummaryLanguagePickerProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const list = useLayer<HTMLUListElement>({ open, onEscape: () => setOpen(false) });
   const current = findSummaryLanguage(value);
 
   useEffect(() => {
@@ -53,9 +55,11 @@ export function SummaryLanguagePicker({
       </button>
       {open && (
         <ul
+          ref={list}
           role="listbox"
+          tabIndex={-1}
           className={joinClassNames(
-            "absolute right-0 z-50 max-h-[400px] min-w-[260px] overflow-y-auto rounded-xl border border-border bg-card p-1 shadow-lg",
+            "absolute right-0 outline-none z-50 max-h-[400px] min-w-[260px] overflow-y-auto rounded-xl border border-border bg-card p-1 shadow-lg",
             compact ? "bottom-full mb-1" : "top-full mt-1",
           )}
         >

@@ -17,6 +17,7 @@ import { IndicatorBridge } from "../../recording/IndicatorBridge";
 import { PermissionBootstrap } from "../../recording/PermissionBootstrap";
 import { DOCK_ROOM, FloatingDockProvider } from "../../platform/ui";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { useAssistantAvailability } from "./AssistantAvailabilityProvider";
 import { Sidebar } from "./Sidebar";
 import { useNarrowWindow } from "./use-narrow-window";
@@ -29,6 +30,7 @@ export function AppLayout() {
   const narrow = useNarrowWindow(closeDrawer);
   const assistantEnabled = useAssistantAvailability();
   const drawerOpen = narrow && drawerOpenOn === pathname;
+  const drawer = useLayer({ open: drawerOpen, onEscape: closeDrawer });
 
   return (
     <FloatingDockProvider>
@@ -52,8 +54,10 @@ export function AppLayout() {
               )}
             />
             <div
+              ref={drawer}
+              tabIndex={-1}
               className={joinClassNames(
-                "absolute inset-y-0 left-0 transition-transform duration-300 ease-out",
+                "absolute inset-y-0 left-0 outline-none transition-transform duration-300 ease-out",
                 drawerOpen ? "translate-x-0" : "-translate-x-full",
               )}
             >

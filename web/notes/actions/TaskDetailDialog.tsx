@@ -16,11 +16,13 @@ import {
   User,
   X,
 } from "lucide-react";
-import { useEffect, useEffectEvent, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { useToast } from "../../platform/providers/ToastProvider";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import {
   formatTaskDateTime,
   isOverdue,
@@ -104,18 +106,13 @@ export function TaskDetailDialog({
     };
   }, []);
 
-  const escape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape") onClose();
-  });
   const open = task !== null;
+  const layer = useLayer({ open, onEscape: onClose });
   useEffect(() => {
     if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => escape(event);
-    window.addEventListener("keydown", onKeyDown);
     const overflow = document.body.style.overflow;
     document.body.style.overflow = "hidden";
     return () => {
-      window.removeEventListener("keydown", onKeyDown);
       document.body.style.overflow = overflow;
     };
   }, [open]);
@@ -173,7 +170,7 @@ export function TaskDetailDialog({
     onClose();
   };
 
-  return (
+  return createPortal(
     <div className="fixed inset-0 z-[100] flex items-center justify-center p-4">
       <div
         className="animate-fade-in absolute inset-0 bg-black/40"
@@ -182,10 +179,12 @@ export function TaskDetailDialog({
         onClick={onClose}
       />
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-label={task.description}
-        className="animate-scale-in relative flex max-h-full w-full max-w-[28rem] flex-col overflow-y-auto rounded-2xl bg-card p-5 shadow-lg"
+        tabIndex={-1}
+        className="animate-scale-in relative outline-none flex max-h-full w-full max-w-[28rem] flex-col overflow-y-auto rounded-2xl bg-card p-5 shadow-lg"
       >
         <div className="flex flex-wrap items-center gap-2">
           <span
@@ -390,7 +389,8 @@ export function TaskDetailDialog({
           )}
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 

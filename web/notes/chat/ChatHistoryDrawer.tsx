@@ -4,6 +4,7 @@ import { FileText, LoaderCircle, MessageCircle, Plus, Tag, Trash2 } from "lucide
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { formatChatListDate } from "./chat-history";
 import type { ChatEntry } from "./chat-records";
@@ -43,6 +44,7 @@ export function ChatHistoryDrawer({ page }: { page: ChatPageState }) {
   const { t } = useTranslation();
   const marker = useEndMarker(page);
   const open = page.drawerOpen;
+  const layer = useLayer<HTMLElement>({ open, onEscape: () => page.setDrawerOpen(false) });
   return (
     <>
       <div
@@ -55,12 +57,14 @@ export function ChatHistoryDrawer({ page }: { page: ChatPageState }) {
         onClick={() => page.setDrawerOpen(false)}
       />
       <aside
+        ref={layer}
         aria-label={t("Chat history")}
         aria-hidden={!open}
         inert={!open}
         data-testid="chat-history"
+        tabIndex={-1}
         className={joinClassNames(
-          "absolute top-0 bottom-0 left-0 z-40 flex w-[280px] max-w-[85%] flex-col bg-background shadow-xl transition-transform",
+          "absolute top-0 outline-none bottom-0 left-0 z-40 flex w-[280px] max-w-[85%] flex-col bg-background shadow-xl transition-transform",
           SLIDE,
           open ? "translate-x-0" : "-translate-x-full",
         )}

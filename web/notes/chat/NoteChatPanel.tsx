@@ -5,6 +5,7 @@ import { Check, Copy, MessageCircle, SquarePen, X } from "lucide-react";
 import { useEffect, useEffectEvent, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { ChatComposer } from "./ChatComposer";
 import { ChatFailure } from "./ChatFailure";
 import { MarkdownContent } from "./markdown";
@@ -121,19 +122,10 @@ export function NoteChatPanel({
     startNew,
     endRef,
   } = ask;
-  const escape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape") onClose();
-  });
+  const layer = useLayer({ open, onEscape: onClose });
   const focusInput = useEffectEvent(() => {
     ask.focusInput();
   });
-
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => escape(event);
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [open]);
 
   useEffect(() => {
     if (!visible) return;
@@ -151,10 +143,12 @@ export function NoteChatPanel({
         style={{ opacity: visible ? 1 : 0 }}
       />
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-label={t("Ask about this note")}
-        className="absolute top-0 right-0 flex h-full w-full max-w-[28rem] flex-col bg-background shadow-xl"
+        tabIndex={-1}
+        className="absolute outline-none top-0 right-0 flex h-full w-full max-w-[28rem] flex-col bg-background shadow-xl"
         style={{
           transform: visible ? "translateX(0)" : "translateX(100%)",
           transition: `transform ${SLIDE_MS}ms ${EASING}`,

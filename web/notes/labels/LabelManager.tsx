@@ -2,11 +2,12 @@
 // them, make new ones and reorder them by dragging. Escape and a click beside the panel close it
 // only while no inner dialog is open; otherwise they close just that dialog.
 import { GripVertical, Pencil, Plus, Trash2, X } from "lucide-react";
-import { useEffect, useEffectEvent, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { IconButton } from "../../platform/ui/IconButton";
+import { useLayer } from "../../platform/ui/use-layer";
 import { LabelEditDialog } from "./LabelEditDialog";
 import { errorMessage, labelSaveMessage, labelService, type Label } from "./label-service";
 import { EmptyLabels, LabelIcon, ListSpinner } from "./label-parts";
@@ -105,19 +106,7 @@ export function LabelManager({ onClose }: LabelManagerProps) {
   const [editing, setEditing] = useState<Editing>(null);
   const [deleting, setDeleting] = useState<Label | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
-  const innerOpen = editing !== null || deleting !== null;
-
-  const closeUnlessInner = () => {
-    if (!innerOpen) onClose();
-  };
-  const onEscape = useEffectEvent(closeUnlessInner);
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !event.repeat) onEscape();
-    };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, []);
+  const layer = useLayer<HTMLElement>({ onEscape: onClose });
 
   const save = async (target: Label | null, name: string, color: LabelColor) => {
     try {
@@ -165,13 +154,15 @@ export function LabelManager({ onClose }: LabelManagerProps) {
         className="animate-fade-in absolute inset-0 bg-black/20"
         aria-hidden="true"
         data-testid="label-manager-backdrop"
-        onClick={closeUnlessInner}
+        onClick={onClose}
       />
       <section
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-label={t("Labels")}
-        className="relative flex h-full w-full max-w-[24rem] flex-col bg-card shadow-lg"
+        tabIndex={-1}
+        className="relative outline-none flex h-full w-full max-w-[24rem] flex-col bg-card shadow-lg"
       >
         <header className="flex items-start gap-2 border-b border-border px-5 pt-5 pb-4">
           <div className="min-w-0 flex-1">

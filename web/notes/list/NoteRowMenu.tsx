@@ -1,5 +1,6 @@
 // A note row's "more" button and its menu, which opens where it stays inside the window. Every
-// item closes the menu before it acts; a press anywhere outside closes it too.
+// item closes the menu before it acts; a press anywhere outside and Escape on top of it close it
+// too.
 import {
   Archive,
   ArchiveRestore,
@@ -20,6 +21,7 @@ import {
   placementStyle,
   useFloatingPlacement,
 } from "../../platform/ui/floating-placement";
+import { useLayer } from "../../platform/ui/use-layer";
 import type { FeedNote } from "./feed-types";
 import { hasDownloadableAudio } from "./use-note-row-actions";
 import type { NoteRowHandlers } from "./use-notes-list-page";
@@ -47,7 +49,8 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
   const { id } = note;
   const onDismiss = handlers.closeMenu;
   const container = useRef<HTMLDivElement>(null);
-  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(open);
+  const menu = useLayer({ open, onEscape: onDismiss });
+  const placement = useFloatingPlacement(menu, open);
 
   useEffect(() => {
     if (!open) return;
@@ -106,11 +109,12 @@ export function NoteRowMenu({ note, open, archivedView, downloading, handlers }:
       </button>
       {open && (
         <div
-          ref={menuRef}
+          ref={menu}
           role="menu"
+          tabIndex={-1}
           style={placementStyle(placement)}
           className={joinClassNames(
-            "animate-scale-in absolute right-0 z-20 w-48 rounded-xl border border-border bg-card py-1 shadow-lg",
+            "animate-scale-in absolute right-0 z-20 w-48 rounded-xl border border-border bg-card py-1 shadow-lg outline-none",
             placementClass(placement),
           )}
         >

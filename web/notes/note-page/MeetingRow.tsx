@@ -3,6 +3,7 @@
 import { ChevronDown, ChevronUp, Users } from "lucide-react";
 import { useState } from "react";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { MeetingLinkChip } from "../../recording/meeting-picker/MeetingLinkChip";
 import {
   attendeeCountText,
@@ -23,6 +24,10 @@ const TONES: Readonly<Record<ResponseGlyph["tone"], string>> = {
 export function MeetingRow({ linked }: { linked: LinkedMeeting }) {
   const [listOpen, setListOpen] = useState(false);
   const attendees = (linked.meeting?.attendees ?? []).map(normalizeAttendee);
+  const attendeeList = useLayer<HTMLUListElement>({
+    open: listOpen && attendees.length > 0,
+    onEscape: () => setListOpen(false),
+  });
   const Chevron = listOpen ? ChevronUp : ChevronDown;
   return (
     <div className="relative flex flex-col items-start gap-1 px-4 py-1.5" data-testid="meeting-row">
@@ -52,7 +57,9 @@ export function MeetingRow({ linked }: { linked: LinkedMeeting }) {
             onClick={() => setListOpen(false)}
           />
           <ul
-            className="absolute top-full left-4 z-50 max-h-64 w-72 max-w-[calc(100%-2rem)] overflow-y-auto rounded-xl border border-border bg-card py-1 shadow-lg"
+            ref={attendeeList}
+            tabIndex={-1}
+            className="absolute top-full left-4 z-50 outline-none max-h-64 w-72 max-w-[calc(100%-2rem)] overflow-y-auto rounded-xl border border-border bg-card py-1 shadow-lg"
             data-testid="attendee-list"
           >
             {attendees.map((attendee, index) => {

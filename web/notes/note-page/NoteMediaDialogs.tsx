@@ -66,10 +66,7 @@ export function NoteMediaDialogs({ media }: { media: NoteMedia }) {
           playingClipId={speakers.playingClipId}
           onToggleClip={speakers.toggleClip}
           onEditSpeaker={speakers.openNaming}
-          // Escape reaches both dialogs: while a name is asked, only the naming dialog closes.
-          onClose={() => {
-            if (!speakers.target) speakers.closeLabelDialog();
-          }}
+          onClose={speakers.closeLabelDialog}
         />
       )}
       {speakers.target && (

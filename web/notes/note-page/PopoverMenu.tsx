@@ -1,5 +1,5 @@
 // A small menu beside its button, under it unless it only fits above, over a transparent layer
-// that closes it on a click outside.
+// that closes it on a click outside. Escape on top of it closes it too.
 import type { ReactNode } from "react";
 import { joinClassNames } from "../../platform/ui/classes";
 import {
@@ -7,6 +7,7 @@ import {
   placementStyle,
   useFloatingPlacement,
 } from "../../platform/ui/floating-placement";
+import { useLayer } from "../../platform/ui/use-layer";
 
 export function PopoverMenu({
   align,
@@ -17,16 +18,18 @@ export function PopoverMenu({
   onClose: () => void;
   children: ReactNode;
 }) {
-  const { ref: menuRef, placement } = useFloatingPlacement<HTMLDivElement>(true);
+  const layer = useLayer({ onEscape: onClose });
+  const placement = useFloatingPlacement(layer, true);
   return (
     <>
       <div className="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
       <div
-        ref={menuRef}
+        ref={layer}
         role="menu"
+        tabIndex={-1}
         style={placementStyle(placement)}
         className={joinClassNames(
-          "absolute z-50 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg",
+          "absolute z-50 w-52 overflow-hidden rounded-xl border border-border bg-card py-1 shadow-lg outline-none",
           placementClass(placement),
           align === "left" ? "left-0" : "right-0",
         )}

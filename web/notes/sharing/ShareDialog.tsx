@@ -5,6 +5,7 @@ import { useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react
 import { useTranslation } from "react-i18next";
 import type { CalendarAttendee, CalendarEvent } from "../../account/calendar-event";
 import { Dialog } from "../../platform/ui/Dialog";
+import { useLayer } from "../../platform/ui/use-layer";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { buttonClass } from "../../platform/ui/classes";
 import { MeetingPicker } from "../../recording/meeting-picker/MeetingPicker";
@@ -81,6 +82,7 @@ export function ShareDialog({
   const [text, setText] = useState("");
   const [menuOpen, setMenuOpen] = useState(false);
   const [pickerOpen, setPickerOpen] = useState(false);
+  const menuLayer = useLayer({ open: menuOpen, onEscape: () => setMenuOpen(false) });
   const field = useRef<HTMLInputElement>(null);
   const person = (email: string) => shownName(email, dialog.participants.get(email.toLowerCase()));
 
@@ -123,12 +125,7 @@ export function ShareDialog({
   const shareDisabled = dialog.sending || (dialog.pending.length === 0 && !dialog.share);
 
   return (
-    <Dialog
-      title={t("Share via Email")}
-      onClose={onClose}
-      onEscape={() => !pickerOpen && onClose()}
-      onBackdrop={onClose}
-    >
+    <Dialog title={t("Share via Email")} onClose={onClose} onEscape={onClose} onBackdrop={onClose}>
       {dialog.loading ? (
         <div className="flex justify-center py-8">
           <ContentSpinner />
@@ -279,8 +276,10 @@ export function ShareDialog({
                   onClick={() => setMenuOpen(false)}
                 />
                 <div
+                  ref={menuLayer}
                   role="menu"
-                  className="absolute bottom-8 left-0 z-10 rounded-lg bg-card p-1 shadow-lg"
+                  tabIndex={-1}
+                  className="absolute bottom-8 left-0 z-10 rounded-lg outline-none bg-card p-1 shadow-lg"
                 >
                   {MODES.map((mode) => (
                     <button

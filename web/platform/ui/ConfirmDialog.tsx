@@ -1,7 +1,9 @@
 import { TriangleAlert, X } from "lucide-react";
-import { useEffect, useEffectEvent, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "./classes";
+import { useLayer } from "./use-layer";
 
 export type ConfirmVariant = "danger" | "default";
 
@@ -16,9 +18,13 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-/** Guards a destructive action. It never closes itself: the caller clears `open`. */
-export function ConfirmDialog({
-  open,
+/** Guards a destructive action. It never closes itself: the caller clears `open`. While open it
+ *  is a layer of the window, drawn at the document's root: Escape on top of it cancels. */
+export function ConfirmDialog({ open, ...props }: ConfirmDialogProps) {
+  return open ? <OpenConfirmDialog {...props} /> : null;
+}
+
+function OpenConfirmDialog({
   title,
   message,
   confirmLabel,
@@ -26,26 +32,19 @@ export function ConfirmDialog({
   variant = "danger",
   onConfirm,
   onCancel,
-}: ConfirmDialogProps) {
+}: Omit<ConfirmDialogProps, "open">) {
   const { t } = useTranslation();
   const confirmRef = useRef<HTMLButtonElement>(null);
   const titleId = useId();
   const messageId = useId();
-  const cancelOnEscape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape" && !event.repeat) onCancel();
-  });
+  const layer = useLayer({ onEscape: onCancel });
 
   useEffect(() => {
-    if (!open) return;
     confirmRef.current?.focus();
-    const onKeyDown = (event: KeyboardEvent) => cancelOnEscape(event);
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [open]);
+  }, []);
 
-  if (!open) return null;
   const danger = variant === "danger";
-  return (
+  return createPortal(
     <div className="fixed inset-0 z-[100] flex items-center justify-center">
       <div
         className="animate-fade-in absolute inset-0 bg-black/40"
@@ -54,11 +53,13 @@ export function ConfirmDialog({
         onClick={onCancel}
       />
       <div
+        ref={layer}
         role="alertdialog"
         aria-modal="true"
         aria-labelledby={titleId}
         aria-describedby={message ? messageId : undefined}
-        className="animate-scale-in relative mx-4 w-full max-w-[24rem] rounded-2xl bg-card shadow-lg"
+        tabIndex={-1}
+        className="animate-scale-in relative outline-none mx-4 w-full max-w-[24rem] rounded-2xl bg-card shadow-lg"
       >
         <div className="flex items-start gap-3 p-5">
           {danger ? (
@@ -106,6 +107,7 @@ export function ConfirmDialog({
           </button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -1,10 +1,12 @@
 // A centred modal panel over a dimmed window: title, optional close button, scrolling body, and its
-// cancel and confirm buttons. What a click beside it, Escape and the close button do is the
-// caller's.
+// cancel and confirm buttons. It is a layer of the window, drawn at the document's root above every
+// drawer. What a click beside it, Escape and the close button do is the caller's.
 import { LoaderCircle, X } from "lucide-react";
-import { useEffect, useEffectEvent, useId, type ReactNode } from "react";
+import { useId, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { buttonClass, joinClassNames } from "./classes";
+import { useLayer } from "./use-layer";
 
 export interface DialogProps {
   title: ReactNode;
@@ -16,7 +18,7 @@ export interface DialogProps {
   /** Shows the close button in the title row. */
   onClose?: () => void;
   closeDisabled?: boolean;
-  /** Escape anywhere in the window. */
+  /** Escape while this dialog is the topmost layer. */
   onEscape?: () => void;
   className?: string;
 }
@@ -33,17 +35,9 @@ export function Dialog({
 }: DialogProps) {
   const { t } = useTranslation();
   const titleId = useId();
-  const escape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape" && !event.repeat) onEscape?.();
-  });
+  const layer = useLayer({ onEscape });
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => escape(event);
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
-
-  return (
+  return createPortal(
     <div className="fixed inset-0 z-[100] flex items-center justify-center p-4">
       <div
         className="animate-fade-in absolute inset-0 bg-black/40"
@@ -52,11 +46,13 @@ export function Dialog({
         onClick={onBackdrop}
       />
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        tabIndex={-1}
         className={joinClassNames(
-          "animate-scale-in relative flex max-h-full w-full max-w-[28rem] flex-col rounded-2xl bg-card shadow-lg",
+          "animate-scale-in relative outline-none flex max-h-full w-full max-w-[28rem] flex-col rounded-2xl bg-card shadow-lg",
           className,
         )}
       >
@@ -79,7 +75,8 @@ export function Dialog({
         </div>
         <div className="min-h-0 overflow-y-auto px-5 pb-5">{children}</div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 

@@ -1,6 +1,7 @@
-// A panel along the right edge over the dimmed page. Escape and a click on the backdrop go to
-// the caller, which decides what they close.
-import { useEffect, useEffectEvent, type ReactNode } from "react";
+// A panel along the right edge over the dimmed page, a layer of the window. Escape on top of it
+// and a click on the backdrop go to the caller, which decides what they close.
+import type { ReactNode } from "react";
+import { useLayer } from "./use-layer";
 
 export interface SideDrawerProps {
   label: string;
@@ -10,14 +11,7 @@ export interface SideDrawerProps {
 }
 
 export function SideDrawer({ label, onBackdrop, onEscape, children }: SideDrawerProps) {
-  const escape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === "Escape" && !event.repeat) onEscape();
-  });
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => escape(event);
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+  const layer = useLayer({ onEscape });
   return (
     <div className="fixed inset-0 z-[90] flex justify-end">
       <div
@@ -27,10 +21,12 @@ export function SideDrawer({ label, onBackdrop, onEscape, children }: SideDrawer
         onClick={onBackdrop}
       />
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className="animate-slide-in-right relative flex h-full w-full max-w-[28rem] flex-col bg-card shadow-xl"
+        tabIndex={-1}
+        className="animate-slide-in-right relative outline-none flex h-full w-full max-w-[28rem] flex-col bg-card shadow-xl"
       >
         {children}
       </div>

@@ -1,6 +1,6 @@
 // Where a popover menu opens so that it stays inside the window: under its button when it fits
 // there, else flipped above it, and shifted sideways by the least that keeps it off the edges.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useState, type RefObject } from "react";
 
 export interface FloatingPlacement {
   side: "below" | "above";
@@ -44,10 +44,9 @@ export function placeFloating(
     : { side, shiftX, maxHeight: Math.max(0, Math.floor(room)) };
 }
 
-/** Measures the open menu (the element given `ref`) against its parent, the button's box, and
+/** Measures the open menu (the element of `ref`) against its parent, the button's box, and
  *  answers where it goes; a closed menu goes back to the default. */
-export function useFloatingPlacement<T extends HTMLElement>(open: boolean) {
-  const ref = useRef<T>(null);
+export function useFloatingPlacement(ref: RefObject<HTMLElement | null>, open: boolean) {
   const [placement, setPlacement] = useState<FloatingPlacement>(DEFAULT_PLACEMENT);
 
   useLayoutEffect(() => {
@@ -65,9 +64,9 @@ export function useFloatingPlacement<T extends HTMLElement>(open: boolean) {
         { width: window.innerWidth, height: window.innerHeight },
       ),
     );
-  }, [open]);
+  }, [ref, open]);
 
-  return { ref, placement };
+  return placement;
 }
 
 /** The classes of a menu placed beside its button's box (its parent, positioned). */

@@ -1,10 +1,12 @@
 // The modal that picks a calendar event: "Past & Now" and "Upcoming", both paged from one anchor
 // taken when the picker opens. It hands the choice back and leaves closing to its caller.
 import { CalendarDays, X } from "lucide-react";
-import { useEffect, useEffectEvent, useId, useState } from "react";
+import { useId, useState } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import type { CalendarEvent } from "../../account/calendar-event";
 import { joinClassNames } from "../../platform/ui/classes";
+import { useLayer } from "../../platform/ui/use-layer";
 import { CalendarEventList, type EventDirection } from "./CalendarEventList";
 
 export interface MeetingPickerProps {
@@ -22,32 +24,23 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
   const [tab, setTab] = useState<EventDirection>("past");
   const [anchorISO] = useState(() => new Date().toISOString());
   const titleId = useId();
-  const escape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key !== "Escape") return;
-    // The picker is the topmost layer: Escape closes it and nothing beneath.
-    event.stopPropagation();
-    onClose();
-  });
+  const layer = useLayer({ onEscape: onClose });
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => escape(event);
-    window.addEventListener("keydown", onKeyDown, { capture: true });
-    return () => window.removeEventListener("keydown", onKeyDown, { capture: true });
-  }, []);
-
-  return (
+  return createPortal(
     <div
-      className="fixed inset-0 z-[90] flex items-center justify-center bg-black/40 p-4"
+      className="fixed inset-0 z-[100] flex items-center justify-center bg-black/40 p-4"
       data-testid="meeting-picker-backdrop"
       onClick={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
     >
       <div
+        ref={layer}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
-        className="animate-scale-in flex max-h-[min(640px,100%)] w-full max-w-[28rem] flex-col rounded-2xl bg-card shadow-lg"
+        tabIndex={-1}
+        className="animate-scale-in flex outline-none max-h-[min(640px,100%)] w-full max-w-[28rem] flex-col rounded-2xl bg-card shadow-lg"
       >
         <div className="flex items-center gap-2 px-5 pt-5 pb-3">
           <CalendarDays size={18} className="text-foreground-secondary" aria-hidden="true" />
@@ -86,6 +79,7 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
           <CalendarEventList key={tab} direction={tab} anchorISO={anchorISO} onSelect={onSelect} />
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

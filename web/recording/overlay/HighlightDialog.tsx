@@ -19,6 +19,7 @@ export function HighlightDialog({ item, onClose, onDelete }: HighlightDialogProp
       title={t("Highlight · {{time}}", { time: formatElapsed(item.timestampSec) })}
       onBackdrop={onClose}
       onClose={onClose}
+      onEscape={onClose}
       className="max-w-[24rem]"
     >
       {item.summaryState === "pending" ? (

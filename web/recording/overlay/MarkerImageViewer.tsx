@@ -1,6 +1,7 @@
 // An image marker at full size over the whole window, with its removal.
 import { Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useLayer } from "../../platform/ui/use-layer";
 
 export interface MarkerImageViewerProps {
   imageUrl: string;
@@ -16,13 +17,16 @@ export function MarkerImageViewer({
   onDelete,
 }: MarkerImageViewerProps) {
   const { t } = useTranslation();
+  const layer = useLayer({ onEscape: onClose });
   return (
     <div
+      ref={layer}
       role="dialog"
       aria-modal="true"
       aria-label={t("Full size")}
       data-testid="marker-image-viewer"
-      className="animate-fade-in fixed inset-0 z-[80] flex items-center justify-center bg-black/90"
+      tabIndex={-1}
+      className="animate-fade-in fixed outline-none inset-0 z-[80] flex items-center justify-center bg-black/90"
       onClick={onClose}
     >
       <img

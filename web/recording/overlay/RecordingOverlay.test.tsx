@@ -121,6 +121,25 @@ describe("RecordingOverlay", () => {
     expect(screen.getByTestId("recording-overlay")).toHaveAttribute("data-shown", "true");
   });
 
+  it("closes only the highlight dialog on Escape, and hiding the sheet drops a dialog left open", async () => {
+    await recordingTake();
+    fireEvent.click(screen.getByRole("button", { name: "Highlight" }));
+    await step();
+    fireEvent.click(screen.getByTestId("marker-chip"));
+    fireEvent.keyDown(document, { key: "Escape" });
+    await step();
+    expect(screen.queryByRole("dialog", { name: /Highlight ·/ })).toBeNull();
+    expect(recording().overlayVisible).toBe(true);
+
+    fireEvent.click(screen.getByTestId("marker-chip"));
+    await act(() => recording().closeOverlay());
+    await step(350);
+    fireEvent.click(screen.getByTestId("recording-pill"));
+    await step(50);
+    expect(screen.getByTestId("recording-overlay")).toHaveAttribute("data-shown", "true");
+    expect(screen.queryByRole("dialog", { name: /Highlight ·/ })).toBeNull();
+  });
+
   it("adds one marker for a pasted screenshot and leaves a text paste alone; nothing while hidden", async () => {
     await recordingTake();
     const text = paste([{ type: "text/plain", file: null }]);

@@ -7,6 +7,7 @@ import { DRAG_REGION_ATTRIBUTE } from "../../platform/native";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { DOCK_ROOM } from "../../platform/ui/FloatingDock";
+import { useLayer } from "../../platform/ui/use-layer";
 import { isTakeRunning, useRecording } from "../RecordingProvider";
 import { HighlightDialog } from "./HighlightDialog";
 import { firstImageItem } from "./image-files";
@@ -88,17 +89,16 @@ export function RecordingOverlay() {
   const [viewing, setViewing] = useState<Viewing | null>(null);
   const chips = useMemo(() => markerChipItems(localMarkers), [localMarkers]);
   const running = isTakeRunning(phase);
-
-  const onKeyDown = useEffectEvent((event: KeyboardEvent) => {
-    // Escape in the discard confirmation only closes the confirmation.
-    if (event.key === "Escape" && !confirmingDiscard) closeOverlay();
-  });
-  useEffect(() => {
-    if (!overlayVisible) return;
-    const listener = (event: KeyboardEvent) => onKeyDown(event);
-    document.addEventListener("keydown", listener);
-    return () => document.removeEventListener("keydown", listener);
-  }, [overlayVisible]);
+  // The layers over the sheet take Escape first; hiding the sheet closes them.
+  const sheet = useLayer<HTMLElement>({ open: overlayVisible, onEscape: closeOverlay });
+  const [wasVisible, setWasVisible] = useState(overlayVisible);
+  if (wasVisible !== overlayVisible) {
+    setWasVisible(overlayVisible);
+    if (!overlayVisible) {
+      setConfirmingDiscard(false);
+      setViewing(null);
+    }
+  }
 
   const onPaste = useEffectEvent((event: ClipboardEvent) => {
     const item = firstImageItem(event.clipboardData?.items);
@@ -138,14 +138,16 @@ export function RecordingOverlay() {
         {...dragRegion}
       />
       <section
+        ref={sheet}
         role="dialog"
         aria-modal="true"
         aria-label={t("Recording")}
         data-testid="recording-overlay"
         data-shown={shown}
         style={DOCK_ROOM}
+        tabIndex={-1}
         className={joinClassNames(
-          "fixed inset-x-0 bottom-0 z-[60] flex h-[calc(100vh-48px)] flex-col rounded-t-3xl bg-card shadow-2xl transition-transform duration-300 ease-out",
+          "fixed outline-none inset-x-0 bottom-0 z-[60] flex h-[calc(100vh-48px)] flex-col rounded-t-3xl bg-card shadow-2xl transition-transform duration-300 ease-out",
           shown ? "translate-y-0" : "translate-y-full",
         )}
       >

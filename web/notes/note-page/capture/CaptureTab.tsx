@@ -14,6 +14,7 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../../platform/ui";
+import { useLayer } from "../../../platform/ui/use-layer";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 import {
   buildDisplayList,
@@ -85,6 +86,7 @@ export function CaptureTab({
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const [copied, setCopied] = useState(false);
   const [picture, setPicture] = useState<string | null>(null);
+  const pictureViewer = useLayer({ open: picture !== null, onEscape: () => setPicture(null) });
   const follow = useMemo(() => createTranscriptFollow(), []);
   const sortedMarkers = useMemo(() => sortMarkers(markers), [markers]);
   const entries = useMemo(
@@ -240,7 +242,9 @@ export function CaptureTab({
       </div>
       {picture && (
         <div
-          className="fixed inset-0 z-[120] flex items-center justify-center bg-black/85"
+          ref={pictureViewer}
+          tabIndex={-1}
+          className="fixed inset-0 z-[120] flex items-center justify-center bg-black/85 outline-none"
           data-testid="picture-viewer"
           onClick={() => setPicture(null)}
         >
