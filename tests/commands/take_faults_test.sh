@@ -4,18 +4,7 @@
 # and a take that cannot be written leaves no file behind.
 set -eu
 invoke=$1
-work=$(mktemp -d)
-trap 'kill $tone 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-recordings="$XDG_DATA_HOME/com.quillmoor.velka/recordings"
-
-fail() {
-  echo "FAILED: $1"
-  exit 1
-}
-
-u32_at() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
+. "$(dirname "$0")/take_env.sh"
 # The number in `key` of the JSON object text $1.
 field() { printf '%s\n' "$1" | sed -n "s/.*\"$2\":\([0-9.e+-]*\).*/\1/p"; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }

@@ -6,18 +6,7 @@
 # ran, and the activity store is closed, leaving no -wal file.
 set -eu
 invoke=$1
-work=$(mktemp -d)
-trap 'kill $tone 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-recordings="$XDG_DATA_HOME/com.quillmoor.velka/recordings"
-
-fail() {
-  echo "FAILED: $1"
-  exit 1
-}
-
-u32_at() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
+. "$(dirname "$0")/take_env.sh"
 now() { date +%s.%N; }
 # Seconds of mono 16-bit audio the WAV file $1 holds after its 44-byte header.
 seconds_in() {
