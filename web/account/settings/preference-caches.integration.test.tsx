@@ -93,6 +93,7 @@ async function mount(page: PageName) {
   const { ThemeProvider } = await import("../../platform/providers/ThemeProvider");
   const { LanguageProvider } = await import("../../platform/providers/LanguageProvider");
   const { ToastProvider } = await import("../../platform/providers/ToastProvider");
+  const { RecordingProvider } = await import("../../recording/RecordingProvider");
   const Auth = signedInAs(userId);
   render(
     <MemoryRouter>
@@ -100,7 +101,9 @@ async function mount(page: PageName) {
         <ThemeProvider>
           <LanguageProvider>
             <ToastProvider>
-              <Page />
+              <RecordingProvider>
+                <Page />
+              </RecordingProvider>
             </ToastProvider>
           </LanguageProvider>
         </ThemeProvider>
