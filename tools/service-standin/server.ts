@@ -34,6 +34,9 @@ import {
 import { ResumableUploads, TUS_PATH } from "./storage/tus";
 import { STREAM_PATH } from "./streaming";
 
+/** How long the server keeps an idle connection open. */
+const IDLE_CONNECTION_MS = 65_000;
+
 export interface StandinOptions {
   /** 0 (the default) picks a free port. */
   port?: number;
@@ -322,6 +325,11 @@ export async function startStandin({
       if (!response.headersSent) send(response, failureAnswer(error), corsHeaders(message.headers));
     });
   });
+  // Idle connections stay open longer than any client keeps them: a client that reuses one the
+  // server is closing at that moment sees its request reset (a test whose steps block the event
+  // loop for a few seconds met the default 5 s). Every connection ends at `close`.
+  server.keepAliveTimeout = IDLE_CONNECTION_MS;
+  server.headersTimeout = IDLE_CONNECTION_MS + 1_000;
   server.on("upgrade", (message: IncomingMessage, socket: Duplex, head: Buffer) => {
     const url = new URL(message.url ?? "/", state.baseUrl);
     if (url.pathname === REALTIME_PATH) state.realtime.upgrade(message, socket, head, url);
