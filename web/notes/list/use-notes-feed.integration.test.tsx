@@ -79,8 +79,11 @@ async function mounted(overlayVisible = false) {
 describe("useNotesFeed", () => {
   it("reads the calendar and the user's waiting recordings through the default sources", async () => {
     const { result } = await mounted();
-    await waitFor(() => expect(result.current.hasCalendar).toBe(true));
-    expect(result.current.upcomingEvents.map((event) => event.title)).toEqual(["Standup"]);
+    // The connections and the events are two reads that answer in either order.
+    await waitFor(() => {
+      expect(result.current.hasCalendar).toBe(true);
+      expect(result.current.upcomingEvents.map((event) => event.title)).toEqual(["Standup"]);
+    });
     await waitFor(() => expect(result.current.pendingRows).toHaveLength(1));
     expect(result.current.pendingRows[0]).toMatchObject({ userId: ada, status: "failed" });
   });
