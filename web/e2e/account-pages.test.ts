@@ -3,13 +3,12 @@
 // never comes back, speaker profiles, referrals, and feedback with screenshots that become a
 // ticket. Screenshots go to e2e/screenshots/.
 import { createHash } from "node:crypto";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it } from "vitest";
 import { checkLayoutAndShoot } from "./layout";
-import { startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -23,27 +22,11 @@ const PNG = Buffer.from(
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
 
 describe("account pages against the service", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    ({ standin, failures } = session);
-    await session.allowClipboard();
-    mkdirSync(screenshots, { recursive: true });
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    standin.control.reset();
-    await session.startSignedOut();
-  });
+  const suite = pagesSuite(WIDE, { clipboard: true, screenshots });
 
   /** A new user signed in through the e-mail form, on the notes list. */
   async function signIn(viewport: Viewport): Promise<{ page: Page; userId: string }> {
-    const page = await session.open("/login", {
+    const page = await suite.session.open("/login", {
       viewport,
       // No share sheet, as in the desktop web view.
       prepare: (page) =>
@@ -51,11 +34,11 @@ describe("account pages against the service", () => {
           Object.defineProperty(Navigator.prototype, "share", { value: undefined }),
         ),
     });
-    return { page, userId: await signInNewUser(page, standin) };
+    return { page, userId: await signInNewUser(page, suite.standin) };
   }
 
   async function visit(page: Page, path: string, name: string): Promise<void> {
-    await page.goto(`${session.server.origin}${path}`);
+    await page.goto(`${suite.session.server.origin}${path}`);
     await page.locator(`[data-page="${name}"]`).waitFor();
   }
 
@@ -92,7 +75,7 @@ describe("account pages against the service", () => {
     await saved.waitFor();
     const fullKey = await saved.getByRole("textbox").inputValue();
     expect(fullKey.startsWith(prefix!)).toBe(true);
-    const [stored] = standin.control.rows("api_keys");
+    const [stored] = suite.standin.control.rows("api_keys");
     expect(stored).toMatchObject({ name: "Claude Desktop", key_hash: sha256(fullKey) });
     expect(await clipboard(page)).toBe("before");
     await checkLayout(page, "developers-created-key", NARROW);
@@ -119,13 +102,12 @@ describe("account pages against the service", () => {
     const confirm = page.getByRole("alertdialog", { name: 'Revoke "Claude Desktop"?' });
     await confirm.getByRole("button", { name: "Revoke key" }).click();
     await page.getByText("No API keys yet").waitFor();
-    expect(standin.control.rows("api_keys")[0].revoked_at).not.toBeNull();
-    expect(failures).toEqual([]);
+    expect(suite.standin.control.rows("api_keys")[0].revoked_at).not.toBeNull();
   });
 
   it("wide, a user with 25 active keys gets the maximum message and keeps the dialog", async () => {
     const { page, userId } = await signIn(WIDE);
-    standin.control.insertRows(
+    suite.standin.control.insertRows(
       "api_keys",
       Array.from({ length: 25 }, (_, index) => ({
         user_id: userId,
@@ -147,8 +129,7 @@ describe("account pages against the service", () => {
       .getByText("You've reached the maximum of 25 active API keys. Revoke one to create another.")
       .waitFor();
     expect(await page.getByLabel("Name").inputValue()).toBe("One more");
-    expect(standin.control.rows("api_keys")).toHaveLength(25);
-    expect(failures).toEqual([]);
+    expect(suite.standin.control.rows("api_keys")).toHaveLength(25);
   });
 
   it("wide, a failed list shows the empty state; a click beside the new key drops it; a failed revocation keeps the key", async () => {
@@ -158,7 +139,7 @@ describe("account pages against the service", () => {
       alerts.push(dialog.message());
       void dialog.accept();
     });
-    standin.control.injectFault({ match: "/rest/v1/api_keys", method: "GET", status: 500 });
+    suite.standin.control.injectFault({ match: "/rest/v1/api_keys", method: "GET", status: 500 });
     await visit(page, "/settings/developers", "DevelopersPage");
     await page.getByText("No API keys yet").waitFor();
 
@@ -172,7 +153,7 @@ describe("account pages against the service", () => {
     await saved.waitFor({ state: "detached" });
     expect(await page.content()).not.toContain(fullKey);
 
-    standin.control.injectFault({ match: "/rest/v1/api_keys", method: "PATCH", status: 500 });
+    suite.standin.control.injectFault({ match: "/rest/v1/api_keys", method: "PATCH", status: 500 });
     await page.getByRole("button", { name: "Revoke Scripts" }).click();
     await page.getByRole("button", { name: "Revoke key" }).click();
     await expect
@@ -182,8 +163,7 @@ describe("account pages against the service", () => {
     expect(
       await page.getByRole("list", { name: "API Keys" }).getByRole("listitem").allInnerTexts(),
     ).toEqual([expect.stringContaining("Scripts")]);
-    expect(standin.control.rows("api_keys")[0].revoked_at).toBeNull();
-    expect(failures).toEqual([]);
+    expect(suite.standin.control.rows("api_keys")[0].revoked_at).toBeNull();
   });
 
   it.each([
@@ -214,7 +194,7 @@ describe("account pages against the service", () => {
       await dialog.getByRole("button", { name: "Save" }).click();
       await dialog.waitFor({ state: "detached" });
       await page.getByText("3 events · signed").waitFor();
-      expect(standin.control.rows("webhook_endpoints")[0]).toMatchObject({
+      expect(suite.standin.control.rows("webhook_endpoints")[0]).toMatchObject({
         url: "HTTPS://hooks.example.com/webhooks/velka",
         secret,
         events: ["note.created", "note.ready", "speaker_labels.updated"],
@@ -232,12 +212,12 @@ describe("account pages against the service", () => {
       await edit.getByRole("button", { name: "Save" }).click();
       await edit.waitFor({ state: "detached" });
       await page.getByText("3 events · signed · paused").waitFor();
-      expect(standin.control.rows("webhook_endpoints")[0]).toMatchObject({
+      expect(suite.standin.control.rows("webhook_endpoints")[0]).toMatchObject({
         url: "https://hooks.example.com/v2",
         secret,
         enabled: false,
       });
-      const update = standin.control
+      const update = suite.standin.control
         .requests()
         .find(
           (request) => request.method === "PATCH" && request.path.endsWith("webhook_endpoints"),
@@ -251,10 +231,9 @@ describe("account pages against the service", () => {
         .waitFor();
       await confirm.getByRole("button", { name: "Delete" }).click();
       await page.getByText("No webhook yet").waitFor();
-      expect(standin.control.rows("webhook_endpoints")).toEqual([]);
+      expect(suite.standin.control.rows("webhook_endpoints")).toEqual([]);
       expect(answers.length).toBeGreaterThanOrEqual(3);
       expect((await Promise.all(answers)).join("\n")).not.toContain(secret);
-      expect(failures).toEqual([]);
     },
   );
 
@@ -275,26 +254,26 @@ describe("account pages against the service", () => {
     }
     await dialog.getByRole("button", { name: "Save" }).click();
     await dialog.getByText("Select at least one event.").waitFor();
-    expect(standin.control.rows("webhook_endpoints")).toEqual([]);
+    expect(suite.standin.control.rows("webhook_endpoints")).toEqual([]);
     await dialog.getByRole("checkbox", { name: /Note ready/ }).click();
 
-    standin.control.insertRows("webhook_endpoints", [
+    suite.standin.control.insertRows("webhook_endpoints", [
       { user_id: userId, url: "https://elsewhere.example.com", events: ["note.ready"] },
     ]);
     await dialog.getByRole("button", { name: "Save" }).click();
     await dialog
       .getByText("You can only have one webhook endpoint. Edit or delete your existing one.")
       .waitFor();
-    standin.control.sql("DELETE FROM public.webhook_endpoints");
+    suite.standin.control.sql("DELETE FROM public.webhook_endpoints");
     await dialog.getByRole("button", { name: "Save" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.getByText("1 event", { exact: true }).waitFor();
-    expect(standin.control.rows("webhook_endpoints")[0]).toMatchObject({
+    expect(suite.standin.control.rows("webhook_endpoints")[0]).toMatchObject({
       secret: null,
       events: ["note.ready"],
     });
 
-    standin.control.injectFault({
+    suite.standin.control.injectFault({
       match: "/rest/v1/webhook_endpoints",
       method: "DELETE",
       status: 500,
@@ -306,13 +285,12 @@ describe("account pages against the service", () => {
       .toEqual(["Couldn't delete that webhook. Please try again in a moment."]);
     await page.getByRole("alertdialog").waitFor({ state: "detached" });
     expect(await page.getByText("https://hooks.example.com/a").count()).toBe(1);
-    expect(standin.control.rows("webhook_endpoints")).toHaveLength(1);
-    expect(failures).toEqual([]);
+    expect(suite.standin.control.rows("webhook_endpoints")).toHaveLength(1);
   });
 
   describe("speaker profiles", () => {
     function seedProfiles(userId: string) {
-      const rows = standin.control.insertRows("speaker_profiles", [
+      const rows = suite.standin.control.insertRows("speaker_profiles", [
         { user_id: userId, display_name: "Mary Ann Smith", match_count: 0 },
         { user_id: userId, display_name: "Ada Lovelace", match_count: 4 },
         { user_id: userId, display_name: "Charles", match_count: 1 },
@@ -322,7 +300,7 @@ describe("account pages against the service", () => {
       return Object.fromEntries(rows.map((row) => [row.display_name, String(row.id)]));
     }
     const primaryNames = () =>
-      standin.control
+      suite.standin.control
         .rows("speaker_profiles")
         .filter((row) => row.is_primary)
         .map((row) => row.display_name);
@@ -370,28 +348,28 @@ describe("account pages against the service", () => {
         .getByRole("button", { name: "Remove" })
         .click();
       await charles.waitFor({ state: "detached" });
-      const stored = standin.control.rows("speaker_profiles");
+      const stored = suite.standin.control.rows("speaker_profiles");
       expect(stored.find((row) => row.display_name === "Charles")).toMatchObject({
         is_active: false,
         is_primary: false,
       });
       expect(stored.find((row) => row.display_name === "Mom")).toBeTruthy();
       expect(await page.getByRole("alert").count()).toBe(0);
-      expect(failures).toEqual([]);
     });
 
     it("wide, a refused rename comes back with its banner; a refused second mark write shows what the service holds", async () => {
       const { page, userId } = await signIn(WIDE);
       const ids = seedProfiles(userId);
-      standin.control.sql("UPDATE public.speaker_profiles SET is_primary = true WHERE id = $1", [
-        ids["Ada Lovelace"],
-      ]);
+      suite.standin.control.sql(
+        "UPDATE public.speaker_profiles SET is_primary = true WHERE id = $1",
+        [ids["Ada Lovelace"]],
+      );
       await visit(page, "/settings/speakers", "SpeakersPage");
       const list = page.getByRole("list", { name: "Speaker Profiles" });
       await list.waitFor();
       await checkLayout(page, "speakers", WIDE);
 
-      standin.control.injectFault({
+      suite.standin.control.injectFault({
         match: "/rest/v1/speaker_profiles?id=eq.",
         method: "PATCH",
         status: 500,
@@ -409,7 +387,7 @@ describe("account pages against the service", () => {
       expect(await list.getByText("Charlie").count()).toBe(0);
 
       // The other mark goes, then marking Charles is refused: no profile is the user's now.
-      standin.control.injectFault({
+      suite.standin.control.injectFault({
         match: `/rest/v1/speaker_profiles?id=eq.${ids.Charles}`,
         method: "PATCH",
         status: 500,
@@ -420,7 +398,6 @@ describe("account pages against the service", () => {
       await expect.poll(primaryNames).toEqual([]);
       await expect.poll(() => list.getByText("You", { exact: true }).count()).toBe(0);
       expect(await rowTexts(page)).toHaveLength(3);
-      expect(failures).toEqual([]);
     });
   });
 
@@ -430,7 +407,7 @@ describe("account pages against the service", () => {
   ])("at %s copies the invite link and shares it as a copy", async (_, viewport) => {
     const { page, userId } = await signIn(viewport);
     const link = "https://app.example.com/r/ada-2025";
-    standin.control.setReferral(userId, { link, pendingCents: 250, availableCents: 1500 });
+    suite.standin.control.setReferral(userId, { link, pendingCents: 250, availableCents: 1500 });
     await visit(page, "/settings/invite", "ReferralsPage");
     await page.getByTestId("invite-link").getByText(link).waitFor();
     expect(await page.getByTestId("available-cash").textContent()).toBe("$15.00");
@@ -445,7 +422,6 @@ describe("account pages against the service", () => {
     await page.getByRole("button", { name: "Share link" }).click();
     await page.getByRole("button", { name: "Copied" }).waitFor();
     expect(await clipboard(page)).toBe(`Get $10 off a Velka device with my link: ${link}`);
-    expect(failures).toEqual([]);
   });
 
   it.each([
@@ -453,7 +429,7 @@ describe("account pages against the service", () => {
     [
       "fails",
       () =>
-        standin.control.scriptFunction("referral-code", {
+        suite.standin.control.scriptFunction("referral-code", {
           status: 500,
           body: { error: "x" },
           times: 1,
@@ -472,27 +448,26 @@ describe("account pages against the service", () => {
       expect(await page.getByText(/pending/).count()).toBe(0);
 
       const link = "https://app.example.com/r/ada-2025";
-      standin.control.setReferral(userId, { link, pendingCents: 0, availableCents: 500 });
+      suite.standin.control.setReferral(userId, { link, pendingCents: 0, availableCents: 500 });
       await page.getByRole("button", { name: "Retry" }).click();
       await page.getByTestId("invite-link").getByText(link).waitFor();
       expect(await page.getByTestId("available-cash").textContent()).toBe("$5.00");
       expect(await page.getByRole("button", { name: "Share link" }).isDisabled()).toBe(false);
-      expect(failures).toEqual([]);
     },
   );
 
   it("at 450 x 900 a referral call that never answers ends its wait with the error", async () => {
-    const page = await session.open("/login", {
+    const page = await suite.session.open("/login", {
       viewport: NARROW,
       clock: true,
     });
-    await signInNewUser(page, standin);
-    standin.control.scriptFunction("referral-code", { body: {}, hold: true, times: 1 });
+    await signInNewUser(page, suite.standin);
+    suite.standin.control.scriptFunction("referral-code", { body: {}, hold: true, times: 1 });
     await visit(page, "/settings/invite", "ReferralsPage");
     // The wait's timer is set before the call leaves the page.
     await expect
       .poll(() =>
-        standin.control.requests().filter((r) => r.path === "/functions/v1/referral-code"),
+        suite.standin.control.requests().filter((r) => r.path === "/functions/v1/referral-code"),
       )
       .toHaveLength(1);
     // A minute later, at the latest, the page stops waiting.
@@ -500,8 +475,7 @@ describe("account pages against the service", () => {
     await page.getByText("Couldn't create your invite link.").waitFor();
     await page.getByRole("button", { name: "Retry" }).waitFor();
     await checkLayout(page, "referrals-failed", NARROW);
-    standin.control.releaseHeld();
-    expect(failures).toEqual([]);
+    suite.standin.control.releaseHeld();
   });
 
   describe("feedback", () => {
@@ -536,13 +510,13 @@ describe("account pages against the service", () => {
       expect(await page.getByLabel("Subject").inputValue()).toBe("");
       expect(await page.getByRole("img", { name: /Screenshot/ }).count()).toBe(0);
 
-      const objects = standin.control.objects("feedback-screenshots");
+      const objects = suite.standin.control.objects("feedback-screenshots");
       expect(objects).toHaveLength(2);
       for (const [position, object] of objects.entries()) {
         expect(object.name).toMatch(new RegExp(`^${userId}/\\d+_${position}\\.png$`));
         expect(object).toMatchObject({ owner: userId, contentType: "image/png", size: PNG.length });
       }
-      const [ticket] = standin.control.rows("support_tickets");
+      const [ticket] = suite.standin.control.rows("support_tickets");
       expect(ticket).toMatchObject({
         user_id: userId,
         category: "bug",
@@ -558,15 +532,14 @@ describe("account pages against the service", () => {
       expect(await card.innerText()).toMatch(/^Bug\s*Open\s*Crash on stop[\s\S]*just now\s*2$/i);
       await checkLayout(page, "tickets", NARROW);
 
-      standin.control.sql("UPDATE public.support_tickets SET status = 'in_progress'");
+      suite.standin.control.sql("UPDATE public.support_tickets SET status = 'in_progress'");
       await page.getByRole("button", { name: "Refresh" }).click();
       await card.getByText("In Progress").waitFor();
-      expect(failures).toEqual([]);
     });
 
     it("wide, a failed first load shows the error over the empty state", async () => {
       const { page } = await signIn(WIDE);
-      standin.control.injectFault({
+      suite.standin.control.injectFault({
         match: "/rest/v1/support_tickets",
         status: 500,
         body: { message: "Tickets are resting" },
@@ -574,14 +547,13 @@ describe("account pages against the service", () => {
       await visit(page, "/tickets", "TicketsPage");
       await page.getByRole("alert").getByText("Tickets are resting").waitFor();
       await page.getByText("No tickets yet").waitFor();
-      expect(failures).toEqual([]);
     });
 
     it("wide, a screenshot whose upload fails is left out, and the thank-you says so", async () => {
       const { page, userId } = await signIn(WIDE);
       const submit = await writeFeedback(page, 2);
       await checkLayout(page, "feedback", WIDE);
-      standin.control.injectFault({
+      suite.standin.control.injectFault({
         match: `/storage/v1/object/feedback-screenshots/${userId}/`,
         method: "POST",
         status: 500,
@@ -591,13 +563,12 @@ describe("account pages against the service", () => {
       await page
         .getByText("Thank you! Your message has been sent. 1 screenshot couldn't be attached.")
         .waitFor();
-      expect(standin.control.objects("feedback-screenshots")).toHaveLength(1);
-      const [ticket] = standin.control.rows("support_tickets");
+      expect(suite.standin.control.objects("feedback-screenshots")).toHaveLength(1);
+      const [ticket] = suite.standin.control.rows("support_tickets");
       expect(ticket.screenshot_paths).toHaveLength(1);
       await visit(page, "/tickets", "TicketsPage");
       await page.getByRole("list", { name: "My Tickets" }).getByText("Crash on stop").waitFor();
       await checkLayout(page, "tickets", WIDE);
-      expect(failures).toEqual([]);
     });
   });
 });

@@ -2,14 +2,12 @@
 // tries them: sign-up with the mailed code, password reset, the settings and notification pages'
 // writes (and a refused one), the What's New switches and account deletion, at the main window's
 // size and wide. Screenshots go to e2e/screenshots/settings/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
-import { DesktopHost } from "./desktop-host";
+import { describe, expect, it, vi } from "vitest";
 import { sidewaysOverflow } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
+import { openWithHost, type OpenOptions } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInByForm } from "./sign-in";
 
 const PASSWORD = "correct-horse";
@@ -21,55 +19,26 @@ const SETTLE = { timeout: 15_000, interval: 100 };
 const screenshots = join(__dirname, "screenshots", "settings");
 
 describe("account and settings", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let failures: string[];
+  const suite = pagesSuite(WIDE, { screenshots });
 
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    standin = session.standin;
-    mkdirSync(screenshots, { recursive: true });
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    standin.control.reset();
-    failures = [];
-  });
-
-  async function openWindow(
+  /** The sign-in page in a window with a desktop host. */
+  const openWindow = (
     viewport: Viewport,
-    {
-      whatsNewSeen = true,
-      prepare,
-    }: { whatsNewSeen?: boolean; prepare?: (page: Page) => Promise<unknown> } = {},
-  ) {
-    const page = await session.chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    const host = await DesktopHost.attach(page);
-    if (whatsNewSeen) {
-      await page.addInitScript((key) => localStorage.setItem(key, "2"), SEEN_KEY);
-    }
-    await prepare?.(page);
-    await page.goto(`${session.server.origin}/login`);
-    return { page, host };
-  }
+    options: Pick<OpenOptions, "whatsNewUnseen" | "clock"> = {},
+  ) => openWithHost(suite.session, "/login", { viewport, ...options });
 
   /** A user with a password, signed in on the settings page at `path`. */
   async function signedInAt(path: string, viewport: Viewport = NARROW) {
-    const user = standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
+    const user = suite.standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
     const { page, host } = await openWindow(viewport);
     await signInByForm(page, "ada@example.com", PASSWORD);
-    await page.goto(`${session.server.origin}${path}`);
+    await page.goto(`${suite.session.server.origin}${path}`);
     return { page, host, userId: user.id };
   }
 
   /** The bodies of the settings-row writes since `since` requests. */
   const settingsWrites = (since = 0) =>
-    standin.control
+    suite.standin.control
       .requests()
       .slice(since)
       .filter((request) => request.method === "POST" && request.path === "/rest/v1/user_settings")
@@ -91,7 +60,7 @@ describe("account and settings", () => {
       await page.getByRole("button", { name: "Create Account" }).click();
       const sent = page.getByText("A verification code has been sent to your email.");
       await sent.waitFor();
-      const code = standin.control.mailedCodes("new@example.com").at(-1)!;
+      const code = suite.standin.control.mailedCodes("new@example.com").at(-1)!;
       // The code field's placeholder is drawn in its own style and fits the field whole.
       const placeholderRoom = await page.getByLabel("Enter 6-digit code").evaluate((field) => {
         const input = field as HTMLInputElement;
@@ -118,12 +87,11 @@ describe("account and settings", () => {
       await page.getByRole("button", { name: "Verify & Sign In" }).click();
       await page.locator('[data-page="NotesListPage"]').waitFor();
       expect(new URL(page.url()).pathname).toBe("/");
-      expect(failures).toEqual([]);
     },
   );
 
   it("resets a forgotten password, then signs in with the new one", async () => {
-    standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
+    suite.standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
     const { page } = await openWindow(NARROW);
     await page.getByRole("button", { name: "Continue with Email" }).click();
     await page.getByRole("button", { name: "Forgot password?" }).click();
@@ -131,14 +99,14 @@ describe("account and settings", () => {
     await page.getByRole("button", { name: "Send Reset Code" }).click();
     await page.getByText("If an account exists, a reset code has been sent.").waitFor();
     const wrong =
-      standin.control.mailedCodes("ada@example.com")[0] === "000000" ? "111111" : "000000";
+      suite.standin.control.mailedCodes("ada@example.com")[0] === "000000" ? "111111" : "000000";
     await page.getByLabel("Enter 6-digit code").fill(wrong);
     await page.getByLabel("New password (min 6 characters)").fill("fresh-pass");
     await page.getByRole("button", { name: "Reset Password" }).click();
     await page.getByRole("alert").getByText("Invalid or expired code").waitFor();
     await page
       .getByLabel("Enter 6-digit code")
-      .fill(standin.control.mailedCodes("ada@example.com").at(-1)!);
+      .fill(suite.standin.control.mailedCodes("ada@example.com").at(-1)!);
     await page.getByRole("button", { name: "Reset Password" }).click();
     await page.getByText("Password reset. You can now sign in.").waitFor();
     expect(await page.getByRole("textbox", { name: "Email address" }).inputValue()).toBe(
@@ -150,12 +118,11 @@ describe("account and settings", () => {
     await page.getByLabel("Password").fill("fresh-pass");
     await page.getByRole("button", { name: "Sign In" }).click();
     await page.locator('[data-page="NotesListPage"]').waitFor();
-    expect(failures).toEqual([]);
   });
 
   it("moves the focus to the code field only while the user has not picked a field", async () => {
-    standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
-    const { page } = await openWindow(NARROW, { prepare: (page) => page.clock.install() });
+    suite.standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
+    const { page } = await openWindow(NARROW, { clock: true });
     await page.getByRole("button", { name: "Continue with Email" }).click();
     await page.getByRole("button", { name: "Forgot password?" }).click();
     await page.getByRole("textbox", { name: "Email address" }).fill("ada@example.com");
@@ -183,7 +150,6 @@ describe("account and settings", () => {
     expect(await focused(newPassword)).toBe(true);
     expect(await newPassword.inputValue()).toBe("fresh-pass");
     expect(await codeField.inputValue()).toBe("");
-    expect(failures).toEqual([]);
   });
 
   it.each([
@@ -206,12 +172,11 @@ describe("account and settings", () => {
       path: join(screenshots, `settings-${viewport.width}.png`),
       fullPage: true,
     });
-    expect(failures).toEqual([]);
   });
 
   it("shows a username held by another account as taken and keeps the dialog", async () => {
-    const bob = standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
-    standin.control.insertRows("user_settings", [{ user_id: bob.id, username: "taken" }]);
+    const bob = suite.standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
+    suite.standin.control.insertRows("user_settings", [{ user_id: bob.id, username: "taken" }]);
     const { page, userId } = await signedInAt("/settings");
     await page.getByRole("button", { name: /Username/ }).click();
     const dialog = page.getByRole("dialog", { name: "Edit Username" });
@@ -223,7 +188,7 @@ describe("account and settings", () => {
     await dialog.getByRole("button", { name: "Save" }).click();
     await dialog.waitFor({ state: "detached" });
     await page.getByText("@ada").waitFor();
-    expect(standin.control.rows("user_settings")).toContainEqual(
+    expect(suite.standin.control.rows("user_settings")).toContainEqual(
       expect.objectContaining({ user_id: userId, username: "ada" }),
     );
   });
@@ -231,14 +196,17 @@ describe("account and settings", () => {
   it("switches to Device Only with auto-transcribe off in one write of both columns", async () => {
     const { page, userId } = await signedInAt("/settings");
     await switchNamed(page, "Auto Transcribe").click();
-    await vi.waitFor(() => expect(standin.control.rows("user_settings")).toHaveLength(1), SETTLE);
+    await vi.waitFor(
+      () => expect(suite.standin.control.rows("user_settings")).toHaveLength(1),
+      SETTLE,
+    );
     // The first write created the row with the table's defaults besides the changed column.
-    expect(standin.control.rows("user_settings")[0]).toMatchObject({
+    expect(suite.standin.control.rows("user_settings")[0]).toMatchObject({
       user_id: userId,
       auto_transcribe: false,
       display_name: null,
     });
-    const since = standin.control.requests().length;
+    const since = suite.standin.control.requests().length;
     await page.getByRole("radio", { name: "Device Only" }).click();
     const dialog = page.getByRole("dialog", { name: "Switch to Device Only?" });
     await dialog.getByText("Auto-transcribe will be turned on.", { exact: false }).waitFor();
@@ -258,7 +226,7 @@ describe("account and settings", () => {
 
   it("saves a trimmed display name and a glossary cut to 600 characters, blanks as null", async () => {
     const { page, userId } = await signedInAt("/settings");
-    const row = () => standin.control.rows("user_settings").find((r) => r.user_id === userId);
+    const row = () => suite.standin.control.rows("user_settings").find((r) => r.user_id === userId);
     await page.getByRole("button", { name: /Display Name/ }).click();
     const nameDialog = page.getByRole("dialog", { name: "Edit Display Name" });
     await nameDialog.getByRole("textbox").fill("  Ada L  ");
@@ -289,7 +257,7 @@ describe("account and settings", () => {
     const { page } = await signedInAt("/settings");
     const share = switchNamed(page, "Auto-share notes");
     await share.waitFor();
-    standin.control.injectFault({
+    suite.standin.control.injectFault({
       match: "/rest/v1/user_settings",
       method: "POST",
       status: 500,
@@ -298,7 +266,7 @@ describe("account and settings", () => {
     await share.click();
     await page.getByText("Couldn't save that change.").waitFor();
     expect(await share.getAttribute("aria-checked")).toBe("false");
-    expect(standin.control.rows("user_settings")).toEqual([]);
+    expect(suite.standin.control.rows("user_settings")).toEqual([]);
   });
 
   it("creates the notification row on the first change and updates it on the second", async () => {
@@ -311,7 +279,7 @@ describe("account and settings", () => {
       "true",
     );
     await page.screenshot({ path: join(screenshots, "notifications-450.png"), fullPage: true });
-    const since = standin.control.requests().length;
+    const since = suite.standin.control.requests().length;
     await switchNamed(page, "Calendar event reminders").click();
     await vi.waitFor(() => expect(settingsWrites(since)).toHaveLength(1), SETTLE);
     await page.getByRole("radio", { name: "Off" }).click();
@@ -320,7 +288,7 @@ describe("account and settings", () => {
       { user_id: userId, updated_at: expect.any(String), notify_calendar_events_desktop: true },
       { user_id: userId, updated_at: expect.any(String), silence_timeout_min: 0 },
     ]);
-    expect(standin.control.rows("user_settings")).toEqual([
+    expect(suite.standin.control.rows("user_settings")).toEqual([
       expect.objectContaining({ notify_calendar_events_desktop: true, silence_timeout_min: 0 }),
     ]);
     await page.reload();
@@ -330,11 +298,11 @@ describe("account and settings", () => {
   });
 
   it("opens What's New once; its switch creates the row, then changes it", async () => {
-    const { id: userId } = standin.control.addUser({
+    const { id: userId } = suite.standin.control.addUser({
       email: "ada@example.com",
       password: PASSWORD,
     });
-    const { page } = await openWindow(WIDE, { whatsNewSeen: false });
+    const { page } = await openWindow(WIDE, { whatsNewUnseen: true });
     await signInByForm(page, "ada@example.com", PASSWORD);
     const dialog = page.getByRole("dialog", { name: "What's New" });
     await dialog.waitFor();
@@ -344,7 +312,7 @@ describe("account and settings", () => {
     await start.click();
     await vi.waitFor(
       () =>
-        expect(standin.control.rows("user_settings")).toEqual([
+        expect(suite.standin.control.rows("user_settings")).toEqual([
           expect.objectContaining({ user_id: userId, auto_record_on_meeting_start: true }),
         ]),
       SETTLE,
@@ -352,7 +320,7 @@ describe("account and settings", () => {
     await start.click();
     await vi.waitFor(
       () =>
-        expect(standin.control.rows("user_settings")).toEqual([
+        expect(suite.standin.control.rows("user_settings")).toEqual([
           expect.objectContaining({ auto_record_on_meeting_start: false }),
         ]),
       SETTLE,
@@ -365,7 +333,6 @@ describe("account and settings", () => {
     await page.waitForTimeout(1200);
     expect(await page.getByTestId("whats-new-dot").count()).toBe(0);
     expect(await dialog.count()).toBe(0);
-    expect(failures).toEqual([]);
   });
 
   it("deletes the account, lands on the sign-in page, and the old password fails", async () => {
@@ -374,20 +341,19 @@ describe("account and settings", () => {
     const confirm = page.getByRole("alertdialog", { name: "Delete your account?" });
     await confirm.getByRole("button", { name: "Delete forever" }).click();
     await page.waitForURL(/\/login$/);
-    expect(standin.control.sql("SELECT 1 FROM auth.users WHERE email = 'ada@example.com'")).toEqual(
-      [],
-    );
+    expect(
+      suite.standin.control.sql("SELECT 1 FROM auth.users WHERE email = 'ada@example.com'"),
+    ).toEqual([]);
     await page.getByRole("button", { name: "Continue with Email" }).click();
     await page.getByRole("textbox", { name: "Email address" }).fill("ada@example.com");
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByRole("button", { name: "Sign In" }).click();
     await page.getByRole("alert").getByText("Invalid login credentials").waitFor();
-    expect(failures).toEqual([]);
   });
 
   it("keeps the user signed in with the message when the deletion fails", async () => {
     const { page } = await signedInAt("/settings");
-    standin.control.scriptFunction("delete-account", {
+    suite.standin.control.scriptFunction("delete-account", {
       status: 500,
       body: { error: "Deletion is paused" },
       times: 1,
@@ -402,7 +368,7 @@ describe("account and settings", () => {
     await page.getByRole("alert").getByText("Deletion is paused").waitFor();
     expect(new URL(page.url()).pathname).toBe("/settings");
     expect(
-      standin.control.sql("SELECT 1 FROM auth.users WHERE email = 'ada@example.com'"),
+      suite.standin.control.sql("SELECT 1 FROM auth.users WHERE email = 'ada@example.com'"),
     ).toHaveLength(1);
   });
 });

@@ -161,7 +161,6 @@ describe("the actions page", () => {
       expect(await page.getByRole("status", { name: "Loading" }).count()).toBe(0);
       expect(await scroller.evaluate((node) => node.scrollTop)).toBe(top);
       await page.getByText("1 pending").waitFor();
-      expect(ada.failures).toEqual([]);
     },
   );
 });
@@ -242,7 +241,6 @@ describe("the templates page", () => {
       await page.getByText("No matching templates").waitFor();
       await page.getByRole("button", { name: "Meeting", exact: true }).click();
       await page.getByText("From another window").waitFor();
-      expect(ada.failures).toEqual([]);
     },
   );
 });

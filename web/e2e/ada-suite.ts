@@ -1,20 +1,20 @@
-// The set-up of a page-test suite whose tests work as Ada: one pages session for the suite; before
-// each test the browser signed out and the stand-in reset with Ada in it, and for suites that
-// record takes with a fake engine, an empty takes folder, removed again after the test.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+// The set-up of a page-test suite whose tests work as Ada: the shared suite hooks (pages-suite.ts)
+// with Ada in the stand-in before each test, and for suites that record takes with a fake engine,
+// an empty takes folder, removed again after the test.
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { afterEach } from "vitest";
 import { FakeRecordingEngine } from "../recording/fake-recording-engine";
 import type { DesktopHost, HostCommand } from "./desktop-host";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite, type PagesSuite, type PagesSuiteOptions } from "./pages-suite";
 import { PASSWORD, signInByForm } from "./sign-in";
 
 export const ADA_EMAIL = "ada@example.com";
 
-export interface SuiteOptions {
+export interface SuiteOptions extends Pick<PagesSuiteOptions, "clipboard"> {
   /** Gives every test an empty takes folder named with this prefix, and windows a fake engine
    *  recording into it. */
   takesFolderPrefix?: string;
@@ -32,11 +32,7 @@ export interface WindowOptions {
 }
 
 /** `Engine` is the fake engine a window gets: one in takes suites, none elsewhere. */
-export interface AdaSuite<Engine extends FakeRecordingEngine | undefined> {
-  readonly session: PagesSession;
-  readonly standin: Standin;
-  /** What the suite's pages threw since the test began. */
-  readonly failures: string[];
+export interface AdaSuite<Engine extends FakeRecordingEngine | undefined> extends PagesSuite {
   readonly userId: string;
   /** The test's own takes folder (takes suites only). */
   readonly folder: string;
@@ -52,42 +48,32 @@ export function adaSuite(
   viewport: Viewport,
   options: SuiteOptions & { takesFolderPrefix: string },
 ): AdaSuite<FakeRecordingEngine>;
-export function adaSuite(viewport: Viewport): AdaSuite<undefined>;
 export function adaSuite(
   viewport: Viewport,
-  { takesFolderPrefix }: SuiteOptions = {},
+  options?: SuiteOptions & { takesFolderPrefix?: undefined },
+): AdaSuite<undefined>;
+export function adaSuite(
+  viewport: Viewport,
+  { takesFolderPrefix, clipboard }: SuiteOptions = {},
 ): AdaSuite<FakeRecordingEngine | undefined> {
-  let session: PagesSession | undefined;
   let userId = "";
   let folder = "";
-  const started = () => {
-    if (!session) throw new Error("the pages session has not started");
-    return session;
-  };
-
-  beforeAll(async () => {
-    mkdirSync(join(__dirname, "screenshots"), { recursive: true });
-    session = await startPagesSession(viewport);
-  }, 180_000);
-  afterAll(() => session?.close());
-  beforeEach(async () => {
-    const { standin } = started();
-    await started().startSignedOut();
-    standin.control.reset();
-    userId = standin.control.addUser({ email: ADA_EMAIL, password: PASSWORD }).id;
-    if (takesFolderPrefix) folder = mkdtempSync(join(tmpdir(), takesFolderPrefix));
+  const suite = pagesSuite(viewport, {
+    clipboard,
+    screenshots: join(__dirname, "screenshots"),
+    seed: (standin) => {
+      userId = standin.control.addUser({ email: ADA_EMAIL, password: PASSWORD }).id;
+      if (takesFolderPrefix) folder = mkdtempSync(join(tmpdir(), takesFolderPrefix));
+    },
   });
   if (takesFolderPrefix) afterEach(() => rmSync(folder, { recursive: true, force: true }));
 
   return {
     get session() {
-      return started();
+      return suite.session;
     },
     get standin() {
-      return started().standin;
-    },
-    get failures() {
-      return started().failures;
+      return suite.standin;
     },
     get userId() {
       return userId;
@@ -97,7 +83,7 @@ export function adaSuite(
     },
     async signedInWindow(size, { engine, commands, prepare, clock } = {}) {
       const recorder = engine ?? (takesFolderPrefix ? new FakeRecordingEngine(folder) : undefined);
-      const { page, host } = await openWithHost(started(), "/login", {
+      const { page, host } = await openWithHost(suite.session, "/login", {
         viewport: size,
         prepare,
         clock,

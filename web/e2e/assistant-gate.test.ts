@@ -2,9 +2,10 @@
 // Linux desktop mounts neither (no listener for the bar's requests or for dictation, no streaming
 // token fetched), while a macOS user agent mounts both.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { DesktopHost } from "./desktop-host";
-import { startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -50,19 +51,10 @@ const requestsUnderWay = (page: Page) =>
   page.evaluate(() => (window as unknown as { __underWay: () => number }).__underWay());
 
 describe("the assistant's controllers", () => {
-  let session: PagesSession;
-
-  beforeAll(async () => {
-    session = await startPagesSession(NARROW);
-  }, 120_000);
-  afterAll(() => session?.close());
-  beforeEach(async () => {
-    session.standin.control.reset();
-    await session.startSignedOut();
-  });
+  const suite = pagesSuite(NARROW);
 
   async function signedIn(viewport: Viewport, mac: boolean): Promise<Page> {
-    const page = await session.open("/login", {
+    const page = await suite.session.open("/login", {
       viewport,
       prepare: async (page) => {
         if (mac) await page.addInitScript(macUserAgent);
@@ -70,9 +62,9 @@ describe("the assistant's controllers", () => {
         await page.addInitScript(recordListening);
       },
     });
-    await signInNewUser(page, session.standin, {
+    await signInNewUser(page, suite.standin, {
       setUp: (id) =>
-        session.standin.control.insertRows("user_settings", [
+        suite.standin.control.insertRows("user_settings", [
           { user_id: id, brimwatch_enabled: true },
         ]),
     });
@@ -80,10 +72,10 @@ describe("the assistant's controllers", () => {
   }
 
   const tokenRequests = () =>
-    session.standin.control.requests().filter(({ path }) => path === TOKEN_PATH);
+    suite.standin.control.requests().filter(({ path }) => path === TOKEN_PATH);
   /** The reads of the user's settings row that select `column`. */
   const settingsReads = (column: string) =>
-    session.standin.control
+    suite.standin.control
       .requests()
       .filter(
         ({ method, path, query }) =>
@@ -110,7 +102,6 @@ describe("the assistant's controllers", () => {
     const listened = await listenedEvents(page);
     for (const event of CONTROLLER_EVENTS) expect(listened).not.toContain(event);
     expect(tokenRequests()).toEqual([]);
-    expect(session.failures).toEqual([]);
   });
 
   it("are mounted on macOS with the assistant switched on", async () => {

@@ -2,12 +2,11 @@
 // size and wide: a first question makes a chat, streams its answer and lists the chat; reopening
 // reads it back; "Copy formatted" fills both clipboard representations; a note shared with the
 // user reaches the request as context; another user cannot chat about the first one's notes.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { sidewaysOverflow } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInByForm } from "./sign-in";
 
 const PASSWORD = "correct-horse";
@@ -20,50 +19,33 @@ const BOB_SHARED = "00000000-0000-4000-8000-0000000000b1";
 const screenshots = join(__dirname, "screenshots");
 
 describe("the chat page against the service", () => {
-  let session: PagesSession;
-  let failures: string[];
-
-  beforeAll(async () => {
-    mkdirSync(screenshots, { recursive: true });
-    session = await startPagesSession(WIDE);
-    await session.allowClipboard();
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    const { control } = session.standin;
-    control.reset();
-    control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-    control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
-    control.insertRows("notes", [
-      { id: ADA_NOTE, user_id: ADA, title: "Ada's planning", status: "ready" },
-      { id: BOB_SHARED, user_id: BOB, title: "Bob's roadmap", status: "ready" },
-    ]);
-    control.insertRows("user_settings", [{ user_id: ADA, chat_model: "quill-fast" }]);
-    control.insertRows("note_shares", [
-      { note_id: BOB_SHARED, owner_id: BOB, invited_emails: ["ada@example.com"] },
-    ]);
-    failures = [];
+  const suite = pagesSuite(WIDE, {
+    clipboard: true,
+    screenshots,
+    seed: ({ control }) => {
+      control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
+      control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+      control.insertRows("notes", [
+        { id: ADA_NOTE, user_id: ADA, title: "Ada's planning", status: "ready" },
+        { id: BOB_SHARED, user_id: BOB, title: "Bob's roadmap", status: "ready" },
+      ]);
+      control.insertRows("user_settings", [{ user_id: ADA, chat_model: "quill-fast" }]);
+      control.insertRows("note_shares", [
+        { note_id: BOB_SHARED, owner_id: BOB, invited_emails: ["ada@example.com"] },
+      ]);
+    },
   });
 
   async function openChat(email: string, viewport = WIDE, path = "/chat"): Promise<Page> {
-    const page = await session.chromium.context.newPage();
-    await page.setViewportSize(viewport);
-    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-    await page.addInitScript(() =>
-      localStorage.setItem("velka_desktop_whats_new_seen_version", "2"),
-    );
-    await page.goto(`${session.server.origin}/login`);
+    const page = await suite.session.open("/login", { viewport });
     await signInByForm(page, email, PASSWORD);
-    await page.goto(`${session.server.origin}${path}`);
+    await page.goto(`${suite.session.server.origin}${path}`);
     await page.locator('[data-page="ChatPage"]').waitFor();
     return page;
   }
 
   const chatBodies = () =>
-    session.standin.control
+    suite.standin.control
       .requests()
       .filter((request) => request.path === "/functions/v1/chat")
       .map((request) => request.body as Record<string, unknown>);
@@ -92,8 +74,8 @@ describe("the chat page against the service", () => {
       expect(chatBodies()).toEqual([
         { message: "What did we plan?", timezone: expect.any(String), modelId: "quill-fast" },
       ]);
-      const [stored] = session.standin.control.rows("chats");
-      await expect.poll(() => session.standin.control.rows("chats")[0].status).toBe("idle");
+      const [stored] = suite.standin.control.rows("chats");
+      await expect.poll(() => suite.standin.control.rows("chats")[0].status).toBe("idle");
       expect(await sidewaysOverflow(page)).toMatchObject({ main: 0 });
       await page.screenshot({ path: join(screenshots, `chat-answer-${name}.png`) });
 
@@ -119,8 +101,7 @@ describe("the chat page against the service", () => {
       // A follow-up continues the same chat.
       await ask(page, "And then?");
       expect(chatBodies().at(-1)).toMatchObject({ chatId: stored.id, message: "And then?" });
-      expect(session.standin.control.rows("chats")).toHaveLength(1);
-      expect(failures).toEqual([]);
+      expect(suite.standin.control.rows("chats")).toHaveLength(1);
     },
   );
 
@@ -136,7 +117,7 @@ describe("the chat page against the service", () => {
         text: await (await item.getType("text/plain")).text(),
       };
     });
-    const [stored] = session.standin.control
+    const [stored] = suite.standin.control
       .rows("chat_messages")
       .filter((row) => row.role === "assistant");
     expect(clipboard.text).toBe(stored.content);
@@ -158,9 +139,8 @@ describe("the chat page against the service", () => {
       await page.getByRole("button", { name: "Done" }).click();
       await ask(page, "What is on Bob's roadmap?");
       expect(chatBodies().at(-1)).toMatchObject({ noteIds: [BOB_SHARED] });
-      const [chat] = session.standin.control.rows("chats");
+      const [chat] = suite.standin.control.rows("chats");
       expect(chat).toMatchObject({ note_id: BOB_SHARED, user_id: ADA });
-      expect(failures).toEqual([]);
     },
   );
 
@@ -173,7 +153,7 @@ describe("the chat page against the service", () => {
       const page = await openChat("ada@example.com", viewport);
       /** The start view's reads of the recent notes so far. */
       const recentReads = () =>
-        session.standin.control
+        suite.standin.control
           .requests()
           .filter((request) => request.path === "/rest/v1/notes")
           .filter((request) => request.query.includes("status=eq.ready")).length;
@@ -216,7 +196,6 @@ describe("the chat page against the service", () => {
       await page.getByRole("button", { name: "New Chat" }).click();
       await recentChip.waitFor();
       expect(recentReads()).toBe(1);
-      expect(failures).toEqual([]);
     },
   );
 
@@ -241,9 +220,9 @@ describe("the chat page against the service", () => {
         });
         return response.status;
       },
-      { noteId: ADA_NOTE, origin: session.standin.url },
+      { noteId: ADA_NOTE, origin: suite.standin.url },
     );
     expect(status).toBe(403);
-    expect(session.standin.control.rows("chats")).toEqual([]);
+    expect(suite.standin.control.rows("chats")).toEqual([]);
   });
 });

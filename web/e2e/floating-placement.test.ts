@@ -112,7 +112,6 @@ describe("floating elements at 450 x 900", () => {
     await expect.poll(() => page.getByTestId("update-banner").count()).toBe(0);
     compress();
     await vi.waitFor(() => expect(takes.standin.control.rows("notes")).toHaveLength(1), SETTLE);
-    expect(takes.failures).toEqual([]);
   });
 
   it("the last note's row menu opens inside the window, clear of the pill", async () => {
@@ -147,6 +146,5 @@ describe("floating elements at 450 x 900", () => {
     await page.screenshot({ path: join(screenshots, "last-row-menu-450.png") });
     await menu.getByRole("menuitem", { name: "Rename" }).click();
     await page.getByRole("dialog", { name: "Rename note" }).waitFor();
-    expect(takes.failures).toEqual([]);
   });
 });

@@ -3,14 +3,13 @@
 // browser" (a second Chromium page), the scripted provider sends it to the maker's page, whose
 // "velka" link the host hands back as a deep link. A forged or repeated callback connects nothing.
 // Screenshots go to e2e/screenshots/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it } from "vitest";
 import type { DesktopHost } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -34,24 +33,12 @@ const ICONS = [
 ];
 
 describe("integrations against the service", () => {
-  let session: PagesSession;
-  let standin: Standin;
-
-  beforeAll(async () => {
-    session = await startPagesSession(NARROW);
-    standin = session.standin;
-    await session.allowClipboard();
-    mkdirSync(screenshots, { recursive: true });
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    standin.control.reset();
-    for (const icon of ICONS) {
-      standin.control.putObject("icons", icon, PNG, { contentType: "image/png" });
-    }
-    await session.startSignedOut();
+  const suite = pagesSuite(NARROW, {
+    clipboard: true,
+    screenshots,
+    seed: ({ control }) => {
+      for (const icon of ICONS) control.putObject("icons", icon, PNG, { contentType: "image/png" });
+    },
   });
 
   /** A new user signed in, in the desktop window, on `path`. */
@@ -60,9 +47,9 @@ describe("integrations against the service", () => {
     name: string,
     viewport: Viewport = NARROW,
   ): Promise<{ page: Page; host: DesktopHost; userId: string }> {
-    const { page, host } = await openWithHost(session, "/login", { viewport });
-    const userId = await signInNewUser(page, standin);
-    await page.goto(`${session.server.origin}${path}`);
+    const { page, host } = await openWithHost(suite.session, "/login", { viewport });
+    const userId = await signInNewUser(page, suite.standin);
+    await page.goto(`${suite.session.server.origin}${path}`);
     await page.locator(`[data-page="${name}"]`).waitFor();
     return { page, host, userId };
   }
@@ -71,7 +58,7 @@ describe("integrations against the service", () => {
   async function browseSignIn(host: DesktopHost): Promise<string> {
     await expect.poll(() => host.argsOf(OPEN_URL).length).toBeGreaterThan(0);
     const { url } = host.argsOf(OPEN_URL).at(-1) as { url: string };
-    const browser = await session.chromium.context.newPage();
+    const browser = await suite.session.chromium.context.newPage();
     try {
       await browser.goto(url, { waitUntil: "commit" });
       return (await browser.locator("#velka-link").getAttribute("href"))!;
@@ -89,10 +76,10 @@ describe("integrations against the service", () => {
   const checkLayout = (page: Page, name: string, viewport: Viewport) =>
     checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
-  const rows = (table: string) => standin.control.rows(table);
+  const rows = (table: string) => suite.standin.control.rows(table);
 
   it("connects Google Calendar through the browser and the link, refuses forged and repeated callbacks, disconnects", async () => {
-    standin.control.setIntegrationAccount("google", { email: "ada@gmail.test" });
+    suite.standin.control.setIntegrationAccount("google", { email: "ada@gmail.test" });
     const { page, host } = await signIn("/calendars", "CalendarsPage");
     await page.getByText("Sync events from Outlook Calendar").waitFor();
     expect(await page.getByText("Add Calendar").count()).toBe(0);
@@ -119,7 +106,7 @@ describe("integrations against the service", () => {
     await host.emit(DEEP_LINK_EVENT, [`velka://auth/outlook-calendar?code=forged`]);
     await page.waitForTimeout(300);
     expect(rows("calendar_connections")).toHaveLength(1);
-    const functionCalls = standin.control
+    const functionCalls = suite.standin.control
       .requests()
       .filter((r) => r.path.endsWith("/calendar-auth"));
     expect(functionCalls).toHaveLength(1);
@@ -130,8 +117,8 @@ describe("integrations against the service", () => {
   });
 
   it("lists four task apps, connects Todoist then Linear, keeps todoist the default, picks a team", async () => {
-    standin.control.setIntegrationAccount("todoist", { email: "ada@todoist.test" });
-    standin.control.setIntegrationAccount("linear", { email: "ada@linear.test" });
+    suite.standin.control.setIntegrationAccount("todoist", { email: "ada@todoist.test" });
+    suite.standin.control.setIntegrationAccount("linear", { email: "ada@linear.test" });
     const { page, host, userId } = await signIn("/reminders", "TaskAppsPage");
     const taskApps = page.getByRole("region", { name: "Task apps" });
     await taskApps.getByText("Push tasks to this app").first().waitFor();
@@ -152,7 +139,7 @@ describe("integrations against the service", () => {
     await expect
       .poll(
         () =>
-          standin.control.rows("user_settings").find((r) => r.user_id === userId)
+          suite.standin.control.rows("user_settings").find((r) => r.user_id === userId)
             ?.default_task_provider,
       )
       .toBe("todoist");
@@ -178,7 +165,7 @@ describe("integrations against the service", () => {
     await expect
       .poll(
         () =>
-          standin.control.rows("user_settings").find((r) => r.user_id === userId)
+          suite.standin.control.rows("user_settings").find((r) => r.user_id === userId)
             ?.default_task_provider,
       )
       .toBe("linear");
@@ -210,13 +197,12 @@ describe("integrations against the service", () => {
       await page.locator('[data-page="NotesAppsPage"]').waitFor();
       await page.getByRole("button", { name: /Slack/ }).waitFor();
       expect(alerts).toEqual([]);
-      expect(session.failures).toEqual([]);
     },
   );
 
   it("connects Notion with the auto-sync question and Slack onto its page", async () => {
-    standin.control.setIntegrationAccount("notion", { email: "ada@notion.test" });
-    standin.control.setIntegrationAccount("slack", { email: "ada@slack.test" });
+    suite.standin.control.setIntegrationAccount("notion", { email: "ada@notion.test" });
+    suite.standin.control.setIntegrationAccount("slack", { email: "ada@slack.test" });
     const { page, host } = await signIn("/notion", "NotesAppsPage", WIDE);
     await page.getByText("Sync notes & summaries to a Notion database").waitFor();
     await checkLayout(page, "notes-apps", WIDE);
@@ -232,7 +218,7 @@ describe("integrations against the service", () => {
     await host.emit(DEEP_LINK_EVENT, [link]);
     await page.waitForTimeout(300);
     expect(
-      standin.control.requests().filter((r) => r.path.endsWith("/note-export-auth")),
+      suite.standin.control.requests().filter((r) => r.path.endsWith("/note-export-auth")),
     ).toHaveLength(2);
 
     await page.getByRole("button", { name: /Slack/ }).click();
@@ -291,6 +277,5 @@ describe("integrations against the service", () => {
     await page.getByRole("alertdialog").getByRole("button", { name: "Disconnect" }).click();
     await page.locator('[data-page="NotesAppsPage"]').waitFor();
     expect(rows("note_export_connections")).toEqual([]);
-    expect(session.failures).toEqual([]);
   });
 });

@@ -174,7 +174,6 @@ describe("nested layers", () => {
     await page.keyboard.press("Escape");
     await below.waitFor({ state: "detached" });
     await vi.waitFor(async () => expect(await hasFocus(page, belowOpener)).toBe(true), SETTLE);
-    expect(takes.failures).toEqual([]);
   });
 
   it("draws a dialog opened in the chat drawer over the whole window, above the drawer", async () => {
@@ -200,6 +199,5 @@ describe("nested layers", () => {
       { x: centre!.x + centre!.width / 2, y: centre!.y + 20 },
     );
     expect(covering).toBe("Choose Model");
-    expect(takes.failures).toEqual([]);
   });
 });

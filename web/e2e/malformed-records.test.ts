@@ -69,7 +69,6 @@ describe("the templates page with malformed sections", () => {
         `[records] summary_templates ${String(own.id)}: dropped 1 of 2 malformed entries`,
       ]),
     );
-    expect(ada.failures).toEqual([]);
   });
 });
 
@@ -104,7 +103,6 @@ describe("a note whose speaker names are not texts", () => {
     await speaker(0, "A").click();
     await page.getByRole("dialog", { name: "Name this speaker" }).waitFor();
     expect(lines).toEqual([`[records] notes ${NOTE}: dropped 2 of 3 malformed entries`]);
-    expect(ada.failures).toEqual([]);
   });
 });
 
@@ -162,6 +160,5 @@ describe("memory boards and a graph with broken entries", () => {
         "[records] memory graph edges: dropped 1 of 2 malformed entries",
       ]),
     );
-    expect(ada.failures).toEqual([]);
   });
 });

@@ -74,7 +74,6 @@ describe("meetings in the main window", () => {
     expect(
       await page.evaluate(() => localStorage.getItem("velka_desktop_meeting_manual_start_count")),
     ).toBe("1");
-    expect(takes.failures).toEqual([]);
   });
 
   it("wide: a detected meeting with auto-record on starts a take, and its end opens the countdown", async () => {
@@ -95,6 +94,5 @@ describe("meetings in the main window", () => {
       expect(countdown?.query.get("reason")).toBe("meeting-ended");
     }, SETTLE);
     expect(host.argsOf("stop_recording")).toHaveLength(0);
-    expect(takes.failures).toEqual([]);
   });
 });

@@ -1,13 +1,11 @@
 // The memory library against the hosted-service stand-in in headless Chromium: boards and graph
 // at the main window's size and wide, a forget that shows at once (and comes back when the service
 // refused it), an entity renamed in the drawer, and a node dragged and the view zoomed.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it } from "vitest";
 import type { SeededMemoryLibrary } from "../../tools/service-standin/memory-seed";
-import { startPagesSession, type PagesSession } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -15,39 +13,24 @@ const WIDE = { width: 1280, height: 800 };
 const screenshots = join(__dirname, "screenshots");
 
 describe("memory library against the service", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let failures: string[];
+  const suite = pagesSuite(WIDE, { screenshots });
   let library: SeededMemoryLibrary;
-
-  beforeAll(async () => {
-    mkdirSync(screenshots, { recursive: true });
-    session = await startPagesSession(WIDE);
-    ({ standin, failures } = session);
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    standin.control.reset();
-    await session.startSignedOut();
-  });
 
   /** Signs a user with the seeded library in through the form and opens "/memories". */
   async function openMemories(viewport = WIDE): Promise<Page> {
-    const page = await session.open("/login", { viewport });
-    await signInNewUser(page, standin, {
+    const page = await suite.session.open("/login", { viewport });
+    await signInNewUser(page, suite.standin, {
       canUseMemory: true,
-      setUp: (userId) => (library = standin.control.seedMemoryLibrary(userId)),
+      setUp: (userId) => (library = suite.standin.control.seedMemoryLibrary(userId)),
     });
-    await page.goto(`${session.server.origin}/memories`);
+    await page.goto(`${suite.session.server.origin}/memories`);
     await page.getByRole("heading", { name: "Project Atlas" }).waitFor();
     return page;
   }
 
   const board = (page: Page, key: string) => page.locator(`[data-board="${key}"]`);
   const memoryCalls = () =>
-    standin.control.requests().filter((request) => request.path === "/functions/v1/memory");
+    suite.standin.control.requests().filter((request) => request.path === "/functions/v1/memory");
 
   /** The centre of a node's circle on the page. */
   async function nodeCentre(page: Page, nodeId: string) {
@@ -105,7 +88,6 @@ describe("memory library against the service", () => {
     const calls = memoryCalls().map((call) => (call.body as { action: string }).action);
     expect(calls.filter((action) => action === "boards")).toHaveLength(1);
     expect(calls.filter((action) => action === "graph")).toHaveLength(1);
-    expect(failures).toEqual([]);
   });
 
   it("reveals a secret in place once", async () => {
@@ -128,14 +110,14 @@ describe("memory library against the service", () => {
     await page.waitForTimeout(400); // the drawer's entrance
     await page.screenshot({ path: join(screenshots, "memory-drawer-450x900.png") });
     await drawer.getByRole("button", { name: "Forget this memory" }).click();
-    standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
+    suite.standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
     await page.getByRole("button", { name: "Forget", exact: true }).click();
 
     await expect.poll(() => page.getByText("Maya leads the Atlas launch").count()).toBe(0);
-    expect(standin.control.heldRequests()).toHaveLength(1);
+    expect(suite.standin.control.heldRequests()).toHaveLength(1);
     expect(await board(page, "atlas").locator("header").textContent()).toContain("9");
     expect(await board(page, "recent").locator("header").textContent()).toContain("2");
-    standin.control.releaseHeld();
+    suite.standin.control.releaseHeld();
 
     await expect
       .poll(() =>
@@ -153,7 +135,6 @@ describe("memory library against the service", () => {
       )
       .toBe(2);
     expect(await page.getByText("Maya leads the Atlas launch").count()).toBe(0);
-    expect(failures).toEqual([]);
   });
 
   it("brings a memory back after a forget the service refused", async () => {
@@ -161,19 +142,18 @@ describe("memory library against the service", () => {
     const pilot = () => board(page, "recent").getByText("Northwind wants a pilot in Q3");
     await pilot().click();
     await page.getByRole("dialog").getByRole("button", { name: "Forget this memory" }).click();
-    standin.control.failMemoryAction({ action: "feedback", error: "Memory service is busy" });
-    standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
+    suite.standin.control.failMemoryAction({ action: "feedback", error: "Memory service is busy" });
+    suite.standin.control.injectFault({ match: "/functions/v1/memory", hold: true });
     await page.getByRole("button", { name: "Forget", exact: true }).click();
     // The memory leaves the board at once; its request reaches the service when the page sends it.
     await expect.poll(() => pilot().count()).toBe(0);
-    await expect.poll(() => standin.control.heldRequests()).toHaveLength(1);
+    await expect.poll(() => suite.standin.control.heldRequests()).toHaveLength(1);
 
-    standin.control.releaseHeld();
+    suite.standin.control.releaseHeld();
     // The store drops its data, and the page loads the boards again by itself.
     await pilot().waitFor();
     expect(await board(page, "recent").locator("header").textContent()).toContain("3");
     expect(await page.getByText("Memory service is busy").count()).toBe(0);
-    expect(failures).toEqual([]);
   });
 
   it("relabels an entity's node once it is renamed in the drawer", async () => {
@@ -198,7 +178,6 @@ describe("memory library against the service", () => {
       entityId: library.entities.maya,
       displayName: "Maya Chen-Ortiz",
     });
-    expect(failures).toEqual([]);
   });
 
   it("drags a node without selecting it and zooms the view", async () => {
@@ -221,6 +200,5 @@ describe("memory library against the service", () => {
     const zoomed = await calmNode(page, atlas);
     expect(zoomed.r / start.r).toBeCloseTo(1.44, 1);
     await page.screenshot({ path: join(screenshots, "memory-graph-dragged-zoomed.png") });
-    expect(failures).toEqual([]);
   });
 });

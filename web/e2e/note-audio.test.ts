@@ -4,14 +4,13 @@
 // new note; a merged note seeks across its parts and refuses to delete a shared recording; a
 // device (".asr") note plays with its real length and its audio is deleted. Screenshots go to
 // e2e/screenshots/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it } from "vitest";
 import { seedAudioNote } from "../../tools/service-standin/testing/audio-seed";
 import { checkLayoutAndShoot } from "./layout";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -23,21 +22,7 @@ const VIEWPORTS: Array<[string, Viewport]> = [
 const SETTLE = { timeout: 15_000, interval: 100 };
 const screenshots = join(__dirname, "screenshots");
 
-let session: PagesSession;
-let standin: Standin;
-
-beforeAll(async () => {
-  mkdirSync(screenshots, { recursive: true });
-  session = await startPagesSession(WIDE);
-  standin = session.standin;
-}, 180_000);
-
-afterAll(() => session?.close());
-
-beforeEach(async () => {
-  await session.startSignedOut();
-  standin.control.reset();
-});
+const suite = pagesSuite(WIDE, { screenshots });
 
 /** One utterance a second, speakers "A" and "B" taking turns, each long enough to wrap. */
 function transcriptOf(seconds: number, startAt = 0) {
@@ -59,7 +44,7 @@ async function openCapture(
   viewport: Viewport,
   seed: (userId: string) => string,
 ): Promise<{ page: Page; userId: string; noteId: string; alerts: string[] }> {
-  const { page } = await openWithHost(session, "/login", {
+  const { page } = await openWithHost(suite.session, "/login", {
     viewport,
     host: { commands: { reminders_available: () => false, things_installed: () => false } },
   });
@@ -69,7 +54,7 @@ async function openCapture(
     void dialog.dismiss();
   });
   let noteId = "";
-  const userId = await signInNewUser(page, standin, { setUp: (id) => (noteId = seed(id)) });
+  const userId = await signInNewUser(page, suite.standin, { setUp: (id) => (noteId = seed(id)) });
   // Every player plays at a quarter of the speed: each one-second utterance gets four seconds of
   // the test's time, so that a loaded machine still looks while the moment it expects is playing.
   await page.addInitScript(() =>
@@ -79,7 +64,7 @@ async function openCapture(
       true,
     ),
   );
-  await page.goto(`${session.server.origin}/notes/${noteId}`);
+  await page.goto(`${suite.session.server.origin}/notes/${noteId}`);
   await page.getByRole("tab", { name: "Capture" }).click();
   return { page, userId, noteId, alerts };
 }
@@ -117,7 +102,7 @@ const checkLayout = (page: Page, name: string, viewport: Viewport) =>
   checkLayoutAndShoot(page, join(screenshots, `${name}-${viewport.width}.png`), viewport);
 
 const functionCalls = (name: string) =>
-  standin.control.requests().filter((request) => request.path === `/functions/v1/${name}`);
+  suite.standin.control.requests().filter((request) => request.path === `/functions/v1/${name}`);
 
 describe("the note page's audio", () => {
   it.each(VIEWPORTS)(
@@ -125,12 +110,12 @@ describe("the note page's audio", () => {
     async (_label, viewport) => {
       let audioFileId = "";
       const { page, userId, noteId } = await openCapture(viewport, (id) => {
-        const seeded = seedAudioNote(standin, id, "ogg", 30, {
+        const seeded = seedAudioNote(suite.standin, id, "ogg", 30, {
           title: "Planning",
           ...transcriptOf(30),
         });
         audioFileId = seeded.audioFileId;
-        standin.control.insertRows("recording_markers", [
+        suite.standin.control.insertRows("recording_markers", [
           {
             id: crypto.randomUUID(),
             note_id: seeded.noteId,
@@ -190,7 +175,10 @@ describe("the note page's audio", () => {
         .getByRole("button", { name: "Ada", exact: true })
         .waitFor();
       await expect
-        .poll(() => standin.control.rows("notes").find((row) => row.id === noteId)?.speaker_labels)
+        .poll(
+          () =>
+            suite.standin.control.rows("notes").find((row) => row.id === noteId)?.speaker_labels,
+        )
         .toEqual({ A: "Ada" });
       await expect
         .poll(() => functionCalls("speakers").map((call) => call.method))
@@ -232,18 +220,17 @@ describe("the note page's audio", () => {
       });
       expect(body.storagePath).toMatch(new RegExp(`^${userId}/[0-9a-f-]{36}/recording\\.ogg$`));
       expect(body.durationSec).toBeGreaterThanOrEqual(29);
-      const clip = standin.control.objectBytes("audio", String(body.storagePath));
+      const clip = suite.standin.control.objectBytes("audio", String(body.storagePath));
       expect(clip.length).toBe(body.fileSizeBytes);
       expect(clip.subarray(0, 4).toString()).toBe("OggS");
       expect(clip.includes("velka crop")).toBe(true);
-      const newNote = standin.control.rows("notes").find((row) => row.id === newNoteId);
+      const newNote = suite.standin.control.rows("notes").find((row) => row.id === newNoteId);
       expect(newNote?.audio_file_id).not.toBe(audioFileId);
       await page.locator('[data-page="NotePage"][data-note-status="pending"]').waitFor(SETTLE);
       await page.getByRole("tab", { name: "Capture" }).click();
       await expect
         .poll(async () => (await audioState(page)).duration, SETTLE)
         .toBeGreaterThanOrEqual(29);
-      expect(session.failures).toEqual([]);
       await page.close();
     },
     120_000,
@@ -251,9 +238,9 @@ describe("the note page's audio", () => {
 
   it("seeks a merged note across its parts and refuses to delete a recording another uses", async () => {
     const { page, alerts } = await openCapture(NARROW, (id) => {
-      const first = seedAudioNote(standin, id, "ogg", 10);
-      const second = seedAudioNote(standin, id, "ogg", 8);
-      const [merged] = standin.control.insertRows("notes", [
+      const first = seedAudioNote(suite.standin, id, "ogg", 10);
+      const second = seedAudioNote(suite.standin, id, "ogg", 8);
+      const [merged] = suite.standin.control.insertRows("notes", [
         {
           user_id: id,
           status: "ready",
@@ -295,8 +282,7 @@ describe("the note page's audio", () => {
     await expect
       .poll(() => alerts, SETTLE)
       .toEqual(["This recording is also used by another note."]);
-    expect(standin.control.rows("audio_files").every((row) => !row.audio_deleted)).toBe(true);
-    expect(session.failures).toEqual([]);
+    expect(suite.standin.control.rows("audio_files").every((row) => !row.audio_deleted)).toBe(true);
     await page.close();
   }, 120_000);
 
@@ -304,11 +290,12 @@ describe("the note page's audio", () => {
     "at %s plays a device recording with its real length and deletes its audio",
     async (_label, viewport) => {
       const { page } = await openCapture(viewport, (id) => {
-        const seeded = seedAudioNote(standin, id, "asr", 6, transcriptOf(6));
+        const seeded = seedAudioNote(suite.standin, id, "asr", 6, transcriptOf(6));
         // The recorded length is wrong on purpose: the player shows the stream's own.
-        standin.control.sql("UPDATE public.audio_files SET duration_sec = NULL WHERE id = $1", [
-          seeded.audioFileId,
-        ]);
+        suite.standin.control.sql(
+          "UPDATE public.audio_files SET duration_sec = NULL WHERE id = $1",
+          [seeded.audioFileId],
+        );
         return seeded.noteId;
       });
       await page.getByTestId("player-length").getByText("00:06").waitFor(SETTLE);
@@ -325,11 +312,10 @@ describe("the note page's audio", () => {
         .getByRole("button", { name: "Delete Audio" })
         .click();
       await page.getByText("Audio file has been deleted").waitFor(SETTLE);
-      expect(standin.control.objects("audio")).toEqual([]);
+      expect(suite.standin.control.objects("audio")).toEqual([]);
       expect(await page.getByRole("button", { name: "Jump to 00:02" }).count()).toBe(0);
       await page.getByRole("button", { name: "Note menu" }).click();
       expect(await page.getByRole("menuitem", { name: "Download Audio" }).count()).toBe(0);
-      expect(session.failures).toEqual([]);
       await page.close();
     },
     120_000,

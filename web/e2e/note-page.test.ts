@@ -256,7 +256,6 @@ describe("the note page", () => {
       expect(ada.standin.control.rows("audio_files")).toEqual([]);
       expect(ada.standin.control.objects("audio")).toEqual([]);
       expect(chatBodies[0].noteIds).toEqual([NOTE]);
-      expect(ada.failures).toEqual([]);
       await page.close();
     },
     120_000,
@@ -327,7 +326,6 @@ describe("a processed note", () => {
       const naming = page.getByRole("dialog", { name: "Name this speaker" });
       await naming.waitFor();
       expect(await naming.getByRole("textbox").getAttribute("placeholder")).toBe("A");
-      expect(ada.failures).toEqual([]);
     },
   );
 
@@ -371,7 +369,6 @@ describe("a processed note", () => {
       await drawer.waitFor({ state: "detached" });
       expect(await bar.inputValue()).toBe("");
       expect(await height()).toBe(oneLine);
-      expect(ada.failures).toEqual([]);
     },
   );
 });

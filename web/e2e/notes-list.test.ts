@@ -9,7 +9,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
-import { beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { DesktopHost, type HostCommand } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
@@ -27,9 +27,7 @@ const SETTLE = { timeout: 15_000, interval: 100 };
 const DAY_MS = 86_400_000;
 const screenshots = join(__dirname, "screenshots");
 
-const ada = adaSuite(WIDE);
-
-beforeAll(() => ada.session.allowClipboard());
+const ada = adaSuite(WIDE, { clipboard: true });
 
 /** A window with the desktop host, signed in and showing the notes list. */
 async function signedInList(
@@ -161,7 +159,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
 
     await page.getByRole("button", { name: "Clear", exact: true }).click();
     await expect.poll(() => shownTitles(page)).toHaveLength(5);
-    expect(ada.failures).toEqual([]);
   });
 
   it("reads page after page while a custom range hides every loaded note", async () => {
@@ -186,7 +183,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     expect(await page.getByTestId("notes-found").textContent()).toBe("1 note found");
     expect(await page.getByTestId("notes-empty").count()).toBe(0);
     await checkLayout(page, "range-beyond-first-page", viewport);
-    expect(ada.failures).toEqual([]);
   });
 
   it("renames, archives, unarchives and deletes a note through its menu", async () => {
@@ -223,7 +219,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await expect.poll(() => row(page, "Design crit").count()).toBe(0);
     expect(noteRow("Design crit")).toBeUndefined();
     expect(await shownTitles(page)).toHaveLength(4);
-    expect(ada.failures).toEqual([]);
   });
 
   it("filters by labels, manages them and edits a note's labels", async () => {
@@ -276,7 +271,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await picker.getByRole("button", { name: "Done" }).click();
     await row(page, "Design crit").getByText("Urgent").waitFor();
     await expect.poll(() => row(page, "Design crit").getByText("Office").count()).toBe(0);
-    expect(ada.failures).toEqual([]);
   });
 
   it("shares a note invite-only, invites a person and copies the link", async () => {
@@ -305,7 +299,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     // The pages built against the stand-in take its web-app address.
     expect(copied).toBe(`${ada.standin.url}/__webapp/shared/${share.share_token}`);
-    expect(ada.failures).toEqual([]);
   });
 
   it("shows upcoming meetings with their badges and joins only https meetings", async () => {
@@ -354,7 +347,6 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     await expect.poll(opened).toEqual([{ url: "https://meet.example.com/standup" }]);
     // Join does not open the card's recording overlay.
     await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
-    expect(ada.failures).toEqual([]);
   });
 });
 
@@ -397,7 +389,6 @@ describe("the notes list", () => {
     expect(bytes.subarray(0, 4).toString("latin1")).toBe("OggS");
     expect(bytes.includes(Buffer.from("OpusHead"))).toBe(true);
     expect(bytes.includes(packets.subarray(0, 80))).toBe(true);
-    expect(ada.failures).toEqual([]);
   });
 
   it("keeps the results shown when a search fails, and says so", async () => {
@@ -417,7 +408,6 @@ describe("the notes list", () => {
     await search.fill("hiring");
     await expect.poll(() => shownTitles(page), SETTLE).toEqual(["Hiring sync"]);
     expect(await failure.count()).toBe(0);
-    expect(ada.failures).toEqual([]);
   });
 
   it("enters selection mode and selects all or none by sizes", async () => {
@@ -434,7 +424,6 @@ describe("the notes list", () => {
     await page.getByText("0 selected").waitFor();
     await page.getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("button", { name: "Select notes" }).waitFor();
-    expect(ada.failures).toEqual([]);
   });
 
   it("shows the empty state of a new account", async () => {
@@ -442,7 +431,6 @@ describe("the notes list", () => {
     await page.getByText("No notes yet").waitFor();
     await expect.poll(() => page.getByRole("button", { name: "Select notes" }).count()).toBe(0);
     await checkLayout(page, "empty", NARROW);
-    expect(ada.failures).toEqual([]);
   });
 });
 
@@ -496,7 +484,6 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       expect(merged.audio_file_ids).toEqual([audio[2].id, audio[1].id, audio[0].id]);
       await page.locator(`[data-note-id="${merged.id}"]`).getByText("3", { exact: true }).waitFor();
       await page.getByRole("button", { name: "Select notes" }).waitFor();
-      expect(ada.failures).toEqual([]);
     },
   );
 
@@ -550,7 +537,6 @@ describe("the notes list with the bulk bar and pending uploads", () => {
       await expect
         .poll(() => page.getByRole("heading", { name: "Pending Uploads" }).count(), SETTLE)
         .toBe(0);
-      expect(ada.failures).toEqual([]);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

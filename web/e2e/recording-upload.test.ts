@@ -88,7 +88,6 @@ describe("a take becomes a note", () => {
     expect(engine.takeFiles()).toEqual([oggPath.split("/").pop()]);
     expect(await stored(page, PENDING_KEY)).toEqual([]);
     expect(host.argsOf("set_tray_recording")).toContainEqual({ active: true });
-    expect(takes.failures).toEqual([]);
   });
 
   it.each([
@@ -126,7 +125,6 @@ describe("a take becomes a note", () => {
     expect(readFileSync(picked, "utf8")).toBe("the user's own recording");
     expect(await button.isDisabled()).toBe(false);
     expect(await stored(page, PENDING_KEY)).toEqual([]);
-    expect(takes.failures).toEqual([]);
   });
 
   it("keeps one object and one note when the answer to the second PATCH is lost", async () => {
@@ -158,7 +156,6 @@ describe("a take becomes a note", () => {
     // The lost answer's PATCH is sent again, refused as a conflict, and the offset read back;
     // a last HEAD confirms the whole upload.
     expect(exchange).toEqual(["POST", "PATCH", "PATCH", "PATCH", "HEAD", "PATCH", "HEAD"]);
-    expect(takes.failures).toEqual([]);
   }, 150_000);
 
   /** Waits until the page's start-up work has looked at the engine's leftovers `times` times. */
@@ -202,7 +199,6 @@ describe("a take becomes a note", () => {
       expect.objectContaining({ userId: takes.userId, filePath: wavPath, status: "pending" }),
     ]);
     expect(takes.standin.control.rows("notes")).toEqual([]);
-    expect(takes.failures).toEqual([]);
   });
 
   it.each([
@@ -235,7 +231,6 @@ describe("a take becomes a note", () => {
       const oggPath = join(takes.folder, wavName.replace(/\.wav$/, ".ogg"));
       expectOneNoteHolding(oggPath);
       expect(await stored(page, PENDING_KEY)).toEqual([]);
-      expect(takes.failures).toEqual([]);
     },
   );
 
@@ -288,7 +283,6 @@ describe("a take becomes a note", () => {
       await uploadPendingRow(page);
       const [oggName] = engine.takeFiles();
       expectOneNoteHolding(join(takes.folder, oggName));
-      expect(takes.failures).toEqual([]);
     },
   );
 
@@ -313,7 +307,6 @@ describe("a take becomes a note", () => {
     await page.screenshot({ path: join(screenshots, `saved-for-later-${viewport.width}.png`) });
     await uploadPendingRow(page);
     expectOneNoteHolding(oggPath);
-    expect(takes.failures).toEqual([]);
   });
 
   it("keeps every take across a restart and deletes only files retired before it", async () => {
@@ -368,6 +361,5 @@ describe("a take becomes a note", () => {
     ]);
     expect(await stored(page, KEPT_KEY)).toEqual([keptTake]);
     expect(await stored(page, "velka_retired_recordings")).toEqual([]);
-    expect(takes.failures).toEqual([]);
   });
 });

@@ -2,13 +2,12 @@
 // main window's size and wide: Ada shares a note with Bob's address; Bob finds it under "/shared",
 // opens it, copies a summary (both clipboard forms), adds it to his notes once and asks about it;
 // Cy, not invited, is refused until Ada opens the share to anyone with the link.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { createClient } from "@supabase/supabase-js";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { sidewaysOverflow } from "./layout";
-import { startPagesSession, type PagesSession } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { PASSWORD, signInByForm } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -22,61 +21,51 @@ const ACCESS_TEXT = "Access restricted. This note is only accessible to invited 
 const screenshots = join(__dirname, "screenshots");
 
 describe("shared notes against the service", () => {
-  let session: PagesSession;
-
-  beforeAll(async () => {
-    mkdirSync(screenshots, { recursive: true });
-    session = await startPagesSession(WIDE);
-    await session.allowClipboard();
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    await session.startSignedOut();
-    const { control } = session.standin;
-    control.reset();
-    control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
-    control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
-    control.addUser({ id: CY, email: "cy@example.com", password: PASSWORD });
-    control.insertRows("user_settings", [{ user_id: ADA, display_name: "Ada Lovelace" }]);
-    control.insertRows("notes", [
-      {
-        id: NOTE,
-        user_id: ADA,
-        title: TITLE,
-        status: "ready",
-        created_at: new Date().toISOString(),
-      },
-    ]);
-    const [template] = control.insertRows("summary_templates", [
-      { user_id: null, name: "Decisions" },
-    ]);
-    control.insertRows("note_summaries", [
-      {
-        note_id: NOTE,
-        user_id: ADA,
-        content: "## Goals\n\n- **Ship** the beta\n- Hire two engineers",
-        template_id: template.id,
-      },
-    ]);
+  const suite = pagesSuite(WIDE, {
+    clipboard: true,
+    screenshots,
+    seed: ({ control }) => {
+      control.addUser({ id: ADA, email: "ada@example.com", password: PASSWORD });
+      control.addUser({ id: BOB, email: "bob@example.com", password: PASSWORD });
+      control.addUser({ id: CY, email: "cy@example.com", password: PASSWORD });
+      control.insertRows("user_settings", [{ user_id: ADA, display_name: "Ada Lovelace" }]);
+      control.insertRows("notes", [
+        {
+          id: NOTE,
+          user_id: ADA,
+          title: TITLE,
+          status: "ready",
+          created_at: new Date().toISOString(),
+        },
+      ]);
+      const [template] = control.insertRows("summary_templates", [
+        { user_id: null, name: "Decisions" },
+      ]);
+      control.insertRows("note_summaries", [
+        {
+          note_id: NOTE,
+          user_id: ADA,
+          content: "## Goals\n\n- **Ship** the beta\n- Hire two engineers",
+          template_id: template.id,
+        },
+      ]);
+    },
   });
 
   /** Ada's calls of "share-note", as her share dialog makes them. */
   async function adaShares(body: Record<string, unknown>) {
-    const { standin } = session;
-    const client = createClient(standin.url, standin.anonKey, {
+    const client = createClient(suite.standin.url, suite.standin.anonKey, {
       auth: { persistSession: false, autoRefreshToken: false },
     });
     const { data } = await client.auth.signInWithPassword({
       email: "ada@example.com",
       password: PASSWORD,
     });
-    const response = await fetch(`${standin.url}/functions/v1/share-note`, {
+    const response = await fetch(`${suite.standin.url}/functions/v1/share-note`, {
       method: "POST",
       headers: {
         "Authorization": `Bearer ${data.session?.access_token}`,
-        "apikey": standin.anonKey,
+        "apikey": suite.standin.anonKey,
         "Content-Type": "application/json",
       },
       body: JSON.stringify({ note_id: NOTE, ...body }),
@@ -87,8 +76,8 @@ describe("shared notes against the service", () => {
   }
 
   async function signIn(email: string, viewport: { width: number; height: number }) {
-    await session.startSignedOut();
-    const page = await session.open("/login", { viewport });
+    await suite.session.startSignedOut();
+    const page = await suite.session.open("/login", { viewport });
     await signInByForm(page, email, PASSWORD);
     return page;
   }
@@ -104,7 +93,7 @@ describe("shared notes against the service", () => {
 
     // Bob finds the share in his list and opens it.
     const bob = await signIn("bob@example.com", viewport);
-    await bob.goto(`${session.server.origin}/shared`);
+    await bob.goto(`${suite.session.server.origin}/shared`);
     const row = bob.locator(`[data-share-token="${token}"]`);
     await row.waitFor();
     expect(await row.innerText()).toContain(TITLE);
@@ -150,13 +139,13 @@ describe("shared notes against the service", () => {
     await added.waitFor();
     expect(await added.isDisabled()).toBe(true);
     const copies = () =>
-      session.standin.control.rows("notes").filter((note) => note.source_note_id === NOTE);
+      suite.standin.control.rows("notes").filter((note) => note.source_note_id === NOTE);
     expect(copies()).toMatchObject([{ user_id: BOB, title: TITLE, audio_file_id: null }]);
     await bob.reload();
     await bob.getByRole("button", { name: "Added to your notes" }).waitFor();
     expect(copies()).toHaveLength(1);
     // The copy is Bob's own note, with the summary and without audio.
-    const notePage = await session.open(`/notes/${String(copies()[0].id)}`, { viewport });
+    const notePage = await suite.session.open(`/notes/${String(copies()[0].id)}`, { viewport });
     await notePage.locator('[data-page="NotePage"][data-note-status="ready"]').waitFor();
     await notePage.getByText("Hire two engineers").waitFor();
     await notePage.close();
@@ -167,7 +156,7 @@ describe("shared notes against the service", () => {
     await question.fill("What are the goals?");
     await question.press("Enter");
     await bob.locator('[data-role="assistant"]').getByText("Second point").waitFor();
-    const chatBodies = session.standin.control
+    const chatBodies = suite.standin.control
       .requests()
       .filter((request) => request.path === "/functions/v1/chat")
       .map((request) => request.body);
@@ -178,7 +167,7 @@ describe("shared notes against the service", () => {
 
     // Cy is not invited: the access text and nothing of the note.
     const cy = await signIn("cy@example.com", viewport);
-    await cy.goto(`${session.server.origin}/shared/${token}`);
+    await cy.goto(`${suite.session.server.origin}/shared/${token}`);
     await cy.getByRole("heading", { name: ACCESS_TEXT }).waitFor();
     expect(await cy.getByText("Hire two engineers").count()).toBe(0);
     expect(await cy.getByText(TITLE).count()).toBe(0);
@@ -189,6 +178,5 @@ describe("shared notes against the service", () => {
     await cy.reload();
     await cy.getByRole("heading", { name: TITLE }).waitFor();
     await cy.getByText("Hire two engineers").waitFor();
-    expect(session.failures).toEqual([]);
   });
 });

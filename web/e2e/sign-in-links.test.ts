@@ -5,12 +5,12 @@
 // waits; a service out of reach is named in the user's words and keeps a stored session.
 import { createHash, randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it, vi } from "vitest";
 import { BROWSER_FAILED_TEXT } from "../account/sign-in-errors";
 import { SERVICE_UNREACHABLE_TEXT } from "../platform/service/unreachable";
 import type { DesktopHost } from "./desktop-host";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { PASSWORD, signInByForm } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -33,30 +33,19 @@ interface Window {
 }
 
 describe("sign-in links and a service out of reach", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(NARROW);
-    ({ standin, failures } = session);
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    standin.control.reset();
-    standin.control.addUser({ email: USER, password: PASSWORD });
-    standin.control.addUser({ email: STRANGER, password: PASSWORD });
-    standin.control.setProviderAccount("google", USER);
-    standin.control.setProviderAccount("apple", USER);
-    await session.startSignedOut();
+  const suite = pagesSuite(NARROW, {
+    seed: ({ control }) => {
+      control.addUser({ email: USER, password: PASSWORD });
+      control.addUser({ email: STRANGER, password: PASSWORD });
+      control.setProviderAccount("google", USER);
+      control.setProviderAccount("apple", USER);
+    },
   });
 
   /** The sign-in page in a window with a desktop host and a clock the test can move. */
   async function openSignIn(viewport: Viewport = NARROW): Promise<Window> {
     const logged: string[] = [];
-    const { page, host } = await openWithHost(session, "/login", {
+    const { page, host } = await openWithHost(suite.session, "/login", {
       viewport,
       clock: true,
       prepare: async (page) => {
@@ -91,7 +80,7 @@ describe("sign-in links and a service out of reach", () => {
    *  own; `spend` redeems it there first. */
   async function codeElsewhere(provider: string, { spend = false } = {}): Promise<string> {
     const verifier = randomBytes(32).toString("base64url");
-    const address = new URL(`${standin.url}/auth/v1/authorize`);
+    const address = new URL(`${suite.standin.url}/auth/v1/authorize`);
     address.search = new URLSearchParams({
       provider,
       redirect_to: CALLBACK_PAGE,
@@ -100,9 +89,9 @@ describe("sign-in links and a service out of reach", () => {
     }).toString();
     const code = await codeOf(address.href);
     if (spend) {
-      const answer = await fetch(`${standin.url}/auth/v1/token?grant_type=pkce`, {
+      const answer = await fetch(`${suite.standin.url}/auth/v1/token?grant_type=pkce`, {
         method: "POST",
-        headers: { "apikey": standin.anonKey, "Content-Type": "application/json" },
+        headers: { "apikey": suite.standin.anonKey, "Content-Type": "application/json" },
         body: JSON.stringify({ auth_code: code, code_verifier: verifier }),
       });
       expect(answer.status).toBe(200);
@@ -112,16 +101,16 @@ describe("sign-in links and a service out of reach", () => {
 
   /** A stranger's own browser sign-in, finished as far as its code. */
   async function strangersCode(): Promise<string> {
-    standin.control.setProviderAccount("google", STRANGER);
+    suite.standin.control.setProviderAccount("google", STRANGER);
     const code = await codeElsewhere("google");
-    standin.control.setProviderAccount("google", USER);
+    suite.standin.control.setProviderAccount("google", USER);
     return code;
   }
 
   async function strangersTokenLink(): Promise<string> {
-    const answer = await fetch(`${standin.url}/auth/v1/token?grant_type=password`, {
+    const answer = await fetch(`${suite.standin.url}/auth/v1/token?grant_type=password`, {
       method: "POST",
-      headers: { "apikey": standin.anonKey, "Content-Type": "application/json" },
+      headers: { "apikey": suite.standin.anonKey, "Content-Type": "application/json" },
       body: JSON.stringify({ email: STRANGER, password: PASSWORD }),
     });
     const tokens = (await answer.json()) as { access_token: string; refresh_token: string };
@@ -131,8 +120,9 @@ describe("sign-in links and a service out of reach", () => {
   const codeLink = (code: string) => `velka://auth/callback?code=${code}`;
 
   function pkceExchanges(): number {
-    return standin.control.requests().filter((request) => request.query === "?grant_type=pkce")
-      .length;
+    return suite.standin.control
+      .requests()
+      .filter((request) => request.query === "?grant_type=pkce").length;
   }
 
   async function signedInEmail(page: Page): Promise<string | null> {
@@ -163,13 +153,12 @@ describe("sign-in links and a service out of reach", () => {
     it("signs nobody in while no sign-in waits, and asks the service nothing", async () => {
       const window = await openSignIn();
       const link = await makeLink();
-      standin.control.clearRequests();
+      suite.standin.control.clearRequests();
       await window.host.emit(DEEP_LINK_EVENT, [link, PROBE_LINK]);
       await vi.waitFor(() => expect(window.console).toContain(PROBE_LOGGED));
       expect(pkceExchanges()).toBe(0);
       expect(await signedInEmail(window.page)).toBeNull();
       expect(new URL(window.page.url()).pathname).toBe("/login");
-      expect(failures).toEqual([]);
     });
 
     it("leaves the waiting sign-in to its own code, which signs the user in", async () => {
@@ -179,7 +168,6 @@ describe("sign-in links and a service out of reach", () => {
       await window.host.emit(DEEP_LINK_EVENT, [link, codeLink(own)]);
       await window.page.locator('[data-page="NotesListPage"]').waitFor();
       expect(await signedInEmail(window.page)).toBe(USER);
-      expect(failures).toEqual([]);
     });
   });
 
@@ -187,7 +175,7 @@ describe("sign-in links and a service out of reach", () => {
     const window = await openSignIn();
     const own = await codeOf(await startBrowserSignIn(window, "Google"));
     await window.page.clock.fastForward(ELEVEN_MINUTES_MS);
-    standin.control.clearRequests();
+    suite.standin.control.clearRequests();
     await window.host.emit(DEEP_LINK_EVENT, [codeLink(own), PROBE_LINK]);
     await vi.waitFor(() => expect(window.console).toContain(PROBE_LOGGED));
     expect(pkceExchanges()).toBe(0);
@@ -197,7 +185,7 @@ describe("sign-in links and a service out of reach", () => {
   it("refuses the code of the Google sign-in that the Apple sign-in replaced", async () => {
     const window = await openSignIn();
     const google = await codeOf(await startBrowserSignIn(window, "Google"));
-    standin.control.setProviderAccount("apple", USER);
+    suite.standin.control.setProviderAccount("apple", USER);
     const apple = await codeOf(await startBrowserSignIn(window, "Apple"));
     await window.host.emit(DEEP_LINK_EVENT, [codeLink(google)]);
     await vi.waitFor(() =>
@@ -254,12 +242,13 @@ describe("sign-in links and a service out of reach", () => {
         .waitFor();
       await window.host.emit(DEEP_LINK_EVENT, [codeLink(own)]);
       await window.page.locator('[data-page="NotesListPage"]').waitFor();
-      expect(failures).toEqual([]);
     });
 
     it("names a service out of reach for a sign-in in the user's words", async () => {
       const window = await openSignIn(viewport);
-      await window.page.route(`${standin.url}/**`, (route) => route.abort("connectionrefused"));
+      await window.page.route(`${suite.standin.url}/**`, (route) =>
+        route.abort("connectionrefused"),
+      );
       await window.page.getByRole("button", { name: "Continue with Email" }).click();
       await window.page.getByRole("textbox", { name: "Email address" }).fill(USER);
       await window.page.getByLabel("Password").fill(PASSWORD);
@@ -273,7 +262,7 @@ describe("sign-in links and a service out of reach", () => {
     });
 
     it("says what to do when the browser does not open for Google", async () => {
-      const { page } = await openWithHost(session, "/login", {
+      const { page } = await openWithHost(suite.session, "/login", {
         viewport,
         host: {
           commands: {
@@ -293,7 +282,7 @@ describe("sign-in links and a service out of reach", () => {
     ["a reset code", ["Forgot password?"], null, "Send Reset Code"],
   ])("names a service out of reach when asking for %s", async (_, steps, passwordLabel, submit) => {
     const { page } = await openSignIn();
-    await page.route(`${standin.url}/**`, (route) => route.abort("connectionrefused"));
+    await page.route(`${suite.standin.url}/**`, (route) => route.abort("connectionrefused"));
     await page.getByRole("button", { name: "Continue with Email" }).click();
     for (const step of steps) await page.getByRole("button", { name: step }).click();
     await page.getByRole("textbox", { name: "Email address" }).fill(USER);
@@ -311,7 +300,7 @@ describe("sign-in links and a service out of reach", () => {
     await page.getByLabel("Password (min 6 characters)").fill(PASSWORD);
     await page.getByRole("button", { name: "Create Account" }).click();
     await page.getByLabel("Enter 6-digit code").waitFor();
-    await page.route(`${standin.url}/**`, (route) => route.abort("connectionrefused"));
+    await page.route(`${suite.standin.url}/**`, (route) => route.abort("connectionrefused"));
     await page.getByLabel("Enter 6-digit code").fill("123456");
     await page.getByRole("button", { name: "Verify & Sign In" }).click();
     await page.getByRole("alert").filter({ hasText: SERVICE_UNREACHABLE_TEXT }).waitFor();
@@ -324,7 +313,7 @@ describe("sign-in links and a service out of reach", () => {
     // The network gone, then past the access token's hour (a refresh the clock's jump sets off
     // fails too): the restore after the reload must refresh it.
     const refused: string[] = [];
-    await window.page.route(`${standin.url}/**`, (route) => {
+    await window.page.route(`${suite.standin.url}/**`, (route) => {
       refused.push(route.request().url());
       return route.abort("connectionrefused");
     });
@@ -338,11 +327,13 @@ describe("sign-in links and a service out of reach", () => {
     expect(await window.page.getByRole("button", { name: "Continue with Google" }).count()).toBe(0);
 
     // The network back: the next refresh renews the kept session.
-    await window.page.unroute(`${standin.url}/**`);
+    await window.page.unroute(`${suite.standin.url}/**`);
     await window.page.clock.fastForward(60_000);
     await vi.waitFor(() =>
       expect(
-        standin.control.requests().some((request) => request.query === "?grant_type=refresh_token"),
+        suite.standin.control
+          .requests()
+          .some((request) => request.query === "?grant_type=refresh_token"),
       ).toBe(true),
     );
     expect(new URL(window.page.url()).pathname).toBe("/");

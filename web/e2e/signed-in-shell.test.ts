@@ -4,12 +4,12 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Standin } from "../../tools/service-standin";
+import { describe, expect, it, vi } from "vitest";
 import { fr } from "../platform/i18n/locales/fr";
 import type { HostCommand } from "./desktop-host";
 import { sidewaysOverflow } from "./layout";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { PASSWORD, signInByForm, signInNewUser } from "./sign-in";
 
 /** The main window's size at start-up, and a window wide enough for the sidebar column. */
@@ -63,35 +63,20 @@ const MAC_ACTIVITY_COMMANDS: Record<string, HostCommand> = {
 };
 
 describe("main window against the service", () => {
-  let session: PagesSession;
-  let standin: Standin;
-  let failures: string[];
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    ({ standin, failures } = session);
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(async () => {
-    standin.control.reset();
-    await session.startSignedOut();
-  });
+  const suite = pagesSuite(WIDE);
 
   it("sends a signed-out window to the sign-in page", async () => {
-    const page = await session.open("/notes/1");
+    const page = await suite.session.open("/notes/1");
     await page.getByRole("button", { name: "Continue with Google" }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/login");
-    expect(failures).toEqual([]);
   });
 
   it("signs a seeded user in; the settings row's theme and language win over the local ones", async () => {
-    const user = standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
-    standin.control.insertRows("user_settings", [
+    const user = suite.standin.control.addUser({ email: "ada@example.com", password: PASSWORD });
+    suite.standin.control.insertRows("user_settings", [
       { user_id: user.id, theme_mode: "dark", system_language: "fr" },
     ]);
-    const page = await session.open("/login");
+    const page = await suite.session.open("/login");
     await page.evaluate(() => {
       localStorage.setItem("velka_theme_mode", "light");
       localStorage.setItem("velka_system_language", "en");
@@ -126,13 +111,12 @@ describe("main window against the service", () => {
     await page.getByRole("button", { name: fr["Log Out"] }).click();
     await page.getByRole("button", { name: /Google/ }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/login");
-    expect(failures).toEqual([]);
   });
 
   it("completes a Google sign-in that comes back through a deep link", async () => {
-    standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
-    standin.control.setProviderAccount("google", "bob@example.com");
-    const { page, host } = await openWithHost(session, "/");
+    suite.standin.control.addUser({ email: "bob@example.com", password: PASSWORD });
+    suite.standin.control.setProviderAccount("google", "bob@example.com");
+    const { page, host } = await openWithHost(suite.session, "/");
     await page.getByRole("button", { name: "Continue with Google" }).click();
 
     const authorizeUrl = await vi.waitFor(() => {
@@ -140,7 +124,7 @@ describe("main window against the service", () => {
       expect(call).toBeDefined();
       return call.url;
     });
-    expect(authorizeUrl.startsWith(`${standin.url}/auth/v1/authorize?`)).toBe(true);
+    expect(authorizeUrl.startsWith(`${suite.standin.url}/auth/v1/authorize?`)).toBe(true);
 
     // The system browser: the provider signs in and sends it to the web application's page,
     // which hands the code to the desktop app as a deep link.
@@ -152,10 +136,11 @@ describe("main window against the service", () => {
     expect(await page.getByText("bob@example.com").isVisible()).toBe(true);
     const stored = await page.evaluate(() => JSON.stringify(sessionStorage));
     expect(stored).not.toContain(code);
-    expect(failures).toEqual([]);
   });
   const assistantOn = (userId: string) =>
-    standin.control.insertRows("user_settings", [{ user_id: userId, brimwatch_enabled: true }]);
+    suite.standin.control.insertRows("user_settings", [
+      { user_id: userId, brimwatch_enabled: true },
+    ]);
 
   it.each([
     ["450 x 900", NARROW],
@@ -163,11 +148,11 @@ describe("main window against the service", () => {
   ])(
     "at %s a Linux window keeps the assistant off although the user's row switches it on",
     async (_, viewport) => {
-      const { page, host } = await openWithHost(session, "/login", { viewport });
+      const { page, host } = await openWithHost(suite.session, "/login", { viewport });
       expect(await page.evaluate(() => navigator.userAgent)).toContain("Linux");
-      await signInNewUser(page, standin, { setUp: assistantOn });
+      await signInNewUser(page, suite.standin, { setUp: assistantOn });
 
-      await page.goto(`${session.server.origin}/activity`);
+      await page.goto(`${suite.session.server.origin}/activity`);
       await page.locator('[data-page="NotesListPage"]').waitFor();
       expect(new URL(page.url()).pathname).toBe("/");
       if (viewport === NARROW) await page.getByRole("button", { name: "Open menu" }).click();
@@ -175,7 +160,6 @@ describe("main window against the service", () => {
       expect(await page.getByRole("link", { name: /Brimwatch/ }).count()).toBe(0);
       const commands = host.calls.map(({ cmd }) => cmd);
       expect(commands.filter((cmd) => cmd.startsWith("activity_"))).toEqual([]);
-      expect(failures).toEqual([]);
     },
   );
 
@@ -183,14 +167,14 @@ describe("main window against the service", () => {
     ["450 x 900", NARROW],
     ["1024 x 720", WIDE],
   ])("at %s with a macOS user agent the activity page fits the window", async (_, viewport) => {
-    const { page } = await openWithHost(session, "/login", {
+    const { page } = await openWithHost(suite.session, "/login", {
       viewport,
       prepare: (page) => page.addInitScript(macUserAgent),
       host: { commands: MAC_ACTIVITY_COMMANDS },
     });
-    await signInNewUser(page, standin, { setUp: assistantOn });
+    await signInNewUser(page, suite.standin, { setUp: assistantOn });
 
-    await page.goto(`${session.server.origin}/activity`);
+    await page.goto(`${suite.session.server.origin}/activity`);
     await page.getByRole("switch", { name: "Use Brimwatch" }).waitFor();
     expect(await page.getByRole("button", { name: "Add" }).count()).toBe(2);
     expect(await sidewaysOverflow(page)).toEqual({ page: viewport.width, main: 0 });
@@ -200,7 +184,6 @@ describe("main window against the service", () => {
     await page.screenshot({ path: join(screenshots, `activity-${viewport.width}.png`) });
     await page.getByRole("heading", { name: "Added to memory" }).scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(screenshots, `activity-memories-${viewport.width}.png`) });
-    expect(failures).toEqual([]);
   });
 
   function seenVersion(page: Page): Promise<string | null> {
@@ -244,8 +227,8 @@ describe("main window against the service", () => {
   ])(
     "at %s What's New opens by itself, centred and usable; Escape marks it seen",
     async (_, viewport) => {
-      const page = await session.open("/login", { whatsNewUnseen: true, viewport });
-      await signInNewUser(page, standin);
+      const page = await suite.session.open("/login", { whatsNewUnseen: true, viewport });
+      await signInNewUser(page, suite.standin);
       if (viewport === NARROW) {
         expect(await page.getByTestId("drawer").getAttribute("data-open")).toBe("false");
       }
@@ -257,13 +240,12 @@ describe("main window against the service", () => {
       await dialog.waitFor({ state: "hidden" });
       expect(await seenVersion(page)).toBe("2");
       expect(await page.getByTestId("whats-new-dot").count()).toBe(0);
-      expect(failures).toEqual([]);
     },
   );
 
   it("at 450 x 900 What's New opens by itself over the open drawer, centred and usable", async () => {
-    const page = await session.open("/login", { whatsNewUnseen: true, viewport: NARROW });
-    await signInNewUser(page, standin);
+    const page = await suite.session.open("/login", { whatsNewUnseen: true, viewport: NARROW });
+    await signInNewUser(page, suite.standin);
     // Opened at once, before or after the dialog shows: a click in the page, not a user's.
     await page
       .getByRole("button", { name: "Open menu" })
@@ -275,12 +257,11 @@ describe("main window against the service", () => {
     await dialog.waitFor({ state: "hidden" });
     expect(await seenVersion(page)).toBe("2");
     expect(await page.getByTestId("whats-new-dot").count()).toBe(0);
-    expect(failures).toEqual([]);
   });
 
   it("at 450 x 900 the drawer's What's New entry opens the dialog, centred and usable", async () => {
-    const page = await session.open("/login", { viewport: NARROW });
-    await signInNewUser(page, standin);
+    const page = await suite.session.open("/login", { viewport: NARROW });
+    await signInNewUser(page, suite.standin);
     await page.getByRole("button", { name: "Open menu" }).click();
     const drawer = page.getByTestId("drawer");
     expect(await drawer.getAttribute("data-open")).toBe("true");
@@ -292,6 +273,5 @@ describe("main window against the service", () => {
     await page.locator('[data-page="TaskAppsPage"]').waitFor();
     expect(new URL(page.url()).pathname).toBe("/reminders");
     expect(await dialog.count()).toBe(0);
-    expect(failures).toEqual([]);
   });
 });

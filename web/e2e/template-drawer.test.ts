@@ -105,7 +105,6 @@ describe("the note page's template drawer", () => {
       await page.getByRole("heading", { name: "Updates" }).waitFor();
       const [summary] = ada.standin.control.rows("note_summaries");
       expect(builtIns.find((row) => row.id === summary.template_id)?.name).toBe("Team Meeting");
-      expect(ada.failures).toEqual([]);
     },
   );
 });

@@ -2,12 +2,12 @@
 // stand-in, with a bridge double whose updater finds a version and downloads it when asked: the
 // offer, the download and the restart at the window's start-up size and wide. Screenshots go to
 // e2e/screenshots/update-banner/.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { DesktopHost } from "./desktop-host";
-import { openWithHost, startPagesSession, type PagesSession, type Viewport } from "./pages-session";
+import { openWithHost, type Viewport } from "./pages-session";
+import { pagesSuite } from "./pages-suite";
 import { signInNewUser } from "./sign-in";
 
 const NARROW = { width: 450, height: 900 };
@@ -16,16 +16,7 @@ const screenshots = join(__dirname, "screenshots", "update-banner");
 const DOWNLOAD_PROGRESS = "updater://download-progress";
 
 describe("the update banner", () => {
-  let session: PagesSession;
-
-  beforeAll(async () => {
-    session = await startPagesSession(WIDE);
-    mkdirSync(screenshots, { recursive: true });
-  }, 120_000);
-
-  afterAll(() => session?.close());
-
-  beforeEach(() => session.startSignedOut());
+  const suite = pagesSuite(WIDE, { screenshots });
 
   /** A signed-in main window whose desktop host's updater finds 0.2.0 and downloads 420 of 1000
    *  bytes, then waits for `finishDownload`. */
@@ -33,7 +24,7 @@ describe("the update banner", () => {
     viewport: Viewport,
   ): Promise<{ page: Page; host: DesktopHost; finishDownload: () => void }> {
     const found = { version: "0.2.0", currentVersion: "0.1.28", notes: null, date: null };
-    const { page, host } = await openWithHost(session, "/login", {
+    const { page, host } = await openWithHost(suite.session, "/login", {
       viewport,
       host: { commands: { "plugin:updater|check": () => found } },
     });
@@ -45,7 +36,7 @@ describe("the update banner", () => {
       await host.emit(DOWNLOAD_PROGRESS, { event: "Finished" });
       return null;
     });
-    await signInNewUser(page, session.standin);
+    await signInNewUser(page, suite.standin);
     return { page, host, finishDownload: () => finishDownload() };
   }
 
@@ -100,7 +91,6 @@ describe("the update banner", () => {
     await page.screenshot({ path: join(screenshots, `ready-${name}.png`) });
     await ready.getByRole("button", { name: "Restart now" }).click();
     await expect.poll(() => host.calls.map(({ cmd }) => cmd)).toContain("plugin:process|restart");
-    expect(session.failures).toEqual([]);
     await page.close();
   });
 
@@ -109,7 +99,6 @@ describe("the update banner", () => {
     const offer = await settledBanner(page, NARROW, "available");
     await offer.getByRole("button", { name: "Later" }).click();
     await expect.poll(() => offer.count()).toBe(0);
-    expect(session.failures).toEqual([]);
     await page.close();
   });
 });

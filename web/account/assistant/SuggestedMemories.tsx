@@ -2,6 +2,7 @@
 // already added.
 import { Check, LoaderCircle, RefreshCw, X } from "lucide-react";
 import { buttonClass } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { splitCandidates } from "./activity-page-state";
 import type { ActivityPageModel } from "./use-activity-page";
 
@@ -14,14 +15,12 @@ export function SuggestedMemories({ page }: { page: ActivityPageModel }) {
           <h2 id="suggested-memories" className="text-sm font-semibold">
             Suggested memories
           </h2>
-          <button
-            type="button"
-            aria-label="Refresh"
-            className="rounded-lg p-1.5 text-foreground-tertiary hover:bg-background-secondary"
+          <IconButton
+            label="Refresh"
+            icon={RefreshCw}
+            size={14}
             onClick={() => void page.refresh()}
-          >
-            <RefreshCw size={14} aria-hidden="true" />
-          </button>
+          />
         </div>
         {suggested.length === 0 ? (
           <p className="text-sm text-foreground-secondary">

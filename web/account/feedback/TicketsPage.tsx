@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { buttonClass, joinClassNames } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { ErrorBanner, HistoryBackButton } from "../shared/page-parts";
 import { SubpageFrame } from "../shared/SubpageHeader";
 import { feedbackService, type SupportTicket } from "./feedback-service";
@@ -87,16 +88,14 @@ export function TicketsPage() {
       <div className="flex items-center gap-2">
         <HistoryBackButton />
         <span className="flex-1" />
-        <button
-          type="button"
-          aria-label={t("Refresh")}
-          title={t("Refresh")}
+        <IconButton
+          label={t("Refresh")}
+          icon={RefreshCw}
+          titled
           disabled={refreshing || loading}
-          className="rounded-lg p-2 text-foreground-secondary hover:bg-background-secondary disabled:opacity-45"
+          spinning={refreshing}
           onClick={() => void refresh()}
-        >
-          <RefreshCw size={16} aria-hidden="true" className={refreshing ? "animate-spin" : ""} />
-        </button>
+        />
         <button
           type="button"
           className={buttonClass({ variant: "secondary", size: "sm" })}

@@ -8,6 +8,7 @@ import { useAuth } from "../../platform/auth/AuthProvider";
 import { ConfirmDialog } from "../../platform/ui/ConfirmDialog";
 import { ContentSpinner } from "../../platform/ui/Spinner";
 import { buttonClass } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { ToggleSwitch } from "../assistant/ToggleSwitch";
 import { SecretOnceDialog } from "../shared/SecretOnceDialog";
 import { useLoadFor } from "../shared/use-load-for";
@@ -342,14 +343,13 @@ function NotesAppDetail({ provider }: { provider: NotesAppId }) {
                     {revoking === token.id ? (
                       <RowSpinner />
                     ) : (
-                      <button
-                        type="button"
-                        aria-label={t("Revoke token")}
-                        className="shrink-0 rounded-lg p-2 text-foreground-tertiary hover:bg-error-bg hover:text-error"
+                      <IconButton
+                        roomy
+                        danger
+                        label={t("Revoke token")}
+                        icon={Trash2}
                         onClick={() => void revoke(token.id)}
-                      >
-                        <Trash2 size={16} aria-hidden="true" />
-                      </button>
+                      />
                     )}
                   </div>
                 ))

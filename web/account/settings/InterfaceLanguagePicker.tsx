@@ -9,6 +9,7 @@ import {
   type LanguageOption,
 } from "../../platform/i18n/languages";
 import { joinClassNames } from "../../platform/ui/classes";
+import { IconButton } from "../../platform/ui/IconButton";
 import { useLayer } from "../../platform/ui/use-layer";
 import { searchLanguageOptions } from "./language-search";
 
@@ -68,14 +69,7 @@ export function InterfaceLanguagePicker({ value, onChange }: InterfaceLanguagePi
                 <h2 id={titleId} className="font-heading text-lg">
                   {t("Choose your language")}
                 </h2>
-                <button
-                  type="button"
-                  aria-label={t("Cancel")}
-                  className="rounded-lg p-1 text-foreground-secondary hover:bg-background-secondary"
-                  onClick={() => setOpen(false)}
-                >
-                  <X size={18} aria-hidden="true" />
-                </button>
+                <IconButton label={t("Cancel")} icon={X} size={18} onClick={() => setOpen(false)} />
               </div>
               <input
                 ref={searchField}

@@ -3,6 +3,7 @@ import { ArrowLeft } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
+import { IconButton } from "../../platform/ui/IconButton";
 
 export const SETTINGS_PATH = "/settings";
 
@@ -10,14 +11,13 @@ export function SettingsBackButton() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   return (
-    <button
-      type="button"
-      aria-label={t("Back")}
-      className="-ml-2 shrink-0 self-start rounded-lg p-2 text-foreground-secondary hover:bg-background-secondary"
+    <IconButton
+      label={t("Back")}
+      icon={ArrowLeft}
+      size={18}
+      className="-ml-1.5 self-start"
       onClick={() => void navigate(SETTINGS_PATH)}
-    >
-      <ArrowLeft size={18} aria-hidden="true" />
-    </button>
+    />
   );
 }
 

@@ -184,14 +184,12 @@ export function SpeakersPage() {
         </button>
         <div className="flex items-center gap-2">
           <h1 className="font-heading text-2xl">{t("Speaker Profiles")}</h1>
-          <button
-            type="button"
-            aria-label={t("About speaker profiles and your privacy")}
-            className="rounded-full p-1 text-foreground-tertiary hover:bg-background-secondary"
+          <IconButton
+            label={t("About speaker profiles and your privacy")}
+            icon={Info}
+            size={18}
             onClick={openAbout}
-          >
-            <Info size={18} aria-hidden="true" />
-          </button>
+          />
         </div>
         <p className="text-sm text-foreground-secondary">
           {t("Click a profile to set it as you. Profiles are learned as you record.")}

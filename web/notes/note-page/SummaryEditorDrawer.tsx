@@ -67,7 +67,12 @@ export function SummaryEditorDrawer({
             {summary.summary_templates?.name ?? t("Summary")}
           </p>
         </div>
-        <button type="button" aria-label={t("Close")} className={iconButtonClass} onClick={onClose}>
+        <button
+          type="button"
+          aria-label={t("Close")}
+          className={iconButtonClass()}
+          onClick={onClose}
+        >
           <X size={18} aria-hidden="true" />
         </button>
       </DrawerHeader>

@@ -39,7 +39,12 @@ export function TemplateDetailsDrawer({
             <Star size={14} className="shrink-0 fill-amber-400 text-amber-400" aria-hidden="true" />
           )}
         </TemplateHeading>
-        <button type="button" aria-label={t("Close")} className={iconButtonClass} onClick={onClose}>
+        <button
+          type="button"
+          aria-label={t("Close")}
+          className={iconButtonClass()}
+          onClick={onClose}
+        >
           <X size={18} aria-hidden="true" />
         </button>
       </DrawerHeader>

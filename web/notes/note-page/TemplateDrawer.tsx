@@ -79,7 +79,7 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
   };
 
   const closeButton = (
-    <button type="button" aria-label={t("Close")} className={iconButtonClass} onClick={onClose}>
+    <button type="button" aria-label={t("Close")} className={iconButtonClass()} onClick={onClose}>
       <X size={18} aria-hidden="true" />
     </button>
   );
@@ -92,7 +92,7 @@ export function TemplateDrawer(props: TemplateDrawerProps) {
             <button
               type="button"
               aria-label={t("Back")}
-              className={iconButtonClass}
+              className={iconButtonClass()}
               onClick={() => setFormShown(false)}
             >
               <ArrowLeft size={18} aria-hidden="true" />
@@ -262,7 +262,7 @@ function TemplateDetails({
         <button
           type="button"
           aria-label={t("Back")}
-          className={iconButtonClass}
+          className={iconButtonClass()}
           onClick={() => onSelectTemplate(null)}
         >
           <ArrowLeft size={18} aria-hidden="true" />

@@ -68,7 +68,7 @@ export function TemplateCard({
           title={starLabel}
           aria-label={starLabel}
           aria-pressed={isStarred}
-          className={iconButtonClass}
+          className={iconButtonClass()}
           onClick={onToggleStar}
         >
           <Star
@@ -83,7 +83,7 @@ export function TemplateCard({
               type="button"
               title={t("Edit")}
               aria-label={t("Edit")}
-              className={iconButtonClass}
+              className={iconButtonClass()}
               onClick={onEdit}
             >
               <Pencil size={16} aria-hidden="true" />
@@ -92,7 +92,7 @@ export function TemplateCard({
               type="button"
               title={t("Delete")}
               aria-label={t("Delete")}
-              className={iconButtonClass}
+              className={iconButtonClass()}
               onClick={onDelete}
             >
               <Trash2 size={16} aria-hidden="true" />

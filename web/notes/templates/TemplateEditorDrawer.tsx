@@ -63,7 +63,7 @@ export function TemplateEditorDrawer(props: TemplateEditorDrawerProps) {
           <button
             type="button"
             aria-label={t("Back")}
-            className={iconButtonClass}
+            className={iconButtonClass()}
             onClick={onBackToView}
           >
             <ArrowLeft size={18} aria-hidden="true" />
@@ -74,7 +74,12 @@ export function TemplateEditorDrawer(props: TemplateEditorDrawerProps) {
           title={title ?? ""}
           category={mode === "view" ? template?.category : undefined}
         />
-        <button type="button" aria-label={t("Close")} className={iconButtonClass} onClick={onClose}>
+        <button
+          type="button"
+          aria-label={t("Close")}
+          className={iconButtonClass()}
+          onClick={onClose}
+        >
           <X size={18} aria-hidden="true" />
         </button>
       </DrawerHeader>

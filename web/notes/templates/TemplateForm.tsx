@@ -115,7 +115,7 @@ export function TemplateForm({
                     <button
                       type="button"
                       aria-label={t("Remove section")}
-                      className={iconButtonClass}
+                      className={iconButtonClass()}
                       onClick={() =>
                         set({ sections: fields.sections.filter((_, at) => at !== index) })
                       }

@@ -1,15 +1,17 @@
-// A small button that shows only an icon; "danger" turns it red under the pointer, "roomy" gives
-// it the wider padding and quieter colour of list-row actions.
+// A small button that shows only an icon, in the look of `iconButtonClass`.
 import type { LucideIcon } from "lucide-react";
-import { joinClassNames } from "./classes";
+import { iconButtonClass, type IconButtonClassOptions } from "./classes";
 
-export interface IconButtonProps {
+export interface IconButtonProps extends IconButtonClassOptions {
   /** The accessible name, already translated. */
   label: string;
   icon: LucideIcon;
   size?: number;
-  danger?: boolean;
-  roomy?: boolean;
+  /** Also shows the name as a tooltip. */
+  titled?: boolean;
+  disabled?: boolean;
+  /** Turns the icon while the button's work runs. */
+  spinning?: boolean;
   className?: string;
   onClick: () => void;
 }
@@ -18,8 +20,11 @@ export function IconButton({
   label,
   icon: Icon,
   size = 16,
-  danger = false,
-  roomy = false,
+  danger,
+  roomy,
+  titled = false,
+  disabled,
+  spinning = false,
   className,
   onClick,
 }: IconButtonProps) {
@@ -27,15 +32,12 @@ export function IconButton({
     <button
       type="button"
       aria-label={label}
-      className={joinClassNames(
-        "shrink-0 rounded-lg",
-        roomy ? "p-2 text-foreground-tertiary" : "p-1.5 text-foreground-secondary",
-        danger ? "hover:bg-error-bg hover:text-error" : "hover:bg-background-secondary",
-        className,
-      )}
+      title={titled ? label : undefined}
+      disabled={disabled}
+      className={iconButtonClass({ danger, roomy }, className)}
       onClick={onClick}
     >
-      <Icon size={size} aria-hidden="true" />
+      <Icon size={size} aria-hidden="true" className={spinning ? "animate-spin" : undefined} />
     </button>
   );
 }

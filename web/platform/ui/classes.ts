@@ -26,9 +26,27 @@ export function buttonClass(
   );
 }
 
-/** A small icon-only button: a toolbar's or a drawer header's. */
-export const iconButtonClass =
-  "rounded-lg p-1.5 text-foreground-secondary hover:bg-background-secondary hover:text-foreground";
+export interface IconButtonClassOptions {
+  /** Red under the pointer: the button deletes or revokes. */
+  danger?: boolean;
+  /** The wider padding and quieter colour of a list row's actions. */
+  roomy?: boolean;
+}
+
+/** A small icon-only button: a toolbar's, a drawer header's or a list row's. */
+export function iconButtonClass(
+  { danger = false, roomy = false }: IconButtonClassOptions = {},
+  ...extra: Array<string | false | null | undefined>
+): string {
+  return joinClassNames(
+    "shrink-0 rounded-lg disabled:opacity-45",
+    roomy ? "p-2 text-foreground-tertiary" : "p-1.5 text-foreground-secondary",
+    danger
+      ? "hover:bg-error-bg hover:text-error"
+      : "hover:bg-background-secondary hover:text-foreground",
+    ...extra,
+  );
+}
 
 /** A full-width text input, text area or select. */
 export const fieldClass =

@@ -1,6 +1,8 @@
-import { render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
-import { buttonClass, joinClassNames } from "./classes";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { Trash2 } from "lucide-react";
+import { describe, expect, it, vi } from "vitest";
+import { buttonClass, iconButtonClass, joinClassNames } from "./classes";
+import { IconButton } from "./IconButton";
 import { Logo, logoAssetPath } from "./Logo";
 import { LOGO_MARK_PATH, LogoSpinner } from "./LogoSpinner";
 import { SOCIAL_ICONS, SocialIcon } from "./SocialIcon";
@@ -21,6 +23,79 @@ describe("buttonClass", () => {
 
   it("joinClassNames drops empty and false names", () => {
     expect(joinClassNames("a", "", false, null, undefined, "b")).toBe("a b");
+  });
+});
+
+describe("iconButtonClass", () => {
+  const BASE = "shrink-0 rounded-lg disabled:opacity-45";
+  it.each([
+    [
+      [],
+      `${BASE} p-1.5 text-foreground-secondary hover:bg-background-secondary hover:text-foreground`,
+    ],
+    [
+      [{ danger: true }],
+      `${BASE} p-1.5 text-foreground-secondary hover:bg-error-bg hover:text-error`,
+    ],
+    [
+      [{ roomy: true }, "mr-3", false],
+      `${BASE} p-2 text-foreground-tertiary hover:bg-background-secondary hover:text-foreground mr-3`,
+    ],
+    [
+      [{ roomy: true, danger: true }],
+      `${BASE} p-2 text-foreground-tertiary hover:bg-error-bg hover:text-error`,
+    ],
+  ] as Array<[Parameters<typeof iconButtonClass>, string]>)("%j -> %j", (args, expected) => {
+    expect(iconButtonClass(...args)).toBe(expected);
+  });
+});
+
+describe("IconButton", () => {
+  it("is a button named by its label, showing only its icon in the shared look", () => {
+    const onClick = vi.fn();
+    render(
+      <IconButton
+        label="Delete label"
+        icon={Trash2}
+        roomy
+        danger
+        className="mr-3"
+        onClick={onClick}
+      />,
+    );
+    const button = screen.getByRole("button", { name: "Delete label" });
+    expect(button).toHaveAttribute("type", "button");
+    expect(button.className).toBe(iconButtonClass({ roomy: true, danger: true }, "mr-3"));
+    expect(button).not.toHaveAttribute("title");
+    expect(button.textContent).toBe("");
+    const icon = button.querySelector("svg")!;
+    expect(icon).toHaveAttribute("aria-hidden", "true");
+    expect(icon).toHaveAttribute("width", "16");
+    expect(icon).not.toHaveClass("animate-spin");
+    fireEvent.click(button);
+    expect(onClick).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows its name as a tooltip when titled, turns its icon while spinning and ignores clicks when disabled", () => {
+    const onClick = vi.fn();
+    render(
+      <IconButton
+        label="Refresh"
+        icon={Trash2}
+        size={18}
+        titled
+        spinning
+        disabled
+        onClick={onClick}
+      />,
+    );
+    const button = screen.getByRole("button", { name: "Refresh" });
+    expect(button).toHaveAttribute("title", "Refresh");
+    expect(button).toBeDisabled();
+    expect(button.querySelector("svg")).toHaveClass("animate-spin");
+    expect(button.querySelector("svg")).toHaveAttribute("width", "18");
+    fireEvent.click(button);
+    expect(onClick).not.toHaveBeenCalled();
   });
 });
 
