@@ -5,11 +5,7 @@
 # with line breaks. Nothing outside the roots is read, no call hangs, no audio is lost.
 set -eu
 invoke=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-recordings="$XDG_DATA_HOME/com.quillmoor.velka/recordings"
+. "$(dirname "$0")/invoke_env.sh"
 temp="$XDG_RUNTIME_DIR/velka/tmp"
 failures=0
 

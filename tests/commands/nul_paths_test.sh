@@ -5,11 +5,7 @@
 # is an argument error.
 set -eu
 invoke=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-recordings="$XDG_DATA_HOME/com.quillmoor.velka/recordings"
+. "$(dirname "$0")/invoke_env.sh"
 failures=0
 
 fail() {

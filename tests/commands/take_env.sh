@@ -1,11 +1,6 @@
-# Sourced by the take scripts: `velka-invoke`'s data and runtime folders in a private folder that
-# goes at exit (with the tone playing into the microphone, `$tone`), the take folder, `fail` and
-# the reader of a WAV header's 32-bit fields.
-work=$(mktemp -d)
-trap 'kill $tone 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-recordings="$XDG_DATA_HOME/com.quillmoor.velka/recordings"
+# Sourced by the take scripts: the private folders of invoke_env.sh, `fail` and the reader of a
+# WAV header's 32-bit fields.
+. "$(dirname "${BASH_SOURCE[0]}")/invoke_env.sh"
 
 fail() {
   echo "FAILED: $1"
