@@ -19,6 +19,7 @@
 #include "platform_detection/renamed_recorder.h"
 #include "recording_flow/fake_tray_host.h"
 #include "shell/shell_test_support.h"
+#include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 
 namespace velka::test {
@@ -27,10 +28,6 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-constexpr char kEmail[] = "ada@example.com";
-constexpr char kPassword[] = "correct-horse";
-constexpr char kReportPrefix[] = "[velka-standin] report ";
 
 // The main window: signs in, then reports the take that starts and its stop.
 constexpr std::string_view kMainScript = R"js(
@@ -87,8 +84,7 @@ class SignedInApp {
   void start(const std::vector<std::string>& switched_on) {
     const auto address = standin_address(VELKA_STANDIN_EXECUTABLE);
     ASSERT_TRUE(address) << address.error();
-    auto standin = StandinService::start(VELKA_SOURCE_DIR, *address,
-                                         {fmt::format("{}:{}", kEmail, kPassword)});
+    auto standin = StandinService::start(VELKA_SOURCE_DIR, *address, {kSeededUser});
     ASSERT_TRUE(standin) << standin.error();
     standin_.emplace(std::move(*standin));
     if (!switched_on.empty()) {
@@ -98,14 +94,14 @@ class SignedInApp {
           json{{"sql", fmt::format("INSERT INTO user_settings (user_id, {}) SELECT id, {} FROM "
                                    "auth.users WHERE email = $1",
                                    fmt::join(switched_on, ", "), fmt::join(on, ", "))},
-               {"values", {kEmail}}}
+               {"values", {kSeededEmail}}}
               .dump());
       ASSERT_TRUE(written) << written.error();
     }
     const fs::path script = home_.path() / "page.js";
     std::string text(kMainScript);
     for (const auto& [placeholder, value] : std::map<std::string, std::string>{
-             {"EMAIL", json(kEmail).dump()}, {"PASSWORD", json(kPassword).dump()}}) {
+             {"EMAIL", json(kSeededEmail).dump()}, {"PASSWORD", json(kSeededPassword).dump()}}) {
       text.replace(text.find(placeholder), placeholder.size(), value);
     }
     std::ofstream(script) << text;

@@ -31,9 +31,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr char kEmail[] = "ada@example.com";
-constexpr char kPassword[] = "correct-horse";
-constexpr char kReportPrefix[] = "[velka-standin] report ";
 constexpr char kIndicator[] = "recording-indicator";
 constexpr int kToneHz = 440;
 constexpr int kImportToneHz = 660;
@@ -121,9 +118,10 @@ std::string replaced(std::string text, const std::map<std::string, std::string>&
 
 fs::path write_script(const fs::path& folder, const std::string& name, std::string_view script) {
   const fs::path path = folder / name;
-  std::ofstream(path) << replaced(std::string(script), {{"HELPERS", std::string(kScriptHelpers)},
-                                                        {"EMAIL", json(kEmail).dump()},
-                                                        {"PASSWORD", json(kPassword).dump()}});
+  std::ofstream(path) << replaced(std::string(script),
+                                  {{"HELPERS", std::string(kScriptHelpers)},
+                                   {"EMAIL", json(kSeededEmail).dump()},
+                                   {"PASSWORD", json(kSeededPassword).dump()}});
   return path;
 }
 
@@ -197,8 +195,8 @@ double rms(const std::string& pcm) {
 }
 
 TEST(RecordingFlow, AQuickNoteOfAToneWithAHighlightAndAnImportedMp3BecomeNotesStoredAtTheService) {
-  auto standin = StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR,
-                                           {fmt::format("{}:{}", kEmail, kPassword)});
+  auto standin =
+      StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR, {kSeededUser});
   ASSERT_TRUE(standin) << standin.error();
   TempHome home;
 

@@ -17,6 +17,7 @@
 
 #include "recording_flow/fake_tray_host.h"
 #include "shell/shell_test_support.h"
+#include "velka_standin/page_run.h"
 #include "velka_standin/standin_service.h"
 
 namespace velka::test {
@@ -26,9 +27,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr char kEmail[] = "ada@example.com";
-constexpr char kPassword[] = "correct-horse";
-constexpr char kReportPrefix[] = "[velka-standin] report ";
 constexpr int kPcmRate = 48000;
 
 // The first run: signs in, starts a take and reports once it has run two seconds.
@@ -82,7 +80,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaOffered) {
 fs::path write_script(const fs::path& folder, const std::string& name, std::string_view script) {
   std::string text(script);
   for (const auto& [placeholder, value] : std::map<std::string, std::string>{
-           {"EMAIL", json(kEmail).dump()}, {"PASSWORD", json(kPassword).dump()}}) {
+           {"EMAIL", json(kSeededEmail).dump()}, {"PASSWORD", json(kSeededPassword).dump()}}) {
     for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
       text.replace(at, placeholder.size(), value);
     }
@@ -121,8 +119,8 @@ std::string read_bytes(const fs::path& file) {
 TEST(QuitDuringATake, TheTakeIsOfferedAfterTheRestartAndUploadsAsOneNote) {
   auto tray = FakeTrayHost::start();
   ASSERT_TRUE(tray) << tray.error();
-  auto standin = StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR,
-                                           {fmt::format("{}:{}", kEmail, kPassword)});
+  auto standin =
+      StandinService::start_for(VELKA_STANDIN_EXECUTABLE, VELKA_SOURCE_DIR, {kSeededUser});
   ASSERT_TRUE(standin) << standin.error();
   TempHome home;
   const fs::path recordings = home.path() / "data/com.quillmoor.velka/recordings";

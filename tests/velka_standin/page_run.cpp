@@ -5,12 +5,6 @@
 
 namespace velka::test {
 
-namespace {
-
-constexpr char kReportPrefix[] = "[velka-standin] report ";
-
-}  // namespace
-
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -14,6 +14,9 @@
 
 namespace velka::test {
 
+// What opens each report that a page script of `velka-standin` prints.
+inline constexpr char kReportPrefix[] = "[velka-standin] report ";
+
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 

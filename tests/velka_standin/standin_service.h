@@ -22,7 +22,10 @@ struct StandinAddress {
 // What `velka-standin --service` prints.
 std::expected<StandinAddress, std::string> standin_address(const std::filesystem::path& program);
 
-// The user ("email:password") the stand-in runs seed and their page scripts sign in as.
+// The user the stand-in runs seed and their page scripts sign in as, and the "email:password"
+// form the stand-in takes.
+inline constexpr char kSeededEmail[] = "ada@example.com";
+inline constexpr char kSeededPassword[] = "correct-horse";
 inline constexpr char kSeededUser[] = "ada@example.com:correct-horse";
 
 class StandinService {
