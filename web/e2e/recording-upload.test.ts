@@ -12,6 +12,7 @@ import { describe, expect, it, vi } from "vitest";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import type { DesktopHost } from "./desktop-host";
 import { adaSuite } from "./ada-suite";
+import { recordAndStop } from "./record-take";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -29,21 +30,6 @@ describe("a take becomes a note", () => {
 
   const stored = (page: Page, key: string) =>
     page.evaluate((name) => JSON.parse(localStorage.getItem(name) ?? "[]") as unknown[], key);
-
-  /** "Quick note", then Stop from the recording indicator; answers the take's Ogg file. */
-  async function recordAndStop(page: Page, host: DesktopHost): Promise<string> {
-    await page.getByRole("button", { name: "Quick note" }).click();
-    await page.getByRole("button", { name: "Recording" }).waitFor();
-    await vi.waitFor(() => expect(host.windows.has("recording-indicator")).toBe(true), SETTLE);
-    await host.emit("velka:indicator:stop");
-    await page.getByRole("button", { name: "Quick note" }).waitFor();
-    const compressed = await vi.waitFor(() => {
-      const [call] = host.argsOf("compress_recording_file_opus") as Array<{ path: string }>;
-      expect(call).toBeDefined();
-      return call.path;
-    }, SETTLE);
-    return compressed.replace(/\.wav$/, ".ogg");
-  }
 
   /** Waits until the pipeline has finished: the note exists and the kept copy is recorded. A
    *  wait that runs out names the requests the stand-in saw. */

@@ -10,7 +10,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { FaultSpec } from "../../tools/service-standin";
 import { FakeRecordingEngine, TONE_TAKE } from "../recording/fake-recording-engine";
 import { adaSuite } from "./ada-suite";
-import type { DesktopHost } from "./desktop-host";
+import { recordAndStop } from "./record-take";
 
 const NARROW = { width: 450, height: 900 };
 const WIDE = { width: 1280, height: 800 };
@@ -48,20 +48,6 @@ describe("a take becomes one note whatever the service's faults", { timeout: 120
   /** A signed-in window whose page runs on Playwright's clock. */
   const clockedWindow = (viewport: typeof WIDE, engine?: FakeRecordingEngine) =>
     takes.signedInWindow(viewport, { engine, clock: true });
-
-  /** "Quick note", then Stop from the recording indicator; answers the take's Ogg file. */
-  async function recordAndStop(page: Page, host: DesktopHost): Promise<string> {
-    await page.getByRole("button", { name: "Quick note" }).click();
-    await page.getByRole("button", { name: "Recording" }).waitFor();
-    await vi.waitFor(() => expect(host.windows.has("recording-indicator")).toBe(true), SETTLE);
-    await host.emit("velka:indicator:stop");
-    const compressed = await vi.waitFor(() => {
-      const [call] = host.argsOf("compress_recording_file_opus") as Array<{ path: string }>;
-      expect(call).toBeDefined();
-      return call.path;
-    }, SETTLE);
-    return compressed.replace(/\.wav$/, ".ogg");
-  }
 
   /** Exactly one note of Ada's, one audio record and one object, whose bytes are the take's. */
   async function expectOneNoteHolding(oggPath: string) {
