@@ -163,8 +163,12 @@ describe("the chat function", () => {
   });
 
   it("answers about a note shared with the caller's address and about the caller's label", async () => {
-    expect((await post(ada, { message: "Shared", noteIds: [SHARED_NOTE] })).status).toBe(200);
-    expect((await post(ada, { message: "Label", labelId })).status).toBe(200);
+    for (const scope of [{ noteIds: [SHARED_NOTE] }, { labelId }]) {
+      const response = await post(ada, { message: "Scoped", ...scope });
+      expect(response.status).toBe(200);
+      // Read to the end: a reply left streaming would still be writing during the next reset.
+      expect(events(text(await chunksOf(response))).at(-1)?.event).toBe("done");
+    }
     expect((await post(bob, { message: "Ada's", noteIds: [ADA_NOTE] })).status).toBe(403);
   });
 

@@ -127,7 +127,9 @@ END
 $$;
 
 -- Empties every table and puts the seeded rows back; triggers and foreign-key checks are off
--- meanwhile, so the order of the tables does not matter.
+-- meanwhile, so the order of the tables does not matter. A request still finishing (a reply
+-- whose reader went away) may lock rows in another order; when the server picks the emptying
+-- as the deadlock's victim, only the emptying is rolled back and done again.
 CREATE FUNCTION standin.reset() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -135,9 +137,17 @@ DECLARE
   seed record;
 BEGIN
   SET LOCAL session_replication_role = replica;
-  FOR t IN SELECT * FROM standin.data_tables() WHERE data_tables <> 'standin.seed_rows'::regclass
   LOOP
-    EXECUTE format('DELETE FROM %s', t);
+    BEGIN
+      FOR t IN SELECT * FROM standin.data_tables()
+               WHERE data_tables <> 'standin.seed_rows'::regclass
+      LOOP
+        EXECUTE format('DELETE FROM %s', t);
+      END LOOP;
+      EXIT;
+    EXCEPTION WHEN deadlock_detected THEN
+      RAISE NOTICE 'reset lost a deadlock to a finishing request; emptying again';
+    END;
   END LOOP;
   FOR seed IN SELECT * FROM standin.seed_rows LOOP
     EXECUTE format('INSERT INTO %1$s SELECT * FROM json_populate_recordset(NULL::%1$s, $1)',
