@@ -14,6 +14,8 @@ packages=(
   # runtime tools and test services
   ffmpeg opus-tools oggz-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
   chromium time
+  # fonts for every interface language's script (Japanese, Korean, Chinese)
+  fonts-noto-cjk
   # the hosted-service stand-in's database server (started privately by the tests)
   postgresql postgresql-contrib
 )
