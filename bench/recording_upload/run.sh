@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Upload benchmark: the stand-in build of the application uploads a 600 MB file from its recordings
 # folder through uploadFileResumable and the bridge's chunk reads, against the stand-in on its
-# fixed port; prints MB/s beside the raw speed of writing the same bytes into the stand-in's
-# storage folder, and the resident memory of the app and its web processes every 0.5 s.
+# fixed port, side by side with its anchors: a plain tus client on Node's fetch uploading the same
+# file to the same stand-in, and dd copying it into the stand-in's storage folder. Prints time and
+# CPU (every process of the app's tree, and the stand-in) as ratios to the anchors, and the
+# resident memory of the app's processes and the stand-in per quarter of the upload.
 #   bench/recording_upload/run.sh [BUILD_DIR]      (SIZE_MB=600 by default; under Xvfb if no display)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
