@@ -5,7 +5,8 @@
 # file to the same stand-in, and dd copying it into the stand-in's storage folder. Prints time and
 # CPU (every process of the app's tree, and the stand-in) as ratios to the anchors, and the
 # resident memory of the app's processes and the stand-in per quarter of the upload.
-#   bench/recording_upload/run.sh [BUILD_DIR]      (SIZE_MB=600 by default; under Xvfb if no display)
+#   bench/recording_upload/run.sh [BUILD_DIR]      (SIZE_MB=600 and ROUNDS=2 by default: two app
+#   runs, each between two runs of the client; under Xvfb if no display)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-${VELKA_BUILD_DIR:-build}}
@@ -20,4 +21,4 @@ fi
 exec 9>"${TMPDIR:-/tmp}/velka-standin-${url##*:}.lock"
 flock 9
 NO_AT_BRIDGE=1 node_modules/.bin/vite-node bench/recording_upload/upload_bench.ts -- \
-  "$app" "$url" "$key" "${SIZE_MB:-600}"
+  "$app" "$url" "$key" "${SIZE_MB:-600}" "${ROUNDS:-2}"

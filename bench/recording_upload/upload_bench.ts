@@ -2,10 +2,11 @@
 // build's address and a file of SIZE_MB megabytes in a fresh recordings folder. Side by side in one
 // run: dd copying the file into the stand-in's storage folder (flushed); a plain tus client on
 // Node's fetch uploading it to the same stand-in, before and after the app; and the stand-in build
-// uploading it from a page script. Prints the time and CPU of each next to the anchors' (the CPU of
-// every process of the app's tree and of the stand-in), and the resident memory of the app's
-// processes and of the stand-in per quarter of the upload, sampled every 0.5 s.
-//   upload_bench.ts -- APP URL PUBLIC_KEY SIZE_MB
+// uploading it from a page script, ROUNDS times, each app run between two client runs. Prints the
+// mean time and CPU of each next to the anchors' (the CPU of every process of the app's tree and of
+// the stand-in), and the resident memory of the app's processes and of the stand-in per quarter of
+// the last upload, sampled every 0.5 s.
+//   upload_bench.ts -- APP URL PUBLIC_KEY SIZE_MB ROUNDS
 import { spawn, spawnSync } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import {
@@ -24,7 +25,10 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { startStandin, type Standin } from "../../tools/service-standin";
 
-const [appPath, url, publicKey, sizeText] = process.argv.slice(2).filter((arg) => arg !== "--");
+const [appPath, url, publicKey, sizeText, roundsText] = process.argv
+  .slice(2)
+  .filter((arg) => arg !== "--");
+const ROUNDS = Number(roundsText);
 const SIZE = Number(sizeText) * 1_000_000;
 const BLOCK = 6 * 1024 * 1024;
 const SAMPLE_MS = 500;
@@ -309,19 +313,33 @@ function row(measure: string, anchor: number, app: number, goal: string): string
   return `  ${measure.padEnd(38)} ${anchor.toFixed(2).padStart(8)} ${app.toFixed(2).padStart(8)} ${ratio.padStart(8)}   ${goal}`;
 }
 
-function costReport(dd: Run, tus: Run[], app: AppRun): void {
+const runsText = (runs: Run[]) =>
+  runs
+    .map((run) => `${run.seconds.toFixed(2)} s, ${sum(run.cpu, STANDIN).toFixed(2)} CPU-s`)
+    .join("; ");
+
+/** The mean of the runs' times and of each process's CPU. */
+function meanRun(runs: AppRun[]): Run & { patchSeconds: number } {
+  const names = Object.keys(runs[0].cpu);
+  return {
+    seconds: mean(runs.map((run) => run.seconds)),
+    patchSeconds: mean(runs.map((run) => run.patchSeconds)),
+    cpu: Object.fromEntries(
+      names.map((name) => [name, mean(runs.map((run) => run.cpu[name] ?? 0))]),
+    ),
+  };
+}
+
+function costReport(dd: Run, tus: Run[], apps: AppRun[]): void {
   const tusSeconds = mean(tus.map((run) => run.seconds));
   const tusClientCpu = mean(tus.map((run) => sum(run.cpu, STANDIN)));
   const tusStandinCpu = mean(tus.map((run) => run.cpu[STANDIN]));
+  const app = meanRun(apps);
   const appCpu = sum(app.cpu, STANDIN);
   const rate = (seconds: number) => SIZE / 1e6 / seconds;
   console.log(`\n${SIZE / 1e6} MB upload to the stand-in, stored byte for byte each time`);
-  console.log(
-    `  tus client runs (before, after the app): ` +
-      tus
-        .map((run) => `${run.seconds.toFixed(2)} s, ${sum(run.cpu, STANDIN).toFixed(2)} CPU-s`)
-        .join("; "),
-  );
+  console.log(`  tus client runs: ${runsText(tus)}`);
+  console.log(`  app runs: ${runsText(apps)}; the rows give the means`);
   console.log(
     `  ${"measure".padEnd(38)} ${"anchor".padStart(8)} ${"app".padStart(8)} ${"ratio".padStart(8)}   goal`,
   );
@@ -384,15 +402,21 @@ async function main(): Promise<void> {
 
     const dd = ddRun(source, join(standin.storageDir, "dd-check"));
     const token = await accessToken();
-    const tus = [await tusClientRun(source, token, objectPath)];
-    takeStoredObject(standin, objectPath, sha256, "the tus client");
-    const app = await appRun(source, home, env);
-    takeStoredObject(standin, objectPath, sha256, "the app");
-    tus.push(await tusClientRun(source, token, objectPath));
-    takeStoredObject(standin, objectPath, sha256, "the tus client");
+    const tusRun = async () => {
+      const run = await tusClientRun(source, token, objectPath);
+      takeStoredObject(standin, objectPath, sha256, "the tus client");
+      return run;
+    };
+    const tus = [await tusRun()];
+    const apps: AppRun[] = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      apps.push(await appRun(source, home, env));
+      takeStoredObject(standin, objectPath, sha256, "the app");
+      tus.push(await tusRun());
+    }
 
-    costReport(dd, tus, app);
-    memoryReport(app);
+    costReport(dd, tus, apps);
+    memoryReport(apps.at(-1)!);
   } finally {
     await standin.close();
     rmSync(home, { recursive: true, force: true });
