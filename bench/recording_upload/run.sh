@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Upload benchmark: the stand-in build of the application uploads a 600 MB file from its recordings
 # folder through uploadFileResumable and the bridge's chunk reads, against the stand-in on its
-# fixed port; prints MB/s beside the raw speed of writing the same bytes into the stand-in's
-# storage folder, and the resident memory of the app and its web processes every 0.5 s.
-#   bench/recording_upload/run.sh [BUILD_DIR]      (SIZE_MB=600 by default; under Xvfb if no display)
+# fixed port, side by side with its anchors: a plain tus client on Node's fetch uploading the same
+# file to the same stand-in, and dd copying it into the stand-in's storage folder. Prints time and
+# CPU (every process of the app's tree, and the stand-in) as ratios to the anchors, and the
+# resident memory of the app's processes and the stand-in per quarter of the upload.
+#   bench/recording_upload/run.sh [BUILD_DIR]      (SIZE_MB=600 and ROUNDS=2 by default: two app
+#   runs, each between two runs of the client; under Xvfb if no display)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-${VELKA_BUILD_DIR:-build}}
@@ -18,4 +21,4 @@ fi
 exec 9>"${TMPDIR:-/tmp}/velka-standin-${url##*:}.lock"
 flock 9
 NO_AT_BRIDGE=1 node_modules/.bin/vite-node bench/recording_upload/upload_bench.ts -- \
-  "$app" "$url" "$key" "${SIZE_MB:-600}"
+  "$app" "$url" "$key" "${SIZE_MB:-600}" "${ROUNDS:-2}"

@@ -7,6 +7,7 @@
 #include "framework/asset_protocol.h"
 #include "framework/context.h"
 #include "framework/gtk/bridge_script.h"
+#include "framework/gtk/small_read_stream.h"
 
 namespace velka::framework::gtk {
 
@@ -42,7 +43,7 @@ void finish(WebKitURISchemeRequest* request, Bytes body, const std::string& cont
   const gsize size = owned->size();
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), size, [](gpointer data) { delete static_cast<Bytes*>(data); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  GInputStream* stream = small_read_stream_new(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);

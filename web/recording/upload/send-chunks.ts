@@ -1,7 +1,8 @@
 // Sending an upload's bytes chunk by chunk with the server's offset as the truth. A PATCH that
 // conflicts, names an offset outside its chunk, makes no progress within its limit, or is cut
 // short by the network's return leads to a HEAD and a fresh start from the offset the server
-// reports; the upload ends only when a HEAD confirms every byte.
+// reports; the upload ends only when a HEAD confirms every byte. The next chunk is read while the
+// current one is sent.
 import { RETRY_DELAYS_MS, TUS_CHUNK_BYTES } from "./constants";
 import {
   patchNoProgressMs,
@@ -12,10 +13,8 @@ import {
 } from "./deadlines";
 import { ATTEMPTS } from "./fetch-with-retry";
 import { watchNetworkReturn, type NetworkReturn } from "./network-return";
+import { ReadAhead, type ChunkReader } from "./read-ahead";
 import { patchChunk, queryServerOffset, uploadOffset, type TusDialect } from "./tus-exchange";
-
-/** Where the bytes come from: the chunk [offset, offset + length). */
-export type ChunkReader = (offset: number, length: number) => Promise<BodyInit>;
 
 /** Why the transport asks the server for its offset. */
 type Resync = "409" | "a refused offset" | "the last chunk" | "a stall" | "the network's return";
@@ -38,14 +37,17 @@ class ChunkSender {
   /** The offset the last conflict's HEAD reported. */
   private lastConflictOffset = -1;
   private interruption = new AbortController();
+  private readonly chunks: ReadAhead;
 
   constructor(
     private readonly uploadUrl: string,
     private readonly total: number,
-    private readonly readChunk: ChunkReader,
+    readChunk: ChunkReader,
     private readonly dialect: TusDialect,
     private readonly onProgress?: (fraction: number) => void,
-  ) {}
+  ) {
+    this.chunks = new ReadAhead(readChunk, total);
+  }
 
   /** Ends the PATCH or wait in progress at once; the next one starts with a HEAD. */
   interrupt(why: NetworkReturn): void {
@@ -64,7 +66,7 @@ class ChunkSender {
   private async sendChunk(): Promise<void> {
     const { offset, total, dialect } = this;
     const end = Math.min(offset + TUS_CHUNK_BYTES, total);
-    const chunk = await this.readChunk(offset, end - offset);
+    const chunk = await this.chunks.take(offset, end - offset);
     const afterConflict = this.resynced !== null && CONFLICTS.has(this.resynced);
     const label = this.resynced === null ? dialect.patch(offset) : dialect.resync(offset);
     const limitMs = patchNoProgressMs(end - offset);

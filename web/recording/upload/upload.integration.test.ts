@@ -10,7 +10,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FaultSpec, Standin } from "../../../tools/service-standin";
-import { installFakeBridge, removeFakeBridge } from "../../platform/native/testing";
+import {
+  installFakeBridge,
+  removeFakeBridge,
+  type FakeBridge,
+} from "../../platform/native/testing";
 import { PASSWORD, startPageStandin, stopPageStandin } from "../../platform/service/page-standin";
 import { readFileChunk } from "../fake-recording-engine";
 
@@ -32,6 +36,7 @@ let userId: string;
 /** What the transport sent to the storage: "POST {Upload-Length}", "PATCH {offset}", "HEAD". */
 let sent: string[];
 let sentUrls: string[];
+let bridge: FakeBridge;
 
 function traceStorageRequests() {
   const realFetch = globalThis.fetch;
@@ -130,7 +135,7 @@ beforeEach(async () => {
   });
   expect(signIn.error).toBeNull();
   standin.control.clearRequests();
-  installFakeBridge({
+  bridge = installFakeBridge({
     commands: {
       read_recording_file_chunk: (args) => {
         const { path, offset, length } = args as { path: string; offset: number; length: number };
@@ -399,6 +404,22 @@ describe("uploads against the service", () => {
       [CHUNK, 2 * CHUNK],
       [2 * CHUNK, THIRTEEN_MIB],
     ]);
+  });
+
+  it("reads the next chunk while the PATCH before it is in flight, and each chunk once", async () => {
+    standin.control.injectFault({ ...PATCH_ON(1), hold: true });
+    const bytes = randomBytes(THIRTEEN_MIB);
+    const path = writeFile("take.ogg", bytes);
+    const readOffsets = () =>
+      bridge.argsOf("read_recording_file_chunk").map((args) => (args as { offset: number }).offset);
+    const upload = transport.uploadFileResumable(path, bytes.length, objectPath(), "audio/ogg");
+    await expect.poll(() => standin.control.heldRequests(), { timeout: 10_000 }).toHaveLength(1);
+    await expect.poll(() => readOffsets(), { timeout: 10_000 }).toEqual([0, CHUNK, 2 * CHUNK]);
+    expect(sent).toEqual([`POST ${THIRTEEN_MIB}`, "PATCH 0", `PATCH ${CHUNK}`]);
+    standin.control.releaseHeld();
+    await upload;
+    expect(readOffsets()).toEqual([0, CHUNK, 2 * CHUNK]);
+    expect(storedBytes().equals(bytes)).toBe(true);
   });
 
   it("refuses to start without a signed-in session", async () => {
