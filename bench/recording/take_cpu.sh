@@ -35,7 +35,7 @@ pulse_test_server_start
 export XDG_DATA_HOME=$work/data
 server=$PULSE_TEST_PID
 
-length=$((seconds * runs * 5 + 60))
+length=$((seconds * runs * 6 + 60))
 sox -n -r 48000 -c 1 -b 16 "$work/mic.wav" synth "$length" sine 440 vol 0.3
 sox -n -r 48000 -c 2 -b 16 "$work/spk.wav" synth "$length" sine 1000 vol 0.3
 paplay --device=mic "$work/mic.wav" 2>/dev/null &
