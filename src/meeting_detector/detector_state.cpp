@@ -1,6 +1,13 @@
 #include "meeting_detector/detector_state.h"
 
+#include <algorithm>
+
 namespace velka::meeting_detector {
+
+std::chrono::seconds next_poll_interval(std::chrono::seconds previous, bool server_failed) {
+  if (!server_failed) return POLL_INTERVAL;
+  return std::min(previous * 2, MAX_POLL_INTERVAL);
+}
 
 SettledTick settle_tick(DetectorState& state, bool recording, MonotonicTime now,
                         const MicProbe& probe) {

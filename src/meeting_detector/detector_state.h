@@ -16,6 +16,7 @@ namespace velka::meeting_detector {
 using MonotonicTime = std::chrono::steady_clock::time_point;
 
 inline constexpr std::chrono::seconds POLL_INTERVAL{2};
+inline constexpr std::chrono::seconds MAX_POLL_INTERVAL{30};
 inline constexpr std::uint32_t STABLE_TICKS = 2;
 inline constexpr std::chrono::seconds POST_RECORDING_COOLDOWN{8};
 
@@ -41,6 +42,10 @@ struct SettledTick {
 // Counts one probe answer taken at `now` with `recording` as read before the probe.
 SettledTick settle_tick(DetectorState& state, bool recording, MonotonicTime now,
                         const MicProbe& probe);
+
+// The pause after a poll: POLL_INTERVAL once the sound server answers; while it fails, twice the
+// pause before, at most MAX_POLL_INTERVAL.
+std::chrono::seconds next_poll_interval(std::chrono::seconds previous, bool server_failed);
 
 using MeetingTransition = std::variant<MeetingStartedPayload, MeetingEndedPayload>;
 

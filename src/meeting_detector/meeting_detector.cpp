@@ -70,7 +70,8 @@ void MeetingDetector::tick() {
     }
   }
   state_.was_recording = recording;
-  clock_.sleep_for(POLL_INTERVAL);
+  poll_interval_ = next_poll_interval(poll_interval_, sound_server_failed(probe));
+  clock_.sleep_for(poll_interval_);
 }
 
 void MeetingDetector::announce(const MeetingTransition& transition, const MicProbe& probe) {

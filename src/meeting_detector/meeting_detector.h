@@ -1,5 +1,6 @@
-// The meeting detector: a thread that polls the microphone-session probe every two seconds and
-// announces meetings that start and end as "velka:meeting:started" and "velka:meeting:ended".
+// The meeting detector: a thread that polls the microphone-session probe every two seconds (less
+// often while the sound server is unreachable) and announces meetings that start and end as
+// "velka:meeting:started" and "velka:meeting:ended".
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,8 @@ class MeetingDetector {
 
   // Probes once for the start line (not counted) and reads the trace switch.
   void start();
-  // One poll: counts the probe's answer, announces a change, then sleeps POLL_INTERVAL.
+  // One poll: counts the probe's answer, announces a change, then sleeps POLL_INTERVAL, or longer
+  // while the sound server cannot be reached (next_poll_interval).
   void tick();
 
   const DetectorState& state() const { return state_; }
@@ -53,6 +55,7 @@ class MeetingDetector {
   const base::Clock& clock_;
   LineWriter write_line_;
   DetectorState state_;
+  std::chrono::seconds poll_interval_ = POLL_INTERVAL;
   bool trace_ = false;
 };
 

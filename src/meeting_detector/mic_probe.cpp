@@ -37,6 +37,10 @@ void collect_visible_window(const platform::WindowEntry& window,
   collected.push_back(VisibleWindow{window.pid, std::move(title)});
 }
 
+bool sound_server_failed(const MicProbe& probe) {
+  return probe.reason.starts_with(kSessionErrorPrefix);
+}
+
 MicProbe scan_mic_sessions(const ProbeSources& sources, bool /*recording*/) {
   auto session_pids = sources.sessions.capturing_process_ids();
   if (!session_pids) {

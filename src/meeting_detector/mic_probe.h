@@ -38,6 +38,9 @@ struct ProbeSources {
 // records; the answer does not depend on it.
 MicProbe scan_mic_sessions(const ProbeSources& sources, bool recording);
 
+// The probe could not reach the sound server (its `reason` carries the server's error).
+bool sound_server_failed(const MicProbe& probe);
+
 // A window as the title scan sees it: at most 511 characters of its title, lower-cased.
 struct VisibleWindow {
   std::uint32_t pid = 0;

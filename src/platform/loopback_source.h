@@ -1,11 +1,13 @@
 // Loopback capture of what the default playback device plays: a source that names the current
-// default device and opens clients on it; a client hands out captured packets one at a time.
+// default device and opens clients on it; a client hands out captured packets one at a time, or
+// hands each to a handler on the backend's own thread as it arrives.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +40,8 @@ struct LoopbackPacket {
 
 class LoopbackClient {
  public:
+  using PacketHandler = std::function<void(const LoopbackPacket& packet)>;
+
   virtual ~LoopbackClient() = default;
   virtual const std::string& device_id() const = 0;
   virtual const LoopbackFormat& format() const = 0;
@@ -47,6 +51,12 @@ class LoopbackClient {
   // The next packet; a kData packet stays valid until release_packet().
   virtual LoopbackPacket next_packet() = 0;
   virtual std::expected<void, std::string> release_packet() = 0;
+  // Hands the packets already waiting to `on_packet` at once, then every later one on the
+  // backend's own thread as it arrives (a kData packet's bytes only during the call), and calls
+  // `on_lost` there when the client becomes unusable; next_packet() then answers kEmpty or
+  // kInvalidated only. False when the backend has no thread of its own: its owner takes the
+  // packets with next_packet().
+  virtual bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) = 0;
 };
 
 // Used from one thread at a time: the capture thread that owns it.

@@ -118,8 +118,8 @@ class AudioThread {
     }
 
     auto state = std::make_shared<CaptureCallbackState>(CaptureSetup{
-        .pcm =
-            PcmTap(std::move(command.emit), handles_.paused, handles_.recording_active, take_rate_),
+        .pcm = PcmTap(std::move(command.emit), handles_.paused, handles_.recording_active,
+                      take_rate_, std::move(command.post)),
         .far_feed = std::move(far_feed),
         .shared = shared_,
         .paused = handles_.paused,

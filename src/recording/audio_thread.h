@@ -40,6 +40,7 @@ using StopReply = std::expected<RecordingResult, std::string>;
 
 struct StartCommand {
   EventEmitter emit;  // the take's PCM feed sends its events through it
+  TaskPoster post;    // and builds them on this poster's thread, when there is one
   ReplySender<StartReply> reply;
   std::filesystem::path recordings_dir;
   bool capture_system_audio = false;

@@ -18,7 +18,8 @@
 
 namespace velka::recording {
 
-inline constexpr std::size_t kScratchSamples = 4096;
+// Room for one capture fragment of mono samples (platform/pulse/pulse_record_stream.h).
+inline constexpr std::size_t kScratchSamples = 9600;
 
 struct CaptureSetup {
   PcmTap pcm;

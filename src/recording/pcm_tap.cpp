@@ -1,7 +1,6 @@
 #include "recording/pcm_tap.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/base64.h"
@@ -11,9 +10,23 @@
 
 namespace velka::recording {
 
+std::string pcm_frame_payload(std::span<const std::int16_t> batch) {
+  std::vector<std::byte> bytes(batch.size() * 2);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const auto value = static_cast<std::uint16_t>(batch[i]);
+    bytes[2 * i] = std::byte(value & 0xFF);
+    bytes[2 * i + 1] = std::byte(value >> 8);
+  }
+  base::JsonWriter payload;
+  payload.begin_object().key("b64").string(base::base64_encode(bytes)).end_object();
+  return payload.take();
+}
+
 PcmTap::PcmTap(EventEmitter emit, std::shared_ptr<const std::atomic<bool>> paused,
-               std::shared_ptr<const std::atomic<bool>> recording_active, std::uint32_t source_rate)
-    : emit_(std::move(emit)),
+               std::shared_ptr<const std::atomic<bool>> recording_active, std::uint32_t source_rate,
+               TaskPoster post)
+    : emit_(emit ? std::make_shared<const EventEmitter>(std::move(emit)) : nullptr),
+      post_(std::move(post)),
       paused_(std::move(paused)),
       recording_active_(std::move(recording_active)),
       source_rate_(source_rate) {
@@ -29,16 +42,18 @@ void PcmTap::push(std::span<const float> block) {
 }
 
 void PcmTap::send_batch() {
-  std::array<std::byte, kPcmFrameSamples * 2> bytes;
-  for (std::size_t i = 0; i < kPcmFrameSamples; ++i) {
-    const auto value = static_cast<std::uint16_t>(pending_[i]);
-    bytes[2 * i] = std::byte(value & 0xFF);
-    bytes[2 * i + 1] = std::byte(value >> 8);
+  const auto batch_end = pending_.begin() + kPcmFrameSamples;
+  if (emit_) {
+    auto send = [emit = emit_, batch = std::vector<std::int16_t>(pending_.begin(), batch_end)] {
+      (*emit)(std::string(kPcmFrameEvent), pcm_frame_payload(batch));
+    };
+    if (post_) {
+      post_(std::move(send));
+    } else {
+      send();
+    }
   }
-  pending_.erase(pending_.begin(), pending_.begin() + kPcmFrameSamples);
-  base::JsonWriter payload;
-  payload.begin_object().key("b64").string(base::base64_encode(bytes)).end_object();
-  if (emit_) emit_(std::string(kPcmFrameEvent), payload.take());
+  pending_.erase(pending_.begin(), batch_end);
 }
 
 }  // namespace velka::recording

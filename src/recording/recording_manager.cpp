@@ -65,16 +65,18 @@ std::expected<void, std::string> RecordingManager::start(const framework::AppHan
                                                          bool capture_system_audio) {
   return start(
       [app](const std::string& name, const std::string& payload) { app.emit(name, payload); },
-      std::move(recordings_dir), capture_system_audio);
+      std::move(recordings_dir), capture_system_audio,
+      [app](std::function<void()> task) { app.windows().post(std::move(task)); });
 }
 
 std::expected<void, std::string> RecordingManager::start(EventEmitter emit,
                                                          std::filesystem::path recordings_dir,
-                                                         bool capture_system_audio) {
+                                                         bool capture_system_audio,
+                                                         TaskPoster post) {
   if (recording_active_->load()) return std::unexpected(std::string(kAlreadyRecording));
   auto [reply, answer] = make_reply<StartReply>();
-  if (!send(StartCommand{std::move(emit), std::move(reply), std::move(recordings_dir),
-                         capture_system_audio})) {
+  if (!send(StartCommand{std::move(emit), std::move(post), std::move(reply),
+                         std::move(recordings_dir), capture_system_audio})) {
     return std::unexpected(std::string(kThreadNotRunning));
   }
   auto started = await(answer);

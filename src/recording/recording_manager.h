@@ -36,12 +36,15 @@ class RecordingManager {
                                                   AudioThreadBody body = audio_thread_main);
 
   // Arms a new take in `recordings_dir`. Fails with "Already recording", "Audio thread not
-  // running", "Audio thread did not respond" or the audio thread's own text.
+  // running", "Audio thread did not respond" or the audio thread's own text. The live PCM feed's
+  // events are built and sent on the application's main loop.
   std::expected<void, std::string> start(const framework::AppHandle& app,
                                          std::filesystem::path recordings_dir,
                                          bool capture_system_audio);
+  // The same with the feed's events sent through `emit`, on the thread of `post` when given, else
+  // on the microphone's callback thread.
   std::expected<void, std::string> start(EventEmitter emit, std::filesystem::path recordings_dir,
-                                         bool capture_system_audio);
+                                         bool capture_system_audio, TaskPoster post = nullptr);
   // Fail with "Not recording" when no take is armed.
   std::expected<void, std::string> pause();
   std::expected<void, std::string> resume();

@@ -80,16 +80,22 @@ void append(base::Guarded<LoopbackBuffer>& buffer, const std::vector<float>& pac
   }
 }
 
+void append_packet(base::Guarded<LoopbackBuffer>& buffer, const LoopbackPacket& packet,
+                   const platform::LoopbackFormat& format) {
+  if (packet.silent || packet.bytes.empty()) return;
+  append(buffer, packet_to_mono(packet.bytes, packet.frames, format), format.sample_rate);
+}
+
 class CaptureThread {
  public:
   CaptureThread(TapEnvironment environment, std::shared_ptr<StartSignal> signal,
                 std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer,
-                std::shared_ptr<std::atomic<bool>> stop_requested,
+                std::shared_ptr<CaptureWake> wake,
                 std::shared_ptr<base::Guarded<std::string>> status)
       : environment_(std::move(environment)),
         signal_(std::move(signal)),
         buffer_(std::move(buffer)),
-        stop_requested_(std::move(stop_requested)),
+        wake_(std::move(wake)),
         status_(std::move(status)) {}
 
   void run() {
@@ -100,16 +106,22 @@ class CaptureThread {
       signal_->send(std::unexpected(opened.error()));
       return;
     }
-    client_ = std::move(*opened);
+    use(std::move(*opened));
     signal_->send({});
     last_device_check_ = clock().monotonic_now();
-    while (!stop_requested_->load()) {
+    bool reopening = false;
+    while (!wake_->stop_requested()) {
+      if (pushed_ && !reopening) {
+        wake_->wait(environment_.device_check_pause);
+        if (wake_->stop_requested()) break;
+      }
       if (!check_device()) continue;
       if (auto reason = pump()) {
-        reopen(*reason);
+        reopening = !reopen(*reason);
         continue;
       }
-      if (!client_->wait_for_packet(kPacketWait)) clock().sleep_for(kPumpPause);
+      reopening = false;
+      if (!pushed_ && !client_->wait_for_packet(kPacketWait)) clock().sleep_for(kPumpPause);
     }
   }
 
@@ -122,11 +134,24 @@ class CaptureThread {
     return client;
   }
 
-  // Follows a change of the default device at most every two seconds; false when the cycle
-  // should start over without pumping.
+  // Makes `client` the current one; its packets go straight into the buffer on the backend's
+  // thread where it can hand them over.
+  void use(std::unique_ptr<LoopbackClient> client) {
+    client_ = std::move(client);
+    pushed_ = client_->deliver_to(
+        [buffer = buffer_, format = client_->format()](const LoopbackPacket& packet) {
+          append_packet(*buffer, packet, format);
+        },
+        [wake = wake_] { wake->wake(); });
+  }
+
+  // Follows a change of the default device at most every two seconds (at every look, when the
+  // pauses between them are the device-check pause); false when the cycle should start over
+  // without pumping.
   bool check_device() {
     const auto now = clock().monotonic_now();
-    if (std::chrono::duration_cast<std::chrono::seconds>(now - last_device_check_).count() <= 1) {
+    if (!pushed_ &&
+        std::chrono::duration_cast<std::chrono::seconds>(now - last_device_check_).count() <= 1) {
       return true;
     }
     last_device_check_ = now;
@@ -135,7 +160,7 @@ class CaptureThread {
     set_status(*status_, "render device changed; rebinding loopback");
     auto fresh = open();
     if (fresh) {
-      client_ = std::move(*fresh);
+      use(std::move(*fresh));
       return true;
     }
     set_status(*status_, "rebind failed: " + fresh.error());
@@ -156,37 +181,57 @@ class CaptureThread {
         case LoopbackPacket::Kind::kData:
           break;
       }
-      if (!packet.silent && !packet.bytes.empty()) {
-        append(*buffer_, packet_to_mono(packet.bytes, packet.frames, client_->format()),
-               client_->format().sample_rate);
-      }
+      append_packet(*buffer_, packet, client_->format());
       if (auto released = client_->release_packet(); !released) return released.error();
     }
   }
 
-  void reopen(const std::string& reason) {
+  // False when the old client was kept: the next cycle tries again without waiting.
+  bool reopen(const std::string& reason) {
     set_status(*status_, fmt::format("pump: {}; reopening", reason));
     clock().sleep_for(kReopenPause);
     auto fresh = open();
     if (fresh) {
-      client_ = std::move(*fresh);
-      return;
+      use(std::move(*fresh));
+      return true;
     }
     set_status(*status_, "reopen failed: " + fresh.error());
     clock().sleep_for(kRetryPause);
+    return false;
   }
 
   TapEnvironment environment_;
   std::shared_ptr<StartSignal> signal_;
   std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer_;
-  std::shared_ptr<std::atomic<bool>> stop_requested_;
+  std::shared_ptr<CaptureWake> wake_;
   std::shared_ptr<base::Guarded<std::string>> status_;
   std::unique_ptr<LoopbackSource> source_;
   std::unique_ptr<LoopbackClient> client_;
+  bool pushed_ = false;  // client_ hands its packets over on the backend's thread
   std::chrono::steady_clock::time_point last_device_check_;
 };
 
 }  // namespace
+
+void CaptureWake::request_stop() {
+  std::lock_guard lock(mutex_);
+  stop_.store(true);
+  changed_.notify_all();
+}
+
+void CaptureWake::clear_stop() { stop_.store(false); }
+
+void CaptureWake::wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
+}
+
+void CaptureWake::wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return woken_ || stop_.load(); });
+  woken_ = false;
+}
 
 TapEnvironment default_tap_environment() {
   return TapEnvironment{platform::pulse::make_loopback_source, base::real_clock()};
@@ -200,7 +245,7 @@ std::unique_ptr<SystemAudioTap> SystemAudioTap::create(TapEnvironment environmen
 SystemAudioTap::SystemAudioTap(TapEnvironment environment)
     : environment_(std::move(environment)),
       buffer_(std::make_shared<base::Guarded<LoopbackBuffer>>()),
-      stop_requested_(std::make_shared<std::atomic<bool>>(false)),
+      wake_(std::make_shared<CaptureWake>()),
       status_(std::make_shared<base::Guarded<std::string>>()) {
   if (auto buffer = buffer_->lock()) (*buffer)->samples.reserve(kLoopbackCapacity);
 }
@@ -209,13 +254,12 @@ SystemAudioTap::~SystemAudioTap() { stop(); }
 
 std::expected<void, std::string> SystemAudioTap::start() {
   if (started_) return {};
-  stop_requested_->store(false);
+  wake_->clear_stop();
   auto signal = std::make_shared<StartSignal>();
   std::thread thread;
   try {
     thread = std::thread(
-        [capture = CaptureThread(environment_, signal, buffer_, stop_requested_, status_),
-         signal]() mutable {
+        [capture = CaptureThread(environment_, signal, buffer_, wake_, status_), signal]() mutable {
           base::set_current_thread_name("velka-loopback");
           capture.run();
           signal->close();
@@ -231,7 +275,7 @@ std::expected<void, std::string> SystemAudioTap::start() {
     started_ = true;
     return {};
   }
-  if (!answer) stop_requested_->store(true);
+  if (!answer) wake_->request_stop();
   thread_->join();
   thread_.reset();
   if (answer) return std::unexpected(answer->error());
@@ -253,7 +297,7 @@ std::string SystemAudioTap::status() {
 
 void SystemAudioTap::stop() {
   if (!thread_ && !started_) return;
-  stop_requested_->store(true);
+  wake_->request_stop();
   if (thread_) {
     if (thread_->joinable()) thread_->join();
     thread_.reset();

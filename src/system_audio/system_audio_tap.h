@@ -1,16 +1,20 @@
 // Loopback capture of the system's audio: a tap runs its own capture thread ("velka-loopback")
-// that opens the default playback device, pumps packets as they come (it waits for the next one,
-// or pauses 10 ms where the device cannot be waited on), down-mixes them to mono f32 into a buffer
-// of the newest 96,000 samples, follows changes of the default device and reopens after the
-// device went away.
+// that opens the default playback device, follows changes of the default device and reopens after
+// the device went away. Packets are down-mixed to mono f32 into a buffer of the newest 96,000
+// samples: on the backend's own thread as they arrive where the backend offers that (the capture
+// thread then only wakes to look at the default device, or when the client is lost), else by the
+// capture thread, which pumps them as they come (it waits for the next one, or pauses 10 ms where
+// the device cannot be waited on).
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,6 +40,26 @@ struct TapEnvironment {
   std::function<std::unique_ptr<platform::LoopbackSource>()> make_source;
   std::shared_ptr<const base::Clock> clock;
   std::chrono::milliseconds start_timeout{4000};
+  // How long a capture thread whose packets arrive on the backend's thread waits between looks at
+  // the default device, unless its client is lost first.
+  std::chrono::milliseconds device_check_pause{2000};
+};
+
+// The capture thread's stop request and wake-up call.
+class CaptureWake {
+ public:
+  void request_stop();
+  void clear_stop();
+  bool stop_requested() const { return stop_.load(); }
+  void wake();
+  // Returns once woken (since the last wait), asked to stop, or after `timeout`.
+  void wait(std::chrono::milliseconds timeout);
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ = false;  // guarded by mutex_
 };
 
 // PulseAudio loopback and the real clocks.
@@ -64,7 +88,7 @@ class SystemAudioTap {
 
   TapEnvironment environment_;
   std::shared_ptr<base::Guarded<LoopbackBuffer>> buffer_;
-  std::shared_ptr<std::atomic<bool>> stop_requested_;
+  std::shared_ptr<CaptureWake> wake_;
   std::shared_ptr<base::Guarded<std::string>> status_;
   std::optional<std::thread> thread_;
   bool started_ = false;

@@ -240,6 +240,32 @@ TEST_F(Detector, EveryTickSleepsThePollIntervalAndTheStartDoesNot) {
   EXPECT_EQ(probed_with_, (std::vector<bool>{false, true, true, false}));
 }
 
+TEST_F(Detector, PollsBackOffWhileTheSoundServerIsUnreachableAndReturnOnceItAnswers) {
+  MicProbe unreachable;
+  unreachable.reason = "pulse: connect: Connection refused";
+  start(unreachable);
+  for (int i = 0; i < 6; ++i) tick(unreachable);
+  tick(kQuiet);
+  tick(kQuiet);
+  tick(unreachable);
+  using Sleeps = std::vector<std::chrono::steady_clock::duration>;
+  EXPECT_EQ(clock_.sleeps, (Sleeps{4s, 8s, 16s, 30s, 30s, 30s, 2s, 2s, 4s}));
+}
+
+TEST_F(Detector, AFailingServerStillCountsAsNoMeetingAndEndsOneInTwoPolls) {
+  MicProbe unreachable;
+  unreachable.reason = "pulse: source outputs: Connection terminated";
+  start();
+  tick(kQuiet);
+  tick(kQuiet);  // priming tick
+  tick(kMeeting);
+  tick(kMeeting);
+  ASSERT_EQ(events(), Events{kStarted});
+  tick(unreachable);
+  tick(unreachable);
+  EXPECT_EQ(events(), (Events{kStarted, kMicReleased}));
+}
+
 TEST_F(Detector, TheTraceWritesOneLinePerTickExceptThePrimingTick) {
   setenv(std::string(kTraceVariable).c_str(), "TRUE", 1);
   start();

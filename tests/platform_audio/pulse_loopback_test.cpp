@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "recording/test_support.h"
@@ -80,6 +82,58 @@ TEST_F(PulseLoopbackTest, ClientIsInvalidatedWhenItsSinkGoes) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(kind, LoopbackPacket::Kind::kInvalidated);
+}
+
+// Once asked, the client hands the tone over as it plays, on the connection's thread: the packets
+// waiting when asked come at once, all the later ones without the caller taking them.
+TEST_F(PulseLoopbackTest, HandsPacketsOverOnItsOwnThreadOnceAsked) {
+  auto client = make_loopback_source()->open_default();
+  ASSERT_TRUE(client) << client.error();
+  struct Seen {
+    std::mutex mutex;
+    std::size_t frames_on_its_thread = 0;
+    float peak = 0.0f;
+  } seen;
+  const auto caller = std::this_thread::get_id();
+  const auto tone = velka::testing::make_tone(dir.path(), 1000, 3.0);
+  velka::testing::Player player(tone, "spk");
+  ASSERT_TRUE((*client)->deliver_to(
+      [&](const LoopbackPacket& packet) {
+        std::lock_guard lock(seen.mutex);
+        EXPECT_EQ(packet.kind, LoopbackPacket::Kind::kData);
+        if (std::this_thread::get_id() != caller) seen.frames_on_its_thread += packet.frames;
+        for (std::size_t i = 0; i + 4 <= packet.bytes.size(); i += 4) {
+          float value;
+          std::memcpy(&value, packet.bytes.data() + i, 4);
+          seen.peak = std::max(seen.peak, std::fabs(value));
+        }
+      },
+      [] { ADD_FAILURE() << "the client was lost"; }));
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  for (;;) {
+    EXPECT_EQ((*client)->next_packet().kind, LoopbackPacket::Kind::kEmpty);
+    std::this_thread::sleep_for(10ms);
+    std::lock_guard lock(seen.mutex);
+    if (seen.frames_on_its_thread > 48000 || std::chrono::steady_clock::now() > deadline) break;
+  }
+  std::lock_guard lock(seen.mutex);
+  EXPECT_GT(seen.frames_on_its_thread, 48000u);
+  EXPECT_GT(seen.peak, 0.3f);
+}
+
+TEST_F(PulseLoopbackTest, TellsItsOwnerWhenItsSinkGoes) {
+  const auto module = run_program({"pactl", "load-module", "module-null-sink", "sink_name=gone"});
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(run_program({"pactl", "set-default-sink", "gone"}));
+  auto client = make_loopback_source()->open_default();
+  ASSERT_TRUE(client) << client.error();
+  std::promise<void> lost;
+  std::once_flag told;
+  ASSERT_TRUE((*client)->deliver_to([](const LoopbackPacket&) {},
+                                    [&] { std::call_once(told, [&] { lost.set_value(); }); }));
+  ASSERT_TRUE(run_program({"pactl", "unload-module", module->substr(0, module->find('\n'))}));
+  ASSERT_EQ(lost.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ((*client)->next_packet().kind, LoopbackPacket::Kind::kInvalidated);
 }
 
 }  // namespace

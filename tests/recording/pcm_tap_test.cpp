@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <vector>
@@ -138,6 +139,30 @@ TEST_F(PcmTapTest, FullScaleBecomesPlusMinus32767) {
   const auto samples = decode_frame(payloads[0]);
   EXPECT_EQ(samples[0], 32767);
   EXPECT_EQ(samples[1], -32767);
+}
+
+// With a poster the pushing thread only hands the batches over: each event is built and sent
+// when its task runs, in order, with the same payload as when sent at once.
+TEST_F(PcmTapTest, WithAPosterTheEventsAreBuiltWhereTheTasksRun) {
+  std::vector<float> block = indexed(3200);
+  tap(16000).push(block);
+  const std::vector<std::string> sent_at_once = payloads;
+  payloads.clear();
+  std::vector<std::function<void()>> posted;
+  PcmTap feed(
+      [this](const std::string& name, const std::string& payload) {
+        names.push_back(name);
+        payloads.push_back(payload);
+      },
+      paused, active, 16000,
+      [&](std::function<void()> task) { posted.push_back(std::move(task)); });
+  feed.push(block);
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_TRUE(payloads.empty());
+  for (const auto& task : posted) task();
+  ASSERT_EQ(sent_at_once.size(), 2u);
+  EXPECT_EQ(payloads, sent_at_once);
+  EXPECT_EQ(decode_frame(payloads[1])[0], 1600);
 }
 
 TEST_F(PcmTapTest, SourceRateZeroSendsNothing) {

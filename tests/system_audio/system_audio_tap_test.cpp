@@ -161,5 +161,66 @@ TEST_F(TapTest, StartGivesUpAfterItsTimeout) {
   EXPECT_EQ(world.open_clients(), 0u);
 }
 
+// A backend that hands packets over on its own thread: they reach the buffer as they are played,
+// and the capture thread only wakes to look at the default device or when its client is lost.
+class HandedOverTapTest : public TapTest {
+ protected:
+  HandedOverTapTest() { world.set_hands_over(true); }
+
+  std::unique_ptr<SystemAudioTap> started_tap(std::chrono::milliseconds device_check_pause) {
+    TapEnvironment handed = environment();
+    handed.device_check_pause = device_check_pause;
+    auto tap = SystemAudioTap::create(handed);
+    const auto started = tap->start();
+    EXPECT_TRUE(started) << started.error();
+    return tap;
+  }
+};
+
+TEST_F(HandedOverTapTest, PacketsReachTheBufferAsTheyArePlayed) {
+  auto tap = started_tap(1h);
+  world.play_silent("spk", 480);
+  world.play("spk", interleaved(480, 2, 0.2f, 0.4f));
+  auto [samples, rate] = tap->take_samples();
+  EXPECT_EQ(rate, 48000u);
+  ASSERT_EQ(samples.size(), 480u);
+  EXPECT_FLOAT_EQ(samples[0], 0.3f);
+  EXPECT_EQ(world.pending_packets(), 0u);
+}
+
+TEST_F(HandedOverTapTest, StopWakesTheWaitingCaptureThread) {
+  auto tap = started_tap(1h);
+  tap->stop();
+  EXPECT_FALSE(tap->started());
+  EXPECT_EQ(world.open_clients(), 0u);
+}
+
+TEST_F(HandedOverTapTest, ALostClientWakesTheCaptureThreadToReopen) {
+  auto tap = started_tap(1h);
+  world.remove_device("spk");
+  ASSERT_TRUE(eventually([&] { return tap->status().starts_with("reopen failed: "); }));
+  world.add_device("spk", 48000, 2);
+  ASSERT_TRUE(eventually([&] { return tap->status().starts_with("fake loopback id=spk "); }));
+  world.play("spk", interleaved(480, 2, 0.5f, 0.5f));
+  EXPECT_EQ(tap->take_samples().first.size(), 480u);
+  tap->stop();
+  EXPECT_EQ(world.open_clients(), 0u);
+}
+
+TEST_F(HandedOverTapTest, FollowsAChangeOfTheDefaultDeviceAtEachLook) {
+  world.add_device("spk2", 44100, 1);
+  auto tap = started_tap(10ms);
+  world.play("spk", interleaved(480, 2, 0.5f, 0.5f));
+  world.set_default("spk2");
+  ASSERT_TRUE(eventually([&] { return tap->status().find("id=spk2") != std::string::npos; }));
+  EXPECT_EQ(world.open_clients(), 1u);
+  world.play("spk2", interleaved(441, 1, -0.25f, 0.0f));
+  auto [samples, rate] = tap->take_samples();
+  EXPECT_EQ(rate, 44100u);
+  ASSERT_EQ(samples.size(), 921u);
+  EXPECT_EQ(samples.front(), 0.5f);
+  EXPECT_EQ(samples.back(), -0.25f);
+}
+
 }  // namespace
 }  // namespace velka::system_audio

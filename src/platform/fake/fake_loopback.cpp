@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,18 @@ struct ClientQueue {
   std::string device;
   std::deque<Packet> packets;
   bool invalidated = false;
+  bool hands_over = false;
+  LoopbackClient::PacketHandler on_packet;  // set once the owner asked for the packets
+  std::function<void()> on_lost;
+
+  void hand_over(const Packet& packet) const {
+    LoopbackPacket handed;
+    handed.kind = LoopbackPacket::Kind::kData;
+    handed.frames = packet.frames;
+    handed.silent = packet.silent;
+    handed.bytes = packet.bytes;
+    on_packet(handed);
+  }
 };
 
 }  // namespace
@@ -30,13 +43,19 @@ struct FakeLoopbackWorld::State {
   std::string default_device;
   std::optional<std::string> open_error;
   std::chrono::milliseconds open_delay{0};
+  bool hands_over = false;
   std::size_t opens = 0;
   std::vector<std::shared_ptr<ClientQueue>> clients;
 
   void queue(const std::string& id, const Packet& packet) {
     std::lock_guard lock(mutex);
     for (const auto& client : clients) {
-      if (client->device == id && !client->invalidated) client->packets.push_back(packet);
+      if (client->device != id || client->invalidated) continue;
+      if (client->on_packet) {
+        client->hand_over(packet);
+      } else {
+        client->packets.push_back(packet);
+      }
     }
   }
 };
@@ -84,6 +103,17 @@ class FakeLoopbackClient final : public LoopbackClient {
     return {};
   }
 
+  bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) override {
+    std::lock_guard lock(state_->mutex);
+    if (!queue_->hands_over) return false;
+    queue_->on_packet = std::move(on_packet);
+    queue_->on_lost = std::move(on_lost);
+    for (const Packet& packet : queue_->packets) queue_->hand_over(packet);
+    queue_->packets.clear();
+    if (queue_->invalidated) queue_->on_lost();
+    return true;
+  }
+
  private:
   std::shared_ptr<FakeLoopbackWorld::State> state_;
   std::shared_ptr<ClientQueue> queue_;
@@ -120,6 +150,7 @@ class FakeLoopbackSource final : public LoopbackSource {
     }
     auto queue = std::make_shared<ClientQueue>();
     queue->device = device->first;
+    queue->hands_over = state_->hands_over;
     state_->clients.push_back(queue);
     return std::make_unique<FakeLoopbackClient>(state_, std::move(queue), device->second);
   }
@@ -152,7 +183,9 @@ void FakeLoopbackWorld::remove_device(const std::string& id) {
   std::lock_guard lock(state_->mutex);
   state_->devices.erase(id);
   for (const auto& client : state_->clients) {
-    if (client->device == id) client->invalidated = true;
+    if (client->device != id) continue;
+    client->invalidated = true;
+    if (client->on_lost) client->on_lost();
   }
 }
 
@@ -164,6 +197,11 @@ void FakeLoopbackWorld::set_open_error(std::optional<std::string> error) {
 void FakeLoopbackWorld::set_open_delay(std::chrono::milliseconds delay) {
   std::lock_guard lock(state_->mutex);
   state_->open_delay = delay;
+}
+
+void FakeLoopbackWorld::set_hands_over(bool hands_over) {
+  std::lock_guard lock(state_->mutex);
+  state_->hands_over = hands_over;
 }
 
 void FakeLoopbackWorld::play(const std::string& id, const std::vector<float>& interleaved) {

@@ -27,6 +27,9 @@ class FakeLoopbackWorld {
   void set_open_error(std::optional<std::string> error);
   // Every open first waits this long.
   void set_open_delay(std::chrono::milliseconds delay);
+  // Clients opened from now on hand their packets over as they are played, on the playing thread,
+  // once their owner asks them to (deliver_to); by default the owner takes them one at a time.
+  void set_hands_over(bool hands_over);
 
   // Queues one packet for every client open on the device.
   void play(const std::string& id, const std::vector<float>& interleaved);

@@ -28,9 +28,9 @@ struct Chunk {
   std::size_t frames = 0;
 };
 
-// The stream's chunks are copied off on the connection's thread as they arrive, so the server's
-// memory goes back in the same wake-up, and the capture thread waiting for them wakes once per
-// chunk.
+// The stream's chunks are taken on the connection's thread as they arrive, so the server's memory
+// goes back in the same wake-up: handed to the packet handler once there is one, else copied into
+// a queue that next_packet() serves.
 class PulseLoopbackClient final : public LoopbackClient {
  public:
   PulseLoopbackClient(std::shared_ptr<Connection> connection, pa_stream* stream,
@@ -46,8 +46,11 @@ class PulseLoopbackClient final : public LoopbackClient {
     close_record_stream(stream_);
   }
 
-  // With the connection's lock held: starts copying the stream's chunks.
-  void attach() { pa_stream_set_read_callback(stream_, on_readable, this); }
+  // With the connection's lock held: starts taking the stream's chunks.
+  void attach() {
+    pa_stream_set_read_callback(stream_, on_readable, this);
+    pa_stream_set_state_callback(stream_, on_state, this);
+  }
   std::size_t queued_frames() {
     std::lock_guard lock(queue_mutex_);
     return queued_frames_;
@@ -90,20 +93,66 @@ class PulseLoopbackClient final : public LoopbackClient {
     return {};
   }
 
+  bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) override {
+    Connection::Lock lock(*connection_);
+    std::deque<Chunk> waiting;
+    {
+      std::lock_guard queue_lock(queue_mutex_);
+      waiting.swap(queued_);
+      queued_frames_ = 0;
+    }
+    on_packet_ = std::move(on_packet);
+    on_lost_ = std::move(on_lost);
+    for (const Chunk& chunk : waiting) {
+      hand_over(chunk.bytes.empty() ? nullptr : chunk.bytes.data(), chunk.frames);
+    }
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY && on_lost_) on_lost_();
+    return true;
+  }
+
  private:
   // On the connection's thread with its lock held; also wakes the connection's waiters, so the
   // opening can wait for the first chunk.
   static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseLoopbackClient*>(userdata);
-    drain_readable(stream,
-                   [self](const void* data, std::size_t bytes) { self->keep(data, bytes); });
+    drain_readable(stream, [self](const void* data, std::size_t bytes) {
+      const std::size_t frames = bytes / self->format_.block_align;
+      if (self->on_packet_) {
+        self->hand_over(data, frames);
+      } else {
+        self->keep(data, frames);
+      }
+    });
     self->arrived_.notify_one();
     Connection::signal(self->connection_->mainloop());
   }
 
-  void keep(const void* data, std::size_t bytes) {
+  // On the connection's thread with its lock held.
+  static void on_state(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseLoopbackClient*>(userdata);
+    Connection::signal(self->connection_->mainloop());
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->on_lost_) {
+      self->on_lost_();
+    }
+  }
+
+  // With the connection's lock held: `frames` frames at `data`, null for a hole.
+  void hand_over(const void* data, std::size_t frames) const {
+    if (frames == 0) return;
+    LoopbackPacket packet;
+    packet.kind = LoopbackPacket::Kind::kData;
+    packet.frames = frames;
+    packet.silent = data == nullptr;
+    if (data != nullptr) {
+      packet.bytes = std::span(static_cast<const std::byte*>(data), frames * format_.block_align);
+    }
+    on_packet_(packet);
+  }
+
+  void keep(const void* data, std::size_t frames) {
     Chunk chunk;
-    chunk.frames = bytes / format_.block_align;
+    chunk.frames = frames;
     if (chunk.frames == 0) return;
     if (data != nullptr) {
       const auto* first = static_cast<const std::byte*>(data);
@@ -127,7 +176,9 @@ class PulseLoopbackClient final : public LoopbackClient {
   std::condition_variable arrived_;
   std::deque<Chunk> queued_;  // guarded by queue_mutex_
   std::size_t queued_frames_ = 0;
-  Chunk current_;  // the capture thread's, between next_packet and release_packet
+  Chunk current_;                  // the capture thread's, between next_packet and release_packet
+  PacketHandler on_packet_;        // guarded by the connection's lock
+  std::function<void()> on_lost_;  // guarded by the connection's lock
 };
 
 class PulseLoopbackSource final : public LoopbackSource {

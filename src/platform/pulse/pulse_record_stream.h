@@ -14,13 +14,14 @@
 namespace velka::platform::pulse {
 
 // How much audio a capture stream asks the server to gather before handing it over. The source
-// runs at this latency and the stream's thread wakes about once per fragment: 50 ms keeps the
-// wake-ups few (the server's minimum would wake it every few milliseconds) while staying well
-// inside what the engine buffers (the live PCM feed sends 100 ms batches, the loopback buffer holds
-// two seconds). A take's last partial fragment is not delivered when it stops.
-inline constexpr std::chrono::milliseconds kCaptureFragment{50};
-// The engine's scratch buffers hold this many frames; a fragment never carries more.
-inline constexpr std::uint32_t kMaxFragmentFrames = 4096;
+// runs at this latency and the stream's thread wakes about once per fragment: 100 ms is as coarse
+// as the level meter allows (it shows at most ten updates a second, one per live PCM batch of
+// 100 ms), and well inside what the engine buffers (the loopback buffer holds two seconds). A
+// take's last partial fragment is not delivered when it stops.
+inline constexpr std::chrono::milliseconds kCaptureFragment{100};
+// The engine's scratch buffers hold this many frames (a fragment at 96 kHz); a fragment never
+// carries more.
+inline constexpr std::uint32_t kMaxFragmentFrames = 9600;
 
 struct RecordStreamRequest {
   std::string device;  // source name
