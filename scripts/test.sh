@@ -3,8 +3,8 @@
 # tests, those of the code that takes outside input once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with a longer fuzz pass, the audio tests (each program starts a
 # private PulseAudio server), the GUI tests under Xvfb, the end-to-end runs of the stand-in build
-# (Xvfb; each program starts a private PulseAudio server too), the upload benchmark, and the web
-# tests (which check the web formatting).
+# (Xvfb; each program starts a private PulseAudio server too), the upload and idle benchmarks, and
+# the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,6 +57,9 @@ NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
 
 echo "== upload benchmark (prints its figures; fails only when the upload does)"
 bench/recording_upload/run.sh "$build" || status=1
+
+echo "== idle benchmark (prints its figures; fails only when a program does not show its page)"
+IDLE_SECONDS=15 bench/idle/run.sh "$build" || status=1
 
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"
