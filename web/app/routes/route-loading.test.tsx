@@ -2,6 +2,7 @@
 // signed-in page; signing in loads the frame and the page it shows, and no other page.
 import { screen, waitFor } from "@testing-library/react";
 import { beforeAll, beforeEach, expect, it, vi } from "vitest";
+import { LoginPage } from "../../account/pages";
 import { NotesListPage } from "../../notes/pages";
 import { i18nInit } from "../../platform/i18n";
 import { SignedInFrame } from "./RequireAuth";
@@ -26,8 +27,9 @@ vi.mock("../../notes/memory/memory-access", () => ({
 }));
 vi.mock("../layout/use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
-beforeAll(() => {
+beforeAll(async () => {
   i18nInit();
+  await LoginPage.preload();
 });
 
 beforeEach(() => {
