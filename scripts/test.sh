@@ -3,7 +3,8 @@
 # tests, those of the code that takes outside input once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with a longer fuzz pass, the audio tests (each program starts a
 # private PulseAudio server), the GUI tests under Xvfb, the end-to-end runs of the stand-in build
-# (Xvfb; each program starts a private PulseAudio server too), the upload and take benchmarks, and
+# (Xvfb; each program starts a private PulseAudio server too), the benchmarks (each prints its
+# figures beside its anchor's and fails only when the work does), and
 # the web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,9 @@ bench/recording_upload/run.sh "$build" || status=1
 
 echo "== take benchmark against two parecord (prints its figures; fails only when a take does)"
 RUNS=1 bench/recording/take_cpu.sh "$build" || status=1
+
+echo "== idle benchmark (prints its figures; fails only when a program does not show its page)"
+IDLE_SECONDS=15 bench/idle/run.sh "$build" || status=1
 
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"

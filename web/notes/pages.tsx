@@ -1,9 +1,14 @@
-// The notes workspace's pages of the route table.
-export { ActionsPage } from "./actions/ActionsPage";
-export { ChatPage } from "./chat/ChatPage";
-export { NotesListPage } from "./list/NotesListPage";
-export { MemoriesPage } from "./memory/MemoriesPage";
-export { NotePage } from "./note-page/NotePage";
-export { SharedNotePage } from "./shared/SharedNotePage";
-export { SharedNotesPage } from "./shared/SharedNotesPage";
-export { TemplatesPage } from "./templates/TemplatesPage";
+// The notes workspace's pages of the route table, each loaded when first shown.
+import { lazyPage } from "../platform/ui/lazy-page";
+
+export const ActionsPage = lazyPage(() => import("./actions/ActionsPage"), "ActionsPage");
+export const ChatPage = lazyPage(() => import("./chat/ChatPage"), "ChatPage");
+export const NotesListPage = lazyPage(() => import("./list/NotesListPage"), "NotesListPage");
+export const MemoriesPage = lazyPage(() => import("./memory/MemoriesPage"), "MemoriesPage");
+export const NotePage = lazyPage(() => import("./note-page/NotePage"), "NotePage");
+export const SharedNotePage = lazyPage(() => import("./shared/SharedNotePage"), "SharedNotePage");
+export const SharedNotesPage = lazyPage(
+  () => import("./shared/SharedNotesPage"),
+  "SharedNotesPage",
+);
+export const TemplatesPage = lazyPage(() => import("./templates/TemplatesPage"), "TemplatesPage");

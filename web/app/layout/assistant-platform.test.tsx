@@ -8,7 +8,7 @@ import { getUserSettings, type UserSettings } from "../../account/user-settings"
 import { fetchStreamingToken } from "../../recording/streaming/token";
 import { i18nInit } from "../../platform/i18n";
 import { removeFakeBridge } from "../../platform/native/testing";
-import { authState, renderRoutes } from "../routes/test-frame";
+import { authState, loadAllPages, renderRoutes } from "../routes/test-frame";
 
 // A macOS user agent: the assistant's page and entry exist there.
 vi.mock("../../platform/flags", () => ({
@@ -48,8 +48,9 @@ function page(): string | null {
   return document.querySelector("[data-page]")?.getAttribute("data-page") ?? null;
 }
 
-beforeAll(() => {
+beforeAll(async () => {
   i18nInit();
+  await loadAllPages();
 });
 
 beforeEach(() => {

@@ -17,7 +17,8 @@ const SEEN_KEY = "velka_desktop_whats_new_seen_version";
 /** The signed-in routes of a fresh page load: the sidebar's once-per-load flag starts unset. */
 async function loadPage() {
   vi.resetModules();
-  const { authState, routesTree } = await import("../routes/test-frame");
+  const { authState, loadAllPages, routesTree } = await import("../routes/test-frame");
+  await loadAllPages();
   return () => render(<StrictMode>{routesTree("/", authState("signed-in"))}</StrictMode>);
 }
 

@@ -1,10 +1,11 @@
-// The main window's routes, in order, with the page each shows and its guard.
-import type { ComponentType } from "react";
+// The main window's routes, in order, with the page each shows and its guard. The pages load
+// when first shown.
 import {
   CalendarsPage,
   DevelopersPage,
   FeedbackPage,
   IntegrationsPage,
+  LoginPage,
   NotesAppDetailPage,
   NotesAppsPage,
   NotificationsPage,
@@ -15,7 +16,6 @@ import {
   TicketsPage,
   WebhooksPage,
 } from "../../account/pages";
-import { LoginPage } from "../../account/LoginPage";
 import {
   ActionsPage,
   ChatPage,
@@ -26,11 +26,13 @@ import {
   SharedNotesPage,
   TemplatesPage,
 } from "../../notes/pages";
-import { ActivityRouteGuard } from "./ActivityRouteGuard";
+import { lazyPage, type LazyPage } from "../../platform/ui/lazy-page";
+
+const ActivityRouteGuard = lazyPage(() => import("./ActivityRouteGuard"), "ActivityRouteGuard");
 
 export interface RouteEntry {
   path: string;
-  page: ComponentType;
+  page: LazyPage;
   guard: "public-only" | "signed-in";
 }
 

@@ -1,15 +1,16 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../platform/i18n";
-import { authState, locations, renderRoutes, routesTree } from "./test-frame";
+import { authState, loadAllPages, locations, renderRoutes, routesTree } from "./test-frame";
 
 vi.mock("../../notes/memory/memory-access", () => ({
   fetchMemoryAccess: vi.fn(async () => false),
 }));
 vi.mock("../layout/use-device-shop-entry", () => ({ useDeviceShopEntry: () => false }));
 
-beforeAll(() => {
+beforeAll(async () => {
   i18nInit();
+  await loadAllPages();
 });
 
 beforeEach(() => {

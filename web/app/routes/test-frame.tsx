@@ -6,7 +6,24 @@ import { MemoryRouter, useLocation } from "react-router";
 import { AuthContext, type AuthContextValue } from "../../platform/auth/AuthProvider";
 import { ThemeProvider } from "../../platform/providers/ThemeProvider";
 import { ToastProvider } from "../../platform/providers/ToastProvider";
+import * as accountPages from "../../account/pages";
+import * as notesPages from "../../notes/pages";
 import { AppRoutes } from "./AppRoutes";
+import { SignedInFrame } from "./RequireAuth";
+import { ROUTE_TABLE } from "./route-table";
+
+/** Loads every page's code and the signed-in frame's, so that a test rendered after it waits
+ *  for what a page does, not for its module. */
+export async function loadAllPages(): Promise<void> {
+  await Promise.all(
+    [
+      ...Object.values(accountPages),
+      ...Object.values(notesPages),
+      ...ROUTE_TABLE.map((entry) => entry.page),
+      SignedInFrame,
+    ].map((page) => page.preload()),
+  );
+}
 
 export const locations: string[] = [];
 

@@ -1,0 +1,111 @@
+// What a process and every process below it cost, read from /proc: CPU time (stat, which keeps
+// the time of threads that have ended), context switches per thread (status) and proportional
+// memory (smaps_rollup).
+import { readdirSync, readFileSync } from "node:fs";
+
+/** A reading of one process: its name, CPU seconds so far and each live thread's switches. */
+export interface ProcessReading {
+  name: string;
+  cpuSeconds: number;
+  /** Voluntary and involuntary context switches of each thread by id: its wake-ups. */
+  switches: Map<string, number>;
+}
+
+export interface ProcessCost {
+  cpuSeconds: number;
+  /** Of the threads alive at the end; a thread that ended meanwhile takes its own with it. */
+  switches: number;
+}
+
+const TICKS_PER_SECOND = 100;
+
+function readOrUndefined(path: string): string | undefined {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return undefined; // The process or thread ended meanwhile.
+  }
+}
+
+/** `root` and every process below it, by id, with their command names. */
+export function processTree(root: number): Map<number, string> {
+  const parents = new Map<number, { parent: number; name: string }>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const match = /^\d+ \((.*)\) \S (\d+)/s.exec(readOrUndefined(`/proc/${entry}/stat`) ?? "");
+    if (match) parents.set(Number(entry), { parent: Number(match[2]), name: match[1] });
+  }
+  const tree = new Map<number, string>();
+  const name = parents.get(root)?.name;
+  if (name === undefined) return tree;
+  tree.set(root, name);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, entry] of parents) {
+      if (!tree.has(pid) && tree.has(entry.parent)) {
+        tree.set(pid, entry.name);
+        grew = true;
+      }
+    }
+  }
+  return tree;
+}
+
+function readProcess(pid: number, name: string): ProcessReading {
+  const reading: ProcessReading = { name, cpuSeconds: 0, switches: new Map() };
+  // The fields after the command's closing parenthesis: state is the first, utime the twelfth.
+  const stat = readOrUndefined(`/proc/${pid}/stat`) ?? "";
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  reading.cpuSeconds = (Number(fields[11] ?? 0) + Number(fields[12] ?? 0)) / TICKS_PER_SECOND;
+  let tasks: string[] = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return reading;
+  }
+  for (const task of tasks) {
+    const status = readOrUndefined(`/proc/${pid}/task/${task}/status`) ?? "";
+    let switches = 0;
+    for (const match of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) {
+      switches += Number(match[1]);
+    }
+    reading.switches.set(task, switches);
+  }
+  return reading;
+}
+
+/** A reading of `root` and every process below it, by process id. */
+export function readTree(root: number): Map<number, ProcessReading> {
+  const readings = new Map<number, ProcessReading>();
+  for (const [pid, name] of processTree(root)) readings.set(pid, readProcess(pid, name));
+  return readings;
+}
+
+/** What each process cost between two readings of `readTree`, summed by command name; a process
+ *  that started meanwhile counts from nothing, one that ended counts with nothing. */
+export function costsBetween(
+  before: Map<number, ProcessReading>,
+  after: Map<number, ProcessReading>,
+): Map<string, ProcessCost> {
+  const byName = new Map<string, ProcessCost>();
+  for (const [pid, late] of after) {
+    const early = before.get(pid);
+    const sum = byName.get(late.name) ?? { cpuSeconds: 0, switches: 0 };
+    sum.cpuSeconds += late.cpuSeconds - (early?.cpuSeconds ?? 0);
+    for (const [task, switches] of late.switches) {
+      sum.switches += switches - (early?.switches.get(task) ?? 0);
+    }
+    byName.set(late.name, sum);
+  }
+  return byName;
+}
+
+/** Proportional set size in bytes of `root` and every process below it. */
+export function treePss(root: number): number {
+  let kib = 0;
+  for (const pid of processTree(root).keys()) {
+    const rollup = readOrUndefined(`/proc/${pid}/smaps_rollup`) ?? "";
+    kib += Number(/^Pss:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
+  }
+  return kib * 1024;
+}
