@@ -3,8 +3,9 @@
 # tests, those of the code that takes outside input once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with a longer fuzz pass, the audio tests (each program starts a
 # private PulseAudio server), the GUI tests under Xvfb, the end-to-end runs of the stand-in build
-# (Xvfb; each program starts a private PulseAudio server too), the upload benchmark, and the web
-# tests (which check the web formatting).
+# (Xvfb; each program starts a private PulseAudio server too), the upload, search, notes list and
+# Capture tab benchmarks (the search and the list at a smaller size than their default), and the
+# web tests (which check the web formatting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,6 +58,11 @@ NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
 
 echo "== upload benchmark (prints its figures; fails only when the upload does)"
 bench/recording_upload/run.sh "$build" || status=1
+
+echo "== search, notes list and Capture tab benchmarks (print their figures; fail only when the work does)"
+VELKA_SEARCH_BENCH_SNAPSHOTS=30000 "$build"/bench/activity_store/activity_search_bench || status=1
+(cd "$root" && npx vite-node web/bench/notes-list-frames.ts 2000 && npx vite-node web/bench/capture-frames.ts) ||
+  status=1
 
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"
