@@ -31,6 +31,8 @@ await runBenchPage("capture-page", VIEWPORT, async (chromium, origin) => {
   // The first paint, alternating with its anchor: the same tab with the utterances a first
   // screen holds.
   const paints: Record<"anchor" | "app", number[]> = { anchor: [], app: [] };
+  /** From the script's start to the first paint: the tab's own share of it. */
+  const tabShares: Record<"anchor" | "app", number[]> = { anchor: [], app: [] };
   for (let run = 0; run < PAINT_RUNS; run++) {
     for (const [side, count] of [
       ["anchor", ANCHOR_UTTERANCES],
@@ -38,6 +40,7 @@ await runBenchPage("capture-page", VIEWPORT, async (chromium, origin) => {
     ] as const) {
       const { page, bench } = await load(chromium, `${origin}/?utterances=${count}&paint-only`);
       paints[side].push(bench.firstPaintMs ?? NaN);
+      tabShares[side].push((bench.firstPaintMs ?? NaN) - bench.scriptStartMs);
       await page.close();
     }
   }
@@ -50,6 +53,8 @@ await runBenchPage("capture-page", VIEWPORT, async (chromium, origin) => {
       `ratio ${(appPaint / anchorPaint).toFixed(2)}; goal <= ${FIRST_PAINT_GOAL_MS} ms`,
       `(${(appPaint / FIRST_PAINT_GOAL_MS).toFixed(2)} of it)`,
       `\n  runs: anchor ${paints.anchor.map(ms).join(", ")}; app ${paints.app.map(ms).join(", ")}`,
+      `\n  from the script's start to the first paint (the tab's own share): anchor`,
+      `${ms(percentile(tabShares.anchor, 0.5))}, app ${ms(percentile(tabShares.app, 0.5))}`,
     ].join(" "),
   );
 

@@ -12,6 +12,8 @@ import { CaptureTab } from "../../notes/note-page/capture/CaptureTab";
 export interface CaptureBench {
   /** From the navigation's start to the first paint of the tab. */
   firstPaintMs: number | null;
+  /** From the navigation's start to this page's script starting (its bundle loaded and parsed). */
+  scriptStartMs: number;
   /** The utterances in the document at the first paint, and whether they reach the view's end. */
   firstPaintUtterances: number;
   firstPaintFillsView: boolean;
@@ -28,6 +30,7 @@ export interface CaptureBench {
 
 const bench: CaptureBench = {
   firstPaintMs: null,
+  scriptStartMs: performance.now(),
   firstPaintUtterances: 0,
   firstPaintFillsView: false,
   allDrawnMs: null,
