@@ -24,7 +24,7 @@ export interface ListWindow extends ItemRange {
   measureItem: (element: HTMLElement | null) => (() => void) | undefined;
 }
 
-/** The attributes that let `measureRef` tell which item an element draws. */
+/** The attributes that let `measureItem` tell which item an element draws. */
 export const windowItemAttributes = (key: string, index: number) => ({
   "data-window-key": key,
   "data-window-index": index,
@@ -116,7 +116,13 @@ export function useListWindow(
   }, [scrollArea, list, overscanPx]);
 
   const heights = useRef<ResizeObserver | null>(null);
-  useEffect(() => () => heights.current?.disconnect(), []);
+  useEffect(
+    () => () => {
+      heights.current?.disconnect();
+      heights.current = null;
+    },
+    [],
+  );
   const measureItem = useCallback((element: HTMLElement | null) => {
     if (!element || typeof ResizeObserver === "undefined") return undefined;
     heights.current ??= new ResizeObserver((entries) => keepHeights(entries, latest.current));
