@@ -65,6 +65,11 @@ RUNS=1 bench/recording/take_cpu.sh "$build" || status=1
 echo "== idle benchmark (prints its figures; fails only when a program does not show its page)"
 IDLE_SECONDS=15 bench/idle/run.sh "$build" || status=1
 
+echo "== search, notes list and Capture tab benchmarks (print their figures; fail only when the work does)"
+VELKA_SEARCH_BENCH_SNAPSHOTS=30000 "$build"/bench/activity_store/activity_search_bench || status=1
+(cd "$root" && npx vite-node web/bench/notes-list-frames.ts 2000 && npx vite-node web/bench/capture-frames.ts) ||
+  status=1
+
 if [ -f package.json ] && grep -q '"test"' package.json; then
   echo "== web tests"
   (cd "$root" && npm test --silent) || status=1

@@ -20,23 +20,6 @@ WHERE last_seen_at >= ?1
 ORDER BY last_seen_at DESC
 LIMIT ?2)";
 
-// Ranks the matches on the index alone and reads only the rows of the best `?2`: joining every
-// match with its row before ranking reads each matching row's pages (most of the table for a
-// common word). Every indexed rowid has its row (the triggers keep the index in step), so the
-// answer is the same rows in the same order.
-constexpr std::string_view kSearchSql = R"(SELECT s.id, s.ts, s.last_seen_at, s.sighting_count,
-  s.app, s.window_title, s.url, s.domain, s.content, s.focused_name, s.focused_role,
-  s.focused_path, s.duration_ms
-FROM (
-  SELECT rowid AS id, bm25(snapshots_fts) AS score
-  FROM snapshots_fts
-  WHERE snapshots_fts MATCH ?1
-  ORDER BY score ASC
-  LIMIT ?2
-) r
-JOIN snapshots s ON s.id = r.id
-ORDER BY r.score ASC)";
-
 constexpr std::string_view kGetSqlHead = R"(SELECT id, ts, last_seen_at, sighting_count, app,
   window_title, url, domain, content, focused_name, focused_role, focused_path, duration_ms
 FROM snapshots WHERE id IN ()";
@@ -174,7 +157,7 @@ std::expected<std::vector<ActivitySnapshot>, std::string> search_snapshots(Activ
   const std::string match = fts_match_text(query);
   if (match.empty()) return std::vector<ActivitySnapshot>{};
   const SqlValue params[] = {std::string_view(match), limit};
-  return run_query(**db, "search", kSearchSql, params, read_snapshot);
+  return run_query(**db, "search", kSearchSnapshotsSql, params, read_snapshot);
 }
 
 std::expected<std::vector<ActivitySnapshot>, std::string> get_snapshots(

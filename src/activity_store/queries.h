@@ -47,6 +47,24 @@ struct AppUsage {
   bool operator==(const AppUsage&) const = default;
 };
 
+// The search for the FTS5 match text `?1`, best first. It ranks the matches on the index alone
+// and reads only the rows of the best `?2`: joining every match with its row before ranking reads
+// each matching row's pages (most of the table for a common word). Every indexed rowid has its
+// row (the triggers keep the index in step), so the answer is the same rows in the same order.
+inline constexpr std::string_view kSearchSnapshotsSql =
+    R"(SELECT s.id, s.ts, s.last_seen_at, s.sighting_count,
+  s.app, s.window_title, s.url, s.domain, s.content, s.focused_name, s.focused_role,
+  s.focused_path, s.duration_ms
+FROM (
+  SELECT rowid AS id, bm25(snapshots_fts) AS score
+  FROM snapshots_fts
+  WHERE snapshots_fts MATCH ?1
+  ORDER BY score ASC
+  LIMIT ?2
+) r
+JOIN snapshots s ON s.id = r.id
+ORDER BY r.score ASC)";
+
 // Rows last seen at or after `since`, newest first, at most `limit`.
 std::expected<std::vector<ActivitySnapshot>, std::string> recent_snapshots(ActivityStore& store,
                                                                            std::int64_t since,

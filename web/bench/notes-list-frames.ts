@@ -1,6 +1,7 @@
 // The notes list with 5,000 notes in headless Chromium against the hosted-service stand-in: the
-// time from a navigation to the first page of notes shown, then every page scrolled in, with the
-// frames and long tasks of the scrolling.
+// time from a navigation to the first page of notes shown, every page scrolled in (with the
+// frames and long tasks of the paging), then a scroll through the whole list from top to end
+// with the frames and long tasks of that scrolling only, against the frame budget.
 // Usage: vite-node web/bench/notes-list-frames.ts [note count]   (default 5000)
 import type { CDPSession, Page } from "playwright-core";
 import { startStandin } from "../../tools/service-standin";
@@ -15,18 +16,28 @@ const EMAIL = "bench@example.com";
 const HOUR_MS = 3_600_000;
 const INSERT_BATCH = 500;
 const SCROLL_CAP_MS = 600_000;
+/** A fast fling: 7,200 px a second at 60 frames a second. */
+const SCROLL_STEP_PX = 120;
+const FRAME_BUDGET_MS = 1000 / 60;
 
 interface Probe {
   firstRowAt: number | null;
   longTasks: Array<{ start: number; duration: number }>;
   stamps: number[];
   recording: boolean;
+  scrollStamps: number[];
 }
 
 /** Runs in the page before its scripts: when the first note row shows, long tasks, and a frame
  *  stamp per animation frame while recording. */
 function installProbe() {
-  const probe: Probe = { firstRowAt: null, longTasks: [], stamps: [], recording: false };
+  const probe: Probe = {
+    firstRowAt: null,
+    longTasks: [],
+    stamps: [],
+    recording: false,
+    scrollStamps: [],
+  };
   Object.assign(window, { __NOTES_BENCH__: probe });
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
@@ -48,19 +59,37 @@ async function cdpMetrics(cdp: CDPSession): Promise<Record<string, number>> {
   return Object.fromEntries(metrics.map((metric) => [metric.name, metric.value]));
 }
 
-/** The id of the list's last note row. */
-function lastRowId(): string | null {
-  const groups = document
-    .querySelector('[data-testid="notes-scroll"]')!
-    .getElementsByTagName("section");
-  return groups[groups.length - 1]?.lastElementChild?.getAttribute("data-note-id") ?? null;
+/** The number in the title ("Note N") of the last note row in the document. */
+function lastDrawnNumber(): number {
+  const rows = document.querySelectorAll("[data-note-id]");
+  return Number(/Note (\d+)/.exec(rows[rows.length - 1]?.textContent ?? "")?.[1] ?? 0);
 }
 
-/** Scrolls the list to its end and answers its last row's id. */
-function lastRowAfterScroll(): string | null {
+/** Scrolls the list to its end and answers the number of its last drawn row. */
+function lastNumberAfterScroll(): number {
   const area = document.querySelector('[data-testid="notes-scroll"]')!;
   area.scrollTo({ top: area.scrollHeight });
-  return lastRowId();
+  return lastDrawnNumber();
+}
+
+/** Scrolls the list from its top to its end by `step` px each frame, stamping every frame;
+ *  resolves when the end is reached. */
+function scrollThrough(step: number): Promise<void> {
+  const area = document.querySelector('[data-testid="notes-scroll"]')!;
+  const probe = (window as unknown as { __NOTES_BENCH__: Probe }).__NOTES_BENCH__;
+  area.scrollTop = 0;
+  return new Promise((resolve) => {
+    const frame = (stamp: number) => {
+      probe.scrollStamps.push(stamp);
+      if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1) {
+        resolve();
+        return;
+      }
+      area.scrollTop += step;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
 }
 
 const readProbe = (page: Page) =>
@@ -94,7 +123,9 @@ async function main() {
 
     // A fresh navigation to the list with the session stored: no list snapshot in memory.
     await page.addInitScript(installProbe);
-    await page.addInitScript(`${lastRowId.toString()}; window.lastRowId = lastRowId;`);
+    await page.addInitScript(
+      `${lastDrawnNumber.toString()}; window.lastDrawnNumber = lastDrawnNumber;`,
+    );
     await page.goto(`${server.origin}/`);
     await page.locator("[data-note-id]").first().waitFor({ timeout: 60_000 });
     const shown = await readProbe(page);
@@ -108,40 +139,62 @@ async function main() {
       (window as unknown as { __NOTES_BENCH__: Probe }).__NOTES_BENCH__.recording = true;
     });
     await cdp.send("Performance.enable");
-    const before = await cdpMetrics(cdp);
     const started = Date.now();
     const pageTimes: number[] = [];
-    const countRows = () => page.evaluate(() => document.querySelectorAll("[data-note-id]").length);
-    let rows = await countRows();
+    let rows = 0;
     while (rows < count && Date.now() - started < SCROLL_CAP_MS) {
       const pageStarted = Date.now();
       // Plain DOM reads: the page-test locators walk the whole list and would weigh on the figures.
-      const last = await page.evaluate(lastRowAfterScroll);
-      await page.waitForFunction((before) => lastRowId() !== before, last, {
+      const before = await page.evaluate(lastNumberAfterScroll);
+      if (before >= count) break;
+      await page.waitForFunction((before) => lastDrawnNumber() > before, before, {
         timeout: 30_000,
         polling: 50,
       });
-      rows = await countRows();
+      rows = await page.evaluate(lastDrawnNumber);
       pageTimes.push(Date.now() - pageStarted);
     }
-    const scrollMs = Date.now() - started;
+    rows = await page.evaluate(lastDrawnNumber);
+    const pagingMs = Date.now() - started;
+    const paged = await readProbe(page);
+    const pagingFrames = frameIntervals(paged.stamps);
+    const pagingTasks = paged.longTasks.slice(longTasksBeforeScroll).map((task) => task.duration);
+
+    // Then the user scrolls through the whole list: frames only while it moves.
+    await page.evaluate(() => {
+      (window as unknown as { __NOTES_BENCH__: Probe }).__NOTES_BENCH__.recording = false;
+    });
+    const longTasksBeforeThrough = paged.longTasks.length;
+    const before = await cdpMetrics(cdp);
+    await page.evaluate(scrollThrough, SCROLL_STEP_PX);
     const after = await cdpMetrics(cdp);
     const spent = (name: string) => `${((after[name] - before[name]) * 1000).toFixed(0)} ms`;
-    const done = await readProbe(page);
-    const frames = frameIntervals(done.stamps);
-    const scrollTasks = done.longTasks.slice(longTasksBeforeScroll).map((task) => task.duration);
+    const through = await readProbe(page);
+    const frames = frameIntervals(through.scrollStamps);
+    const throughTasks = through.longTasks
+      .slice(longTasksBeforeThrough)
+      .map((task) => task.duration);
+    const drawnAtEnd = await page.evaluate(
+      () => document.querySelectorAll("[data-note-id]").length,
+    );
+    const p95 = percentile(frames, 0.95);
     console.log(
       [
-        `${count} notes, ${rows} rows shown after ${pageTimes.length} pages scrolled in`,
+        `${count} notes, ${rows} loaded after ${pageTimes.length} scrolls to the end`,
         `\n  first page shown after navigation: ${ms(firstPageMs)}`,
         `(long tasks before it: ${longTasksBeforeScroll})`,
-        `\n  every page scrolled in: ${(scrollMs / 1000).toFixed(1)} s, per page p50`,
+        `\n  paging to the end: ${(pagingMs / 1000).toFixed(1)} s, per page p50`,
         `${ms(percentile(pageTimes, 0.5))}, p95 ${ms(percentile(pageTimes, 0.95))},`,
-        `max ${ms(Math.max(...pageTimes))}`,
-        `\n  frames while scrolling: ${frames.length}, p50 ${ms(percentile(frames, 0.5))},`,
-        `p95 ${ms(percentile(frames, 0.95))}, max ${ms(Math.max(...frames))}`,
-        `\n  long tasks (over 50 ms) while scrolling: ${scrollTasks.length},`,
-        `longest ${ms(Math.max(0, ...scrollTasks))}`,
+        `max ${ms(Math.max(...pageTimes))}; frames p50 ${ms(percentile(pagingFrames, 0.5))},`,
+        `p95 ${ms(percentile(pagingFrames, 0.95))}; long tasks ${pagingTasks.length},`,
+        `longest ${ms(Math.max(0, ...pagingTasks))}`,
+        `\n  scrolling through all ${rows} at ${SCROLL_STEP_PX} px a frame: ${frames.length} frames,`,
+        `p50 ${ms(percentile(frames, 0.5))}, p95 ${ms(p95)}, max ${ms(Math.max(...frames))};`,
+        `note rows in the document at the end: ${drawnAtEnd}`,
+        `\n  frame p95 against the frame budget (anchor ${ms(FRAME_BUDGET_MS)}): ratio`,
+        `${(p95 / FRAME_BUDGET_MS).toFixed(2)} (goal p95 <= 17 ms)`,
+        `\n  long tasks while scrolling: ${throughTasks.length},`,
+        `longest ${ms(Math.max(0, ...throughTasks))} (goal: none over 50 ms)`,
         `\n  main thread while scrolling: script ${spent("ScriptDuration")},`,
         `style ${spent("RecalcStyleDuration")}, layout ${spent("LayoutDuration")},`,
         `all tasks ${spent("TaskDuration")}`,

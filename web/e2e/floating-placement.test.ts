@@ -130,6 +130,11 @@ describe("floating elements at 450 x 900", () => {
     await page.getByTestId("recording-pill").waitFor();
     await page.getByTestId("recording-overlay").waitFor({ state: "detached" });
 
+    // The list draws the rows near its view: scrolled to its end, the last row is the last drawn.
+    await page.locator("[data-note-id]").first().waitFor();
+    await page
+      .getByTestId("notes-scroll")
+      .evaluate((area) => area.scrollTo({ top: area.scrollHeight }));
     const last = page.locator("[data-note-id]").last();
     await last.getByText("Note 14").waitFor();
     await last.scrollIntoViewIfNeeded();

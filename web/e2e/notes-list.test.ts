@@ -63,6 +63,45 @@ const shownTitles = (page: Page) =>
 const noteRow = (title: string) =>
   ada.standin.control.rows("notes").find((note) => note.title === title);
 
+const LONG_LIST = 150;
+const HOUR_MS = 3_600_000;
+/** Every fifth title wraps onto a second line in the narrow window: rows differ in height. */
+const longListTitle = (n: number) =>
+  n % 5 === 0 ? `Note ${n}, a title long enough to wrap onto a second line` : `Note ${n}`;
+
+function seedLongList() {
+  const newest = Date.now();
+  ada.standin.control.insertRows(
+    "notes",
+    Array.from({ length: LONG_LIST }, (_, index) => ({
+      user_id: ada.userId,
+      title: longListTitle(index + 1),
+      recorded_at: new Date(newest - index * 3 * HOUR_MS).toISOString(),
+    })),
+  );
+}
+
+/** The numbers of the long list's rows in the document, in their order. */
+const drawnNumbers = (page: Page) =>
+  page
+    .locator("[data-note-id] span.line-clamp-2.text-sm")
+    .evaluateAll((titles) =>
+      titles.map((title) => Number(/^Note (\d+)/.exec(title.textContent!)![1])),
+    );
+
+/** The first row showing at the top of the list's scroll area, and how far below its top. */
+const topRow = (page: Page) =>
+  page.getByTestId("notes-scroll").evaluate((area) => {
+    const areaTop = area.getBoundingClientRect().top;
+    const first = [...area.querySelectorAll("[data-note-id]")].find(
+      (element) => element.getBoundingClientRect().bottom > areaTop,
+    )!;
+    return {
+      id: first.getAttribute("data-note-id"),
+      below: first.getBoundingClientRect().top - areaTop,
+    };
+  });
+
 /** Opens the date-range picker and steps it back to the month of `day`. */
 async function pickerAt(page: Page, day: Date): Promise<Locator> {
   const today = new Date();
@@ -183,6 +222,78 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     expect(await page.getByTestId("notes-found").textContent()).toBe("1 note found");
     expect(await page.getByTestId("notes-empty").count()).toBe(0);
     await checkLayout(page, "range-beyond-first-page", viewport);
+  });
+
+  it("draws only the rows near the view of a long list, through paging, keys and coming back", async () => {
+    seedLongList();
+    const { page } = await signedInList(viewport);
+    const area = page.getByTestId("notes-scroll");
+    await row(page, longListTitle(1)).waitFor();
+
+    // Scrolling to the end reads page after page until the oldest note shows.
+    const oldest = row(page, longListTitle(LONG_LIST));
+    await expect
+      .poll(async () => {
+        await area.evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+        return oldest.count();
+      }, SETTLE)
+      .toBe(1);
+    const atEnd = await drawnNumbers(page);
+    expect(atEnd.length).toBeLessThan(LONG_LIST / 3);
+    expect(atEnd).toEqual(
+      Array.from({ length: atEnd.length }, (_, i) => LONG_LIST - atEnd.length + 1 + i),
+    );
+    expect(await page.locator("section h2").count()).toBeGreaterThan(0);
+    const { scrollHeight, clientHeight } = await area.evaluate(
+      ({ scrollHeight, clientHeight }) => ({ scrollHeight, clientHeight }),
+    );
+    expect(scrollHeight).toBeGreaterThan(LONG_LIST * 56);
+    expect(clientHeight).toBeGreaterThan(0);
+
+    // Back at the top: the first rows under their day headings again.
+    await area.evaluate((element) => element.scrollTo({ top: 0 }));
+    await row(page, longListTitle(1)).waitFor();
+    const headings = await page.locator("section h2").allTextContents();
+    expect(headings[0]).toMatch(/^Today, /);
+    expect(headings[1]).toMatch(/^Yesterday, /);
+    expect(await oldest.count()).toBe(0);
+
+    // The keyboard walks down the rows: the list follows the focus.
+    await row(page, longListTitle(1))
+      .getByRole("button", { name: longListTitle(1) })
+      .focus();
+    for (let press = 0; press < 60; press += 1) await page.keyboard.press("Tab");
+    const focused = await page.evaluate(() => {
+      const focusedRow = document.activeElement?.closest("[data-note-id]");
+      const box = focusedRow?.getBoundingClientRect();
+      const view = document.querySelector('[data-testid="notes-scroll"]')!.getBoundingClientRect();
+      return {
+        number: Number(/^Note (\d+)/.exec(focusedRow?.textContent ?? "")?.[1] ?? 0),
+        inView: box !== undefined && box.top >= view.top && box.bottom <= view.bottom,
+      };
+    });
+    expect(focused.number).toBeGreaterThanOrEqual(25);
+    expect(focused.inView).toBe(true);
+
+    // A note opened from the middle of the list and left: the same row at the same place.
+    await area.evaluate((element) => element.scrollTo({ top: element.scrollHeight / 2 }));
+    await expect.poll(async () => (await drawnNumbers(page))[0], SETTLE).toBeGreaterThan(40);
+    const before = await topRow(page);
+    await page.locator(`[data-note-id="${before.id}"]`).getByRole("button").first().click();
+    await page.waitForURL(`**/notes/${before.id}`);
+    await page.goBack();
+    await page.locator(`[data-note-id="${before.id}"]`).waitFor();
+    await expect.poll(() => topRow(page), SETTLE).toEqual(before);
+
+    // Selection mode holds rows that left the document and came back.
+    await page.getByRole("button", { name: "Select notes" }).click();
+    await page.locator(`[data-note-id="${before.id}"]`).getByRole("button").first().click();
+    await area.evaluate((element) => element.scrollTo({ top: 0 }));
+    await row(page, longListTitle(1))
+      .getByRole("button", { name: longListTitle(1) })
+      .click();
+    await page.getByText("2 selected").waitFor();
+    await checkLayout(page, "long-list", viewport);
   });
 
   it("renames, archives, unarchives and deletes a note through its menu", async () => {

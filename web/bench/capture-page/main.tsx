@@ -1,5 +1,6 @@
 // The benchmark page: the Capture tab of a 3-hour meeting (3,600 utterances, 200 markers). It
-// records the first render, then follows playback at 2x (the player's time arriving 4 times a
+// records the first paint after the navigation (and the utterances it shows), the time until every
+// entry is in the document, then follows playback at 2x (the player's time arriving 4 times a
 // second, as an audio element reports it) and keeps every frame's timestamp and the long tasks in
 // window.__CAPTURE_BENCH__; it also times the utterance look-up on a 100 times longer transcript.
 import { useEffect, useState } from "react";
@@ -9,7 +10,17 @@ import { createUtteranceLocator } from "../../notes/note-page/capture/capture-mo
 import { CaptureTab } from "../../notes/note-page/capture/CaptureTab";
 
 export interface CaptureBench {
-  firstRenderMs: number | null;
+  /** From the navigation's start to the first paint of the tab. */
+  firstPaintMs: number | null;
+  /** From the navigation's start to this page's script starting (its bundle loaded and parsed). */
+  scriptStartMs: number;
+  /** The utterances in the document at the first paint, and whether they reach the view's end. */
+  firstPaintUtterances: number;
+  firstPaintFillsView: boolean;
+  /** From the navigation's start until every entry is in the document. */
+  allDrawnMs: number | null;
+  /** The long tasks until then. */
+  longTasksUntilAllDrawn: number[];
   stamps: number[];
   longTasks: number[];
   activeChanges: number;
@@ -18,7 +29,12 @@ export interface CaptureBench {
 }
 
 const bench: CaptureBench = {
-  firstRenderMs: null,
+  firstPaintMs: null,
+  scriptStartMs: performance.now(),
+  firstPaintUtterances: 0,
+  firstPaintFillsView: false,
+  allDrawnMs: null,
+  longTasksUntilAllDrawn: [],
   stamps: [],
   longTasks: [],
   activeChanges: 0,
@@ -45,7 +61,11 @@ function meeting(utteranceCount: number, seconds: number) {
   }));
 }
 
-const UTTERANCES = meeting(3600, 3 * 3600);
+// "?utterances=N" loads a meeting of N utterances over the same 3 hours (the first paint's
+// anchor); "&paint-only" stops once every entry is drawn.
+const query = new URLSearchParams(location.search);
+const UTTERANCES = meeting(Number(query.get("utterances") ?? 3600), 3 * 3600);
+const PAINT_ONLY = query.has("paint-only");
 const MARKERS = Array.from({ length: 200 }, (_, i) => ({
   id: `m${i}`,
   timestamp_sec: i * 54 + 7,
@@ -76,13 +96,51 @@ function recordFrame(stamp: number) {
 const displayName = (speaker: string) => `Speaker ${speaker}`;
 const names = SPEAKERS.map((speaker) => `Speaker ${speaker}`);
 const nothing = () => {};
-const renderStarted = performance.now();
+const LAST_ENTRY = `#note-utt-${UTTERANCES.length - 1}`;
+
+/** Runs `then` in the task after the next paint. */
+const afterPaint = (then: () => void) => requestAnimationFrame(() => setTimeout(then));
+
+/** Called in the frame of the first paint, before it: what that paint shows. */
+function noteFirstPaintShows() {
+  const shown = document.querySelectorAll('[id^="note-utt-"]');
+  const view = document.querySelector('[data-testid="transcript-scroll"]')!.getBoundingClientRect();
+  bench.firstPaintUtterances = shown.length;
+  bench.firstPaintFillsView =
+    (shown[shown.length - 1]?.getBoundingClientRect().bottom ?? 0) >= view.bottom;
+}
+
+/** When the first paint with content happened, from the navigation's start. */
+const firstContentfulPaint = () =>
+  new Promise<number>((resolve) => {
+    new PerformanceObserver((list, observer) => {
+      const paint = list.getEntriesByName("first-contentful-paint")[0];
+      if (!paint) return;
+      observer.disconnect();
+      resolve(paint.startTime);
+    }).observe({ type: "paint", buffered: true });
+  });
+
+/** Resolves once every entry is in the document, checking after each paint. */
+const allDrawn = () =>
+  new Promise<void>((resolve) => {
+    const check = () => (document.querySelector(LAST_ENTRY) ? resolve() : afterPaint(check));
+    check();
+  });
 
 function Bench() {
   const [time, setTime] = useState<number | null>(null);
   useEffect(() => {
-    requestAnimationFrame(() => {
-      bench.firstRenderMs = performance.now() - renderStarted;
+    requestAnimationFrame(noteFirstPaintShows);
+    afterPaint(async () => {
+      bench.firstPaintMs = await firstContentfulPaint();
+      await allDrawn();
+      bench.allDrawnMs = performance.now();
+      bench.longTasksUntilAllDrawn = [...bench.longTasks];
+      if (PAINT_ONLY) {
+        bench.done = true;
+        return;
+      }
       requestAnimationFrame(recordFrame);
       const began = performance.now();
       const timer = setInterval(() => {

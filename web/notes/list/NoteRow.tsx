@@ -36,8 +36,8 @@ export interface NoteRowProps {
   archivedView: boolean;
   /** This note's audio is downloading. */
   downloading: boolean;
-  /** When the row fades in. */
-  delayMs: number;
+  /** When the row fades in; null: it shows at once. Only the first value counts. */
+  fadeDelayMs: number | null;
   handlers: NoteRowHandlers;
 }
 
@@ -173,11 +173,12 @@ export const NoteRow = memo(function NoteRow({
   downloading,
   taskCount,
   labelsById,
-  delayMs,
+  fadeDelayMs,
   handlers,
 }: NoteRowProps) {
   const { t } = useTranslation();
-  const [shown, setShown] = useState(false);
+  const [delayMs] = useState(fadeDelayMs);
+  const [shown, setShown] = useState(delayMs === null);
   const merged = note.audio_file_ids?.length ?? 0;
   const date = note.recorded_at ?? note.created_at;
   const duration = formatDuration(note.audio_files?.duration_sec);

@@ -1,6 +1,7 @@
 // The home page: the notes feed grouped by day under its header, with the auto-start card, the
 // recordings waiting for their upload, the upcoming meetings and the dialogs over it.
 import { LoaderCircle } from "lucide-react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../platform/ui/classes";
 import { ContentSpinner } from "../../platform/ui/Spinner";
@@ -13,7 +14,13 @@ import { NotesListHeader } from "./NotesListHeader";
 import { UpcomingMeetings } from "./UpcomingMeetings";
 import { useNotesListPage, type NotesListPageState } from "./use-notes-list-page";
 
-function ListBody({ page }: { page: NotesListPageState }) {
+function ListBody({
+  page,
+  scrollArea,
+}: {
+  page: NotesListPageState;
+  scrollArea: HTMLElement | null;
+}) {
   const { feed, recording } = page;
   const { endMarkerRef } = feed;
   const now = new Date();
@@ -39,7 +46,7 @@ function ListBody({ page }: { page: NotesListPageState }) {
         now={now}
         onOpenEvent={recording.openOverlayWithEvent}
       />
-      <NoteDayGroups page={page} />
+      <NoteDayGroups page={page} scrollArea={scrollArea} />
       <div ref={endMarkerRef} className="h-px" aria-hidden="true" />
       {feed.loadingMore && (
         <div className="flex justify-center py-4" role="status" aria-label="Loading">
@@ -72,6 +79,14 @@ export function NotesListPage() {
   const page = useNotesListPage();
   const { feed } = page;
   const { scrollAreaRef, onScroll } = feed;
+  const [scrollArea, setScrollArea] = useState<HTMLElement | null>(null);
+  const attachScrollArea = useCallback(
+    (element: HTMLElement | null) => {
+      scrollAreaRef(element);
+      setScrollArea(element);
+    },
+    [scrollAreaRef],
+  );
   if (feed.userReadFailed) return <UserReadFailed onRetry={() => void feed.store.retryStart()} />;
   if (feed.loading) {
     return (
@@ -83,14 +98,16 @@ export function NotesListPage() {
   return (
     <section data-page="NotesListPage" className="flex h-full min-h-0 flex-col">
       <NotesListHeader page={page} />
+      {/* The list keeps what shows in place itself when rows above the view change height: the
+          engine's own scroll anchoring, where it has one, would move it twice. */}
       <div
-        ref={scrollAreaRef}
+        ref={attachScrollArea}
         onScroll={onScroll}
-        className="min-h-0 flex-1 overflow-y-auto pb-24"
+        className="min-h-0 flex-1 overflow-y-auto pb-24 [overflow-anchor:none]"
         data-testid="notes-scroll"
       >
         <AutoStartNudge />
-        <ListBody page={page} />
+        <ListBody page={page} scrollArea={scrollArea} />
       </div>
       <NotesListDialogs page={page} />
     </section>

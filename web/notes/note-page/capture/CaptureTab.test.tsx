@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../../platform/i18n";
 import { CaptureTab, type CaptureTabProps } from "./CaptureTab";
+import { FIRST_ENTRIES } from "./use-drawn-entries";
 
 const utterances = Array.from({ length: 6 }, (_, i) => ({
   speaker: i % 2 ? "B" : "A",
@@ -181,5 +182,54 @@ describe("CaptureTab", () => {
     expect(onSpeakerClick).toHaveBeenCalledWith("A", 2);
     fireEvent.click(screen.getByRole("button", { name: "Label speakers" }));
     expect(onLabelSpeakers).toHaveBeenCalled();
+  });
+
+  describe("with a long transcript", () => {
+    const long = Array.from({ length: 400 }, (_, i) => ({
+      speaker: "A",
+      text: `line ${i}`,
+      start: i * 10,
+      end: i * 10 + 8,
+    }));
+    let frames: FrameRequestCallback[];
+    beforeEach(() => {
+      frames = [];
+      vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => frames.push(run));
+      vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => {
+        delete frames[id - 1];
+      });
+    });
+    /** Runs the callbacks waiting for the next frame. */
+    const nextFrame = () => act(() => frames.splice(0).forEach((run) => run?.(0)));
+    const drawnIds = () => [...container().querySelectorAll("li[id]")].map((li) => li.id);
+
+    it("draws its first entries at once and the rest frame after frame, the playing one first", () => {
+      const { at } = renderTab({ utterances: long, markers: [] });
+      expect(drawnIds()).toEqual(long.slice(0, FIRST_ENTRIES).map((_, i) => `note-utt-${i}`));
+      nextFrame();
+      const afterOneFrame = drawnIds().length;
+      expect(afterOneFrame).toBeGreaterThan(FIRST_ENTRIES);
+      expect(afterOneFrame).toBeLessThan(long.length);
+
+      at(3505);
+      expect(document.getElementById("note-utt-350")?.dataset.active).toBe("true");
+      expect(scrolls).toHaveLength(1);
+      for (let frame = 0; frame < long.length && frames.length > 0; frame++) nextFrame();
+      expect(drawnIds()).toEqual(long.map((_, i) => `note-utt-${i}`));
+      expect(frames).toHaveLength(0);
+    });
+
+    it("draws the utterance a marker far down stands before, and scrolls to it", () => {
+      const { onSeek } = renderTab({
+        utterances: long,
+        markers: [{ id: "late", timestamp_sec: 3000, label: "Late" }],
+      });
+      expect(document.getElementById("note-utt-300")).toBeNull();
+      fireEvent.click(within(screen.getByTestId("marker-row")).getByRole("button"));
+      expect(onSeek).toHaveBeenLastCalledWith(3000);
+      expect(document.getElementById("note-utt-300")).not.toBeNull();
+      nextFrame();
+      expect(scrolls).toHaveLength(1);
+    });
   });
 });

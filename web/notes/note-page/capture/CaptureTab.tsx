@@ -22,11 +22,13 @@ import {
   formatMarkerTime,
   sortMarkers,
   transcriptCopyText,
+  utterancePosition,
   type CaptureMarker,
 } from "./capture-model";
 import { sharedSourceToken } from "./shared-source";
 import { createTranscriptFollow, scrollToUtterance } from "./transcript-follow";
 import { MarkerIcon, TranscriptEntries } from "./TranscriptEntries";
+import { useDrawnEntries } from "./use-drawn-entries";
 
 const COPIED_MS = 1600;
 const FOLLOW_OFFSET_SHARE = 0.25;
@@ -95,6 +97,13 @@ export function CaptureTab({
   );
   const locate = useMemo(() => createUtteranceLocator(utterances), [utterances]);
   const activeIndex = currentTime === null ? null : locate(currentTime);
+  const positionOf = useCallback(
+    (index: number | null) =>
+      index === null || !entries ? null : utterancePosition(entries, index),
+    [entries],
+  );
+  // A long transcript is drawn a part at a time; the playing utterance always is.
+  const { drawn, drawThrough } = useDrawnEntries(entries?.length ?? 0, positionOf(activeIndex));
   const copiedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   // The utterance a marker click has just scrolled to: following it would undo that scroll.
   const markerTarget = useRef<number | null>(null);
@@ -138,12 +147,14 @@ export function CaptureTab({
     (marker: CaptureMarker) => {
       const index = locate(marker.timestamp_sec);
       markerTarget.current = index;
+      const position = positionOf(index);
+      if (position !== null) drawThrough(position);
       onSeek(marker.timestamp_sec);
       requestAnimationFrame(() => {
         if (index !== null) scrollToUtterance(container, index, MARKER_SCROLL_OFFSET_PX);
       });
     },
-    [onSeek, locate, container],
+    [onSeek, locate, positionOf, drawThrough, container],
   );
   const copy = () => {
     const text = transcriptCopyText(utterances, displayName, transcript);
@@ -219,6 +230,7 @@ export function CaptureTab({
             {entries ? (
               <TranscriptEntries
                 entries={entries}
+                drawn={drawn}
                 activeIndex={activeIndex}
                 displayName={displayName}
                 timestampsPlayable={timestampsPlayable}

@@ -1,4 +1,5 @@
-// The transcript's entries: markers and utterances in time order, laid out only when visible.
+// The transcript's entries: markers and utterances in time order, the first `drawn` of them, laid
+// out only when visible.
 // Each entry is memoised, so that a change of the playing utterance redraws two entries, not all.
 import { Flag, Image as ImageIcon } from "lucide-react";
 import { memo, useCallback, type CSSProperties } from "react";
@@ -18,6 +19,8 @@ const FADE_STEP_MS = 15;
 
 export interface TranscriptEntriesProps {
   entries: readonly DisplayEntry[];
+  /** How many entries, from the first, are drawn. */
+  drawn: number;
   activeIndex: number | null;
   displayName: (speaker: string, index: number) => string;
   timestampsPlayable: boolean;
@@ -161,6 +164,7 @@ const UtteranceEntry = memo(function UtteranceEntry({
 
 export const TranscriptEntries = memo(function TranscriptEntries({
   entries,
+  drawn,
   activeIndex,
   displayName,
   timestampsPlayable,
@@ -181,30 +185,32 @@ export const TranscriptEntries = memo(function TranscriptEntries({
           "[&>li:not([data-active])_.utterance-text]:text-foreground-secondary",
       )}
     >
-      {entries.map((entry, position) =>
-        entry.kind === "marker" ? (
-          <MarkerEntry
-            key={`m-${entry.marker.id}`}
-            marker={entry.marker}
-            position={position}
-            onMarker={onMarker}
-            onPicture={onPicture}
-          />
-        ) : (
-          <UtteranceEntry
-            key={`u-${entry.index}`}
-            utterance={entry.utterance}
-            index={entry.index}
-            position={position}
-            active={entry.index === activeIndex}
-            name={displayName(entry.utterance.speaker ?? "", entry.index)}
-            timestampsPlayable={timestampsPlayable}
-            jumpLabel={jumpLabel}
-            onTimestamp={onTimestamp}
-            onSpeaker={onSpeaker}
-          />
-        ),
-      )}
+      {entries
+        .slice(0, drawn)
+        .map((entry, position) =>
+          entry.kind === "marker" ? (
+            <MarkerEntry
+              key={`m-${entry.marker.id}`}
+              marker={entry.marker}
+              position={position}
+              onMarker={onMarker}
+              onPicture={onPicture}
+            />
+          ) : (
+            <UtteranceEntry
+              key={`u-${entry.index}`}
+              utterance={entry.utterance}
+              index={entry.index}
+              position={position}
+              active={entry.index === activeIndex}
+              name={displayName(entry.utterance.speaker ?? "", entry.index)}
+              timestampsPlayable={timestampsPlayable}
+              jumpLabel={jumpLabel}
+              onTimestamp={onTimestamp}
+              onSpeaker={onSpeaker}
+            />
+          ),
+        )}
     </ol>
   );
 });

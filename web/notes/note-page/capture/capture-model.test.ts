@@ -6,6 +6,7 @@ import {
   formatTimestamp,
   sortMarkers,
   transcriptCopyText,
+  utterancePosition,
 } from "./capture-model";
 
 const u = (start: number, end: number, speaker = "A", text = `at ${start}`) => ({
@@ -55,6 +56,24 @@ describe("buildDisplayList", () => {
   it("is none without utterances", () => {
     expect(buildDisplayList([], [marker("m", 1)])).toBeNull();
     expect(buildDisplayList(null, [])).toBeNull();
+  });
+});
+
+describe("utterancePosition", () => {
+  const entries = buildDisplayList(
+    [u(0, 5), u(5, 10), u(10, 15), u(15, 20)],
+    sortMarkers([marker("a", -1), marker("b", 7), marker("c", 8), marker("z", 99)]),
+  )!;
+  it.each([
+    ["the first, after a marker before it", 0, 1],
+    ["one after a marker", 1, 2],
+    ["one after two markers", 2, 5],
+    ["the last, before a trailing marker", 3, 6],
+    ["one past the end", 4, null],
+    ["a negative index", -1, null],
+  ])("finds %s", (_name, index, position) => {
+    expect(utterancePosition(entries, index)).toBe(position);
+    if (position !== null) expect(entries[position]).toMatchObject({ index });
   });
 });
 

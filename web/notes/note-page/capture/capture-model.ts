@@ -59,6 +59,18 @@ export function buildDisplayList(
   return entries;
 }
 
+/** Where utterance `index` stands in the display list: at or after `index`, past the markers
+ *  before it; null when it is not there. */
+export function utterancePosition(entries: readonly DisplayEntry[], index: number): number | null {
+  for (let position = Math.max(0, index); position < entries.length; position++) {
+    const entry = entries[position];
+    if (entry.kind === "utterance" && entry.index >= index) {
+      return entry.index === index ? position : null;
+    }
+  }
+  return null;
+}
+
 /** The number of leading values of an ascending array that are at most (`inclusive`) or below
  *  `limit`. */
 function countUpTo(values: Float64Array, limit: number, inclusive: boolean): number {
