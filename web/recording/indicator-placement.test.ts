@@ -6,7 +6,6 @@ const SCREEN: Rect = { x: 0, y: 0, width: 1920, height: 1080 };
 const TOP_RIGHT = { x: 1696, y: 56 };
 const TOP_LEFT = { x: 24, y: 56 };
 const BOTTOM_RIGHT = { x: 1696, y: 980 };
-const BOTTOM_LEFT = { x: 24, y: 980 };
 
 const main = (x: number, y: number, width = 450, height = 800): Rect => ({ x, y, width, height });
 
