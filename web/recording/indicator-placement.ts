@@ -24,7 +24,8 @@ export function overlaps(a: Rect, b: Rect): boolean {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-/** The four corner places of a window of `size` on `monitor`, the top right one first. */
+/** The corner places of a window of `size` on `monitor`, the top right one first. The bottom left
+ *  one is left out: a rectangle that covers the other three covers it too. */
 function corners(monitor: Rect, size: Size): Position[] {
   const left = monitor.x + SIDE_MARGIN;
   const right = Math.max(monitor.x, monitor.x + monitor.width - size.width - SIDE_MARGIN);
@@ -34,7 +35,6 @@ function corners(monitor: Rect, size: Size): Position[] {
     { x: right, y: top },
     { x: left, y: top },
     { x: right, y: bottom },
-    { x: left, y: bottom },
   ].map(({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }));
 }
 
