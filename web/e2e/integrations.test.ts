@@ -4,7 +4,7 @@
 // "velka" link the host hands back as a deep link. A forged or repeated callback connects nothing.
 // Screenshots go to e2e/screenshots/.
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { DesktopHost } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
@@ -31,6 +31,24 @@ const ICONS = [
   "obsidian-icon.png",
   "slack-icon.png",
 ];
+
+/** The natural widths of the loaded images inside `scope`. */
+const loadedImages = (scope: Locator) =>
+  scope
+    .locator("img")
+    .evaluateAll((images) =>
+      (images as HTMLImageElement[]).filter((i) => i.complete).map((i) => i.naturalWidth),
+    );
+
+/** The addresses of the page's images that finished loading without a picture. */
+const brokenImages = (page: Page) =>
+  page
+    .locator("img")
+    .evaluateAll((images) =>
+      (images as HTMLImageElement[])
+        .filter((i) => i.complete && i.naturalWidth === 0)
+        .map((i) => i.src),
+    );
 
 describe("integrations against the service", () => {
   const suite = pagesSuite(NARROW, {
@@ -197,6 +215,49 @@ describe("integrations against the service", () => {
       await page.locator('[data-page="NotesAppsPage"]').waitFor();
       await page.getByRole("button", { name: /Slack/ }).waitFor();
       expect(alerts).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])(
+    "at %s an icon the service does not have shows its app's letter, never a broken image",
+    async (_, viewport) => {
+      const missing = ["obsidian-icon.png", "tick-tick-icon.png"];
+      for (const icon of missing) suite.standin.control.deleteObject("icons", icon);
+      try {
+        const { page } = await signIn("/integrations", "IntegrationsPage", viewport);
+        const row = (name: string) =>
+          page.getByRole("region", { name: "Integrations" }).getByRole("button", { name });
+        await expect
+          .poll(() =>
+            row(/Obsidian/)
+              .locator("[data-icon-fallback]")
+              .allInnerTexts(),
+          )
+          .toEqual(["O"]);
+        await expect.poll(() => loadedImages(row(/Notion/))).toEqual([1]);
+        expect(await brokenImages(page)).toEqual([]);
+        await checkLayout(page, "integrations-missing-icon", viewport);
+
+        await page.goto(`${suite.session.server.origin}/reminders`);
+        const taskApps = page.getByRole("region", { name: "Task apps" });
+        await expect
+          .poll(() =>
+            taskApps
+              .getByRole("button", { name: /TickTick/ })
+              .locator("[data-icon-fallback]")
+              .allInnerTexts(),
+          )
+          .toEqual(["T"]);
+        await expect.poll(() => loadedImages(taskApps)).toEqual([1, 1, 1]);
+        expect(await brokenImages(page)).toEqual([]);
+      } finally {
+        for (const icon of missing) {
+          suite.standin.control.putObject("icons", icon, PNG, { contentType: "image/png" });
+        }
+      }
     },
   );
 
