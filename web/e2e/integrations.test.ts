@@ -228,7 +228,7 @@ describe("integrations against the service", () => {
       for (const icon of missing) suite.standin.control.deleteObject("icons", icon);
       try {
         const { page } = await signIn("/integrations", "IntegrationsPage", viewport);
-        const row = (name: string) =>
+        const row = (name: RegExp) =>
           page.getByRole("region", { name: "Integrations" }).getByRole("button", { name });
         await expect
           .poll(() =>
