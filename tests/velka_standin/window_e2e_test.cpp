@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // What every script of this file starts with: the harnesses, the report that stops the script
-// from being run again, and the sign-in through the page's form.
+// from being run again, the sign-in through the page's form, the window at its page tests' size
+// and "What's New" closed.
 constexpr std::string_view kSignedIn = R"js(
 if (window.__VELKA_BRIDGE__ && !window.__velkaWindowCheck) {
   window.__velkaWindowCheck = true;
@@ -38,6 +39,10 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaWindowCheck) {
       await report("started", true);
       await harness.signInThroughForm(EMAIL, PASSWORD);
       await view.sizeMainWindow(450, 900);
+      // A new profile is greeted by "What's New" over the page; the user closes it.
+      const greeting = await until(() => document.querySelector('[role="dialog"]'), "What's New");
+      greeting.querySelector('button[aria-label="Close"]').click();
+      await until(() => !document.querySelector('[role="dialog"]'), "What's New closed");
       BODY
     } catch (error) {
       await report("failed", harness.failure(error));
@@ -85,8 +90,7 @@ constexpr std::string_view kCopyBody = R"js(
       await report("copied", true);
 )js";
 
-// Closes "What's New", then visits every main page in English, then in Japanese (chosen on the
-// settings page); on each it
+// Visits every main page in English, then in Japanese (chosen on the settings page); on each it
 // checks the glyphs and images, shows a probe (a CJK character of the page, or a known one, beside
 // a character no font has, black on white) and waits until the test has taken its screenshot.
 constexpr std::string_view kPagesBody = R"js(
@@ -114,10 +118,6 @@ constexpr std::string_view kPagesBody = R"js(
         document.body.append(holder);
         return holder;
       };
-      // A new profile is greeted by "What's New" over the page; the user closes it.
-      const greeting = await until(() => document.querySelector('[role="dialog"]'), "What's New");
-      greeting.querySelector('button[aria-label="Close"]').click();
-      await until(() => !document.querySelector('[role="dialog"]'), "What's New closed");
       let index = 0;
       for (const language of ["en", "ja"]) {
         if (language === "ja") {
