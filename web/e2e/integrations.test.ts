@@ -218,49 +218,6 @@ describe("integrations against the service", () => {
     },
   );
 
-  it.each([
-    ["450 x 900", NARROW],
-    ["1024 x 720", WIDE],
-  ])(
-    "at %s an icon the service does not have shows its app's letter, never a broken image",
-    async (_, viewport) => {
-      const missing = ["obsidian-icon.png", "tick-tick-icon.png"];
-      for (const icon of missing) suite.standin.control.deleteObject("icons", icon);
-      try {
-        const { page } = await signIn("/integrations", "IntegrationsPage", viewport);
-        const row = (name: RegExp) =>
-          page.getByRole("region", { name: "Integrations" }).getByRole("button", { name });
-        await expect
-          .poll(() =>
-            row(/Obsidian/)
-              .locator("[data-icon-fallback]")
-              .allInnerTexts(),
-          )
-          .toEqual(["O"]);
-        await expect.poll(() => loadedImages(row(/Notion/))).toEqual([1]);
-        expect(await brokenImages(page)).toEqual([]);
-        await checkLayout(page, "integrations-missing-icon", viewport);
-
-        await page.goto(`${suite.session.server.origin}/reminders`);
-        const taskApps = page.getByRole("region", { name: "Task apps" });
-        await expect
-          .poll(() =>
-            taskApps
-              .getByRole("button", { name: /TickTick/ })
-              .locator("[data-icon-fallback]")
-              .allInnerTexts(),
-          )
-          .toEqual(["T"]);
-        await expect.poll(() => loadedImages(taskApps)).toEqual([1, 1, 1]);
-        expect(await brokenImages(page)).toEqual([]);
-      } finally {
-        for (const icon of missing) {
-          suite.standin.control.putObject("icons", icon, PNG, { contentType: "image/png" });
-        }
-      }
-    },
-  );
-
   it("connects Notion with the auto-sync question and Slack onto its page", async () => {
     suite.standin.control.setIntegrationAccount("notion", { email: "ada@notion.test" });
     suite.standin.control.setIntegrationAccount("slack", { email: "ada@slack.test" });
@@ -338,5 +295,41 @@ describe("integrations against the service", () => {
     await page.getByRole("alertdialog").getByRole("button", { name: "Disconnect" }).click();
     await page.locator('[data-page="NotesAppsPage"]').waitFor();
     expect(rows("note_export_connections")).toEqual([]);
+  });
+});
+
+describe("integrations whose icons the service lacks", () => {
+  const suite = pagesSuite(NARROW, {
+    screenshots,
+    seed: ({ control }) => {
+      for (const icon of ["notion-icon.png", "google-tasks-icon.png", "todoist-icon.jpg"]) {
+        control.putObject("icons", icon, PNG, { contentType: "image/png" });
+      }
+    },
+  });
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])("at %s show their app's letter instead, never a broken image", async (_, viewport) => {
+    const { page } = await openWithHost(suite.session, "/login", { viewport });
+    await signInNewUser(page, suite.standin);
+    await page.goto(`${suite.session.server.origin}/integrations`);
+    const integrations = page.getByRole("region", { name: "Integrations" });
+    const letters = (scope: Locator) => scope.locator("[data-icon-fallback]").allInnerTexts();
+    await expect.poll(() => letters(integrations)).toEqual(["O", "S"]);
+    await expect.poll(() => loadedImages(integrations)).toEqual([1]);
+    expect(await brokenImages(page)).toEqual([]);
+    await checkLayoutAndShoot(
+      page,
+      join(screenshots, `integrations-missing-icons-${viewport.width}.png`),
+      viewport,
+    );
+
+    await page.goto(`${suite.session.server.origin}/reminders`);
+    const taskApps = page.getByRole("region", { name: "Task apps" });
+    await expect.poll(() => letters(taskApps)).toEqual(["T", "L"]);
+    await expect.poll(() => loadedImages(taskApps)).toEqual([1, 1]);
+    expect(await brokenImages(page)).toEqual([]);
   });
 });
