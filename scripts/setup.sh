@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libfmt-dev libasio-dev
   libopus-dev libogg-dev libssl-dev libbrotli-dev libcurl4-openssl-dev libpulse-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev
-  libicu-dev libxcb1-dev
+  libicu-dev libxcb1-dev libxtst-dev
   # runtime tools and test services
   ffmpeg opus-tools oggz-tools pulseaudio pulseaudio-utils sox xvfb xauth imagemagick dbus xdg-utils
   chromium time

@@ -30,11 +30,13 @@ std::string with_values(std::string script, const std::map<std::string, nlohmann
 
 std::expected<PageRun, std::string> PageRun::start(const std::filesystem::path& program,
                                                    const std::filesystem::path& home,
-                                                   const std::string& script) {
+                                                   const std::string& script,
+                                                   const std::vector<std::string>& arguments) {
   const auto script_path = home / "page-script.js";
   write_bytes(script_path, script);
-  auto process =
-      ChildProcess::start({program.string(), "--page-script", script_path.string()}, home);
+  std::vector<std::string> argv{program.string(), "--page-script", script_path.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  auto process = ChildProcess::start(argv, home);
   if (!process) return std::unexpected(process.error());
   return PageRun(std::move(*process));
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "velka_standin/child_process.h"
 
@@ -25,10 +26,12 @@ std::string with_values(std::string script, const std::map<std::string, nlohmann
 
 class PageRun {
  public:
-  // Writes `script` into `home` and starts `program` there with it as its page script.
+  // Writes `script` into `home` and starts `program` there with it as its page script, followed
+  // by `arguments`.
   static std::expected<PageRun, std::string> start(const std::filesystem::path& program,
                                                    const std::filesystem::path& home,
-                                                   const std::string& script);
+                                                   const std::string& script,
+                                                   const std::vector<std::string>& arguments = {});
 
   // The value of the next report under `key`, skipping other reports; or why there is none, with
   // everything the program wrote.

@@ -4,7 +4,7 @@
 // updater looking for packages there and checking them against the build tree's test key.
 //
 //   velka-standin [--page-script FILE] [--window-script LABEL FILE]... [--open-dialog-answer PATH]
-//                 [velka's arguments...]
+//                 [--save-dialog-answer PATH] [velka's arguments...]
 //   velka-standin --service      prints the stand-in's address and public key, one a line
 //
 // With --page-script, FILE runs in the main window's page every half second until that window
@@ -12,7 +12,8 @@
 // A page reports by emitting "velka-standin:report" with a payload {window, key, value} ("window"
 // is the reporting window's label, "main" when left out); every report prints as
 // "[velka-standin] report " and the payload's JSON. With --open-dialog-answer, every open dialog
-// answers PATH at once, as if the user had picked it in GTK's file chooser; save dialogs are shown.
+// answers PATH at once, as if the user had picked it in GTK's file chooser; --save-dialog-answer
+// does the same for save dialogs. A dialog of a kind without an answer is shown.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -81,29 +82,33 @@ std::expected<std::vector<WindowScript>, std::string> take_window_scripts(
   return scripts;
 }
 
-// Removes "--open-dialog-answer PATH" from `args`; answers PATH (none without the option), or an
-// error.
-std::expected<std::optional<std::filesystem::path>, std::string> take_open_dialog_answer(
-    std::vector<std::string>& args) {
-  const auto it = std::ranges::find(args, "--open-dialog-answer");
+// Removes "OPTION PATH" from `args`; answers PATH (none without the option), or an error.
+std::expected<std::optional<std::filesystem::path>, std::string> take_path_option(
+    std::vector<std::string>& args, std::string_view option) {
+  const auto it = std::ranges::find(args, option);
   if (it == args.end()) return std::nullopt;
-  if (std::next(it) == args.end()) return std::unexpected("--open-dialog-answer needs a path");
+  if (std::next(it) == args.end()) return std::unexpected(fmt::format("{} needs a path", option));
   std::filesystem::path path = *std::next(it);
   args.erase(it, std::next(it, 2));
   return path;
 }
 
-// GTK's file dialogs, except that an open dialog answers `answer` without being shown.
-plugins::FileDialogs file_dialogs(std::optional<std::filesystem::path> answer) {
+// What the file dialogs answer without being shown; a kind without an answer shows GTK's chooser.
+struct DialogAnswers {
+  std::optional<std::filesystem::path> open;
+  std::optional<std::filesystem::path> save;
+};
+
+// GTK's file dialogs, except that a dialog of a kind with an answer gives it at once.
+plugins::FileDialogs file_dialogs(DialogAnswers answers) {
   auto shown = gtk::gtk_file_dialogs();
-  if (!answer) return shown;
-  return [shown = std::move(shown), answer = std::move(*answer)](
+  if (!answers.open && !answers.save) return shown;
+  return [shown = std::move(shown), answers = std::move(answers)](
              const velka::framework::AppHandle& app, plugins::FileDialogRequest request,
              std::function<void(plugins::DialogResult)> done) {
-    if (request.kind != plugins::DialogKind::kOpen) {
-      return shown(app, std::move(request), std::move(done));
-    }
-    done(std::vector<std::filesystem::path>{answer});
+    const auto& answer = request.kind == plugins::DialogKind::kOpen ? answers.open : answers.save;
+    if (!answer) return shown(app, std::move(request), std::move(done));
+    done(std::vector<std::filesystem::path>{*answer});
   };
 }
 
@@ -167,9 +172,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto scripts = take_window_scripts(args);
-  auto dialog_answer = take_open_dialog_answer(args);
-  if (!scripts || !dialog_answer) {
-    fmt::print(stderr, "velka-standin: {}\n", !scripts ? scripts.error() : dialog_answer.error());
+  auto open_answer = take_path_option(args, "--open-dialog-answer");
+  auto save_answer = take_path_option(args, "--save-dialog-answer");
+  for (const auto* answer : {&open_answer, &save_answer}) {
+    if (!*answer) {
+      fmt::print(stderr, "velka-standin: {}\n", answer->error());
+      return kUsage;
+    }
+  }
+  if (!scripts) {
+    fmt::print(stderr, "velka-standin: {}\n", scripts.error());
     return kUsage;
   }
   auto backend = gtk::GtkBackend::create_without_display();
@@ -179,7 +191,8 @@ int main(int argc, char** argv) {
        {{"endpoints", {VELKA_STANDIN_UPDATE_URL}}, {"pubkey", VELKA_STANDIN_UPDATER_PUBKEY}}}};
   auto app = velka::lib::build_application(
       std::move(backend), std::move(args), velka::lib::Session::kDesktop,
-      file_dialogs(std::move(*dialog_answer)), &velka::standin::standin_pages(), plugins);
+      file_dialogs({std::move(*open_answer), std::move(*save_answer)}),
+      &velka::standin::standin_pages(), plugins);
   if (!app) {
     fmt::print(stderr, "{}\n", app.error());
     return 101;

@@ -4,7 +4,7 @@
 // "velka" link the host hands back as a deep link. A forged or repeated callback connects nothing.
 // Screenshots go to e2e/screenshots/.
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { DesktopHost } from "./desktop-host";
 import { checkLayoutAndShoot } from "./layout";
@@ -31,6 +31,24 @@ const ICONS = [
   "obsidian-icon.png",
   "slack-icon.png",
 ];
+
+/** The natural widths of the loaded images inside `scope`. */
+const loadedImages = (scope: Locator) =>
+  scope
+    .locator("img")
+    .evaluateAll((images) =>
+      (images as HTMLImageElement[]).filter((i) => i.complete).map((i) => i.naturalWidth),
+    );
+
+/** The addresses of the page's images that finished loading without a picture. */
+const brokenImages = (page: Page) =>
+  page
+    .locator("img")
+    .evaluateAll((images) =>
+      (images as HTMLImageElement[])
+        .filter((i) => i.complete && i.naturalWidth === 0)
+        .map((i) => i.src),
+    );
 
 describe("integrations against the service", () => {
   const suite = pagesSuite(NARROW, {
@@ -277,5 +295,41 @@ describe("integrations against the service", () => {
     await page.getByRole("alertdialog").getByRole("button", { name: "Disconnect" }).click();
     await page.locator('[data-page="NotesAppsPage"]').waitFor();
     expect(rows("note_export_connections")).toEqual([]);
+  });
+});
+
+describe("integrations whose icons the service lacks", () => {
+  const suite = pagesSuite(NARROW, {
+    screenshots,
+    seed: ({ control }) => {
+      for (const icon of ["notion-icon.png", "google-tasks-icon.png", "todoist-icon.jpg"]) {
+        control.putObject("icons", icon, PNG, { contentType: "image/png" });
+      }
+    },
+  });
+
+  it.each([
+    ["450 x 900", NARROW],
+    ["1024 x 720", WIDE],
+  ])("at %s show their app's letter instead, never a broken image", async (_, viewport) => {
+    const { page } = await openWithHost(suite.session, "/login", { viewport });
+    await signInNewUser(page, suite.standin);
+    await page.goto(`${suite.session.server.origin}/integrations`);
+    const integrations = page.getByRole("region", { name: "Integrations" });
+    const letters = (scope: Locator) => scope.locator("[data-icon-fallback]").allInnerTexts();
+    await expect.poll(() => letters(integrations)).toEqual(["O", "S"]);
+    await expect.poll(() => loadedImages(integrations)).toEqual([1]);
+    expect(await brokenImages(page)).toEqual([]);
+    await checkLayoutAndShoot(
+      page,
+      join(screenshots, `integrations-missing-icons-${viewport.width}.png`),
+      viewport,
+    );
+
+    await page.goto(`${suite.session.server.origin}/reminders`);
+    const taskApps = page.getByRole("region", { name: "Task apps" });
+    await expect.poll(() => letters(taskApps)).toEqual(["T", "L"]);
+    await expect.poll(() => loadedImages(taskApps)).toEqual([1, 1]);
+    expect(await brokenImages(page)).toEqual([]);
   });
 });

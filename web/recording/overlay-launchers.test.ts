@@ -523,6 +523,38 @@ describe("on a primary monitor 1920 physical pixels wide at scale 1.5", () => {
   });
 });
 
+describe("a new indicator beside the main window", () => {
+  /** The main window at the top right of the full-HD screen at scale 2 (so 1040 x 0 logical). */
+  function mainWindowAtTopRight(shown: { visible: boolean; minimized: boolean }) {
+    const { bridge } = desktopHost({ primary: monitor(0, 0, 3840, 2160, 2) });
+    bridge
+      .handle("plugin:window|is_visible", () => shown.visible)
+      .handle("plugin:window|is_minimized", () => shown.minimized)
+      .handle("plugin:window|outer_position", () => ({ x: 2940, y: 0 }))
+      .handle("plugin:window|inner_size", () => ({ width: 900, height: 1600 }))
+      .handle("plugin:window|scale_factor", () => 2);
+    return bridge;
+  }
+
+  it.each([
+    ["shown", { visible: true, minimized: false }, { x: 1696, y: 980 }],
+    ["minimised", { visible: true, minimized: true }, { x: 1696, y: 56 }],
+    ["hidden in the tray", { visible: false, minimized: false }, { x: 1696, y: 56 }],
+  ])("opens clear of the main window when it is %s", async (_, shown, position) => {
+    const bridge = mainWindowAtTopRight(shown);
+    await showRecordingIndicator();
+    expect(onlyCreated(bridge)).toMatchObject(position);
+    expect(bridge.argsOf("plugin:window|outer_position")).toEqual([{ label: "main" }]);
+  });
+
+  it("keeps a saved position even where the main window lies", async () => {
+    const bridge = mainWindowAtTopRight({ visible: true, minimized: false });
+    saveIndicatorPosition(1700, 60);
+    await showRecordingIndicator();
+    expect(onlyCreated(bridge)).toMatchObject({ x: 1700, y: 60 });
+  });
+});
+
 describe("the saved indicator position", () => {
   it("is saved and read back, used for a new indicator, and none when unreadable", async () => {
     expect(readSavedIndicatorPosition()).toBeNull();

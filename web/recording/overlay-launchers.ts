@@ -7,6 +7,7 @@ import {
   emit,
   findWindow,
   getCurrentWindow,
+  windowByLabel,
   type AppWindow,
   type Monitor,
   type Position,
@@ -32,6 +33,7 @@ import {
   INFO_TOAST_MIN_MS,
 } from "../platform/windows/overlay-sizes";
 import { WINDOW_PARAM } from "../platform/windows/window-param";
+import { indicatorCorner, logicalRect, overlaps, type Rect } from "./indicator-placement";
 
 type SharedWindowOptions = Omit<
   WebviewWindowOptions,
@@ -76,7 +78,6 @@ const AUTO_STOP_TOAST_SIZE: Size = { width: 380, height: 168 };
 const INFO_TOAST_SIZE: Size = { width: 380, height: 118 };
 const INDICATOR_SIZE: Size = { width: INDICATOR_WIDTH, height: INDICATOR_HEIGHT };
 const TOAST_RIGHT_MARGIN = 16;
-const INDICATOR_RIGHT_MARGIN = 24;
 /** How long after a creation the spawn guard stays set. */
 const INDICATOR_SPAWN_GUARD_MS = 300;
 
@@ -272,21 +273,6 @@ export function keepOnScreen(
   };
 }
 
-interface Rect extends Position, Size {}
-
-function logicalRect(position: Position, size: Size, scaleFactor: number): Rect {
-  return {
-    x: position.x / scaleFactor,
-    y: position.y / scaleFactor,
-    width: size.width / scaleFactor,
-    height: size.height / scaleFactor,
-  };
-}
-
-function overlaps(a: Rect, b: Rect): boolean {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 /** `value` within [low, high]; `low` wins when the range is empty. */
 function clamp(value: number, low: number, high: number): number {
   return Math.max(low, Math.min(value, high));
@@ -298,7 +284,8 @@ export function readSavedIndicatorPosition(): Position | null {
 }
 
 /** Where a new indicator window opens: the saved position (brought back onto a screen when it
- *  lies off every monitor), else near the primary screen's top right corner. */
+ *  lies off every monitor), else a corner of the primary screen that the main window leaves free,
+ *  the top right one first. */
 export async function resolveIndicatorPosition(): Promise<Position> {
   const stored = readSavedIndicatorPosition();
   if (stored) {
@@ -309,8 +296,32 @@ export async function resolveIndicatorPosition(): Promise<Position> {
     ]);
     return keepOnScreen(stored, INDICATOR_SIZE, monitors, primary);
   }
-  const x = await rightAlignedX(INDICATOR_SIZE.width, INDICATOR_RIGHT_MARGIN);
-  return { x: x ?? 100, y: 56 };
+  const [primary, mainWindow] = await Promise.all([
+    getCurrentWindow()
+      .primaryMonitor()
+      .catch(() => null),
+    shownWindowRect(windowByLabel(MAIN_WINDOW_LABEL)),
+  ]);
+  if (!primary) return { x: 100, y: 56 };
+  const screen = logicalRect(primary.position, primary.size, primary.scaleFactor);
+  return indicatorCorner(screen, INDICATOR_SIZE, mainWindow);
+}
+
+/** Where `window` lies on the screen (logical pixels), or null when it is hidden, minimised or
+ *  cannot be read. */
+async function shownWindowRect(window: AppWindow): Promise<Rect | null> {
+  try {
+    const [visible, minimized, position, size, scale] = await Promise.all([
+      window.isVisible(),
+      window.isMinimized(),
+      window.outerPosition(),
+      window.innerSize(),
+      window.scaleFactor(),
+    ]);
+    return visible && !minimized ? logicalRect(position, size, scale) : null;
+  } catch {
+    return null;
+  }
 }
 
 /** The x that puts a window of `width` `margin` from the primary screen's right edge (logical

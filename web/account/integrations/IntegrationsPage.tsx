@@ -21,7 +21,7 @@ export function IntegrationsPage() {
         {NOTES_APPS.map(({ id, name, line }) => (
           <AppRow
             key={id}
-            icon={<AppIcon file={`${id}-icon.png`} />}
+            icon={<AppIcon file={`${id}-icon.png`} name={t(name)} />}
             name={t(name)}
             line={t(line)}
             trailing={

@@ -145,7 +145,7 @@ export function NotesAppsPage() {
             return (
               <AppRow
                 key={id}
-                icon={<AppIcon file={`${id}-icon.png`} />}
+                icon={<AppIcon file={`${id}-icon.png`} name={t(name)} />}
                 name={t(name)}
                 line={connection ? connectedLine(id, connection) : t(line)}
                 trailing={<RowMark busy={busy[id] === true} connected={connection !== null} />}

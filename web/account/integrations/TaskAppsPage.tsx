@@ -284,7 +284,7 @@ export function TaskAppsPage() {
           {connectedApps.map((app) => (
             <AppRow
               key={app.id}
-              icon={<AppIcon file={app.iconFile} />}
+              icon={<AppIcon file={app.iconFile} name={t(app.name)} />}
               name={t(app.name)}
               trailing={
                 defaultProvider === app.id ? (
@@ -300,7 +300,7 @@ export function TaskAppsPage() {
         {listed.map((app) => (
           <AppRow
             key={app.id}
-            icon={<AppIcon file={app.iconFile} />}
+            icon={<AppIcon file={app.iconFile} name={t(app.name)} />}
             name={t(app.name)}
             line={statusLine(app)}
             disabled={busy === app.id}

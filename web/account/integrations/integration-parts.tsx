@@ -7,6 +7,7 @@ import { useNavigate } from "react-router";
 import { invokePlugin } from "../../platform/native";
 import { SERVICE_URL } from "../../platform/service";
 import { joinClassNames } from "../../platform/ui/classes";
+import { HostedImage } from "../../platform/ui/HostedImage";
 
 /** The hosted service's public bucket of the integrations' icons. */
 export const INTEGRATION_ICONS_URL = `${SERVICE_URL}/storage/v1/object/public/icons`;
@@ -91,12 +92,24 @@ export function ListSection({
   );
 }
 
-export function AppIcon({ file }: { file: string }) {
+const APP_ICON_BOX = "h-8 w-8 shrink-0 rounded-lg bg-background-secondary";
+
+/** An application's icon from the icons bucket; its name's first letter when the icon fails. */
+export function AppIcon({ file, name }: { file: string; name: string }) {
   return (
-    <img
+    <HostedImage
       src={integrationIconUrl(file)}
       alt=""
-      className="h-8 w-8 shrink-0 rounded-lg bg-background-secondary object-cover"
+      className={`${APP_ICON_BOX} object-cover`}
+      fallback={
+        <span
+          aria-hidden="true"
+          data-icon-fallback
+          className={`${APP_ICON_BOX} flex items-center justify-center text-sm font-semibold text-foreground-secondary`}
+        >
+          {Array.from(name)[0]?.toUpperCase()}
+        </span>
+      }
     />
   );
 }

@@ -178,6 +178,22 @@ describe("MemoryGraph", () => {
     expect(centre("entity:e1")).toEqual([426, 300]);
   });
 
+  it("draws a protected node's lock with the icon set, centred on the node, not as a text glyph", () => {
+    renderGraph({
+      nodes: [node("entity", "kept", { protected: true }), node("memory", "open")],
+      edges: [edge("memory:open", "entity:kept")],
+    });
+    const lock = document.querySelector('[data-node-id="entity:kept"] svg.lucide-lock')!;
+    expect(lock).not.toBeNull();
+    expect([lock.getAttribute("x"), lock.getAttribute("y"), lock.getAttribute("width")]).toEqual([
+      "-5.5",
+      "-5.5",
+      "11",
+    ]);
+    expect(document.querySelector('[data-node-id="memory:open"] svg')).toBeNull();
+    expect(labels()).toEqual(["Label kept"]);
+  });
+
   it("cuts labels longer than 22 characters to 21 and an ellipsis", () => {
     expect(graphLabel("a".repeat(22))).toBe("a".repeat(22));
     expect(graphLabel("b".repeat(23))).toBe(`${"b".repeat(21)}…`);

@@ -1,6 +1,7 @@
 // How the memory graph is drawn: where nodes and edges stand on the canvas, their colours and
 // labels. React draws the elements whenever the graph, the selection or the view changes; each
 // animation frame only moves the drawn elements to the layout's new positions.
+import { Lock } from "lucide-react";
 import type { ReactNode } from "react";
 import { ForceLayout, type LayoutEdge, type LayoutNode } from "./ForceLayout";
 
@@ -33,7 +34,8 @@ const ACCENT_FOREGROUND = "var(--velka-accent-foreground)";
 /** Where a label sits: below the circle's lowest point, and above an edge's midpoint. */
 const NODE_LABEL_GAP = 12;
 const EDGE_LABEL_RISE = 3;
-const LOCK_DROP = 4;
+/** The lock of a protected node, centred on the node. */
+const LOCK_SIZE = 11;
 
 /** A label of more than 22 characters shows its first 21 and "…". */
 export function graphLabel(label: string): string {
@@ -200,15 +202,13 @@ export function drawNode(
         strokeWidth={selected ? 3 : entity ? 0 : 2}
       />
       {node.isProtected ? (
-        <text
-          y={LOCK_DROP}
-          textAnchor="middle"
-          dominantBaseline="middle"
-          fontSize={11}
-          style={{ fill: entity ? ACCENT_FOREGROUND : colour }}
-        >
-          🔒
-        </text>
+        <Lock
+          x={-LOCK_SIZE / 2}
+          y={-LOCK_SIZE / 2}
+          size={LOCK_SIZE}
+          style={{ color: entity ? ACCENT_FOREGROUND : colour }}
+          aria-hidden="true"
+        />
       ) : null}
       {showLabel ? (
         <text

@@ -159,6 +159,16 @@ describe("CaptureTab", () => {
     expect(screen.queryByTestId("picture-viewer")).toBeNull();
   });
 
+  it("shows a picture glyph in place of a marker's picture or its full size that fails to load", () => {
+    renderTab();
+    fireEvent.click(screen.getByAltText("Marker image"));
+    fireEvent.error(screen.getByAltText("Full size"));
+    expect(screen.getByRole("img", { name: "Full size" }).tagName.toLowerCase()).toBe("svg");
+    fireEvent.error(screen.getByAltText("Marker image"));
+    expect(screen.getByRole("img", { name: "Marker image" }).tagName.toLowerCase()).toBe("svg");
+    expect(document.querySelectorAll("img")).toHaveLength(0);
+  });
+
   it.each([
     ["processing", {}, "Transcribing..."],
     ["pending", {}, "Ready to generate notes"],

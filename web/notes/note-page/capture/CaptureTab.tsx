@@ -6,6 +6,7 @@ import {
   ChevronRight,
   Copy,
   FileText,
+  ImageOff,
   LoaderCircle,
   Share2,
   Users,
@@ -14,6 +15,7 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { buttonClass } from "../../../platform/ui";
+import { HostedImage } from "../../../platform/ui/HostedImage";
 import { useLayer } from "../../../platform/ui/use-layer";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 import {
@@ -268,11 +270,14 @@ export function CaptureTab({
           >
             <X size={20} aria-hidden="true" />
           </button>
-          <img
+          <HostedImage
             src={picture}
             alt="Full size"
             className="max-h-[90vh] max-w-[90vw] object-contain"
             onClick={(event) => event.stopPropagation()}
+            fallback={
+              <ImageOff size={64} role="img" aria-label="Full size" className="text-white/70" />
+            }
           />
         </div>
       )}

@@ -1,10 +1,11 @@
 // The transcript's entries: markers and utterances in time order, the first `drawn` of them, laid
 // out only when visible.
 // Each entry is memoised, so that a change of the playing utterance redraws two entries, not all.
-import { Flag, Image as ImageIcon } from "lucide-react";
+import { Flag, Image as ImageIcon, ImageOff } from "lucide-react";
 import { memo, useCallback, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
 import { joinClassNames } from "../../../platform/ui";
+import { HostedImage } from "../../../platform/ui/HostedImage";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 import {
   formatMarkerTime,
@@ -86,7 +87,7 @@ const MarkerEntry = memo(function MarkerEntry({
         <span className="min-w-0 flex-1 text-sm">
           {marker.label && <strong>{marker.label}</strong>}
           {marker.type === "image" && marker.image_url && (
-            <img
+            <HostedImage
               src={marker.image_url}
               alt={marker.label || "Marker image"}
               className="mt-1 max-h-32 rounded-md"
@@ -94,6 +95,14 @@ const MarkerEntry = memo(function MarkerEntry({
                 event.stopPropagation();
                 onPicture(marker.image_url!);
               }}
+              fallback={
+                <ImageOff
+                  size={32}
+                  role="img"
+                  aria-label={marker.label || "Marker image"}
+                  className="mt-1 text-foreground-tertiary"
+                />
+              }
             />
           )}
         </span>
