@@ -13,7 +13,8 @@ interface CopyCommand {
 }
 
 let commands: CopyCommand[];
-let commandFails: boolean;
+/** How the copy command ends: engines answer false without a user's gesture; a stub may throw. */
+let commandOutcome: "copies" | "refuses" | "throws";
 
 const blobText = (blob: Blob) =>
   new Promise<string>((resolve) => {
@@ -29,10 +30,11 @@ function setClipboard(clipboard: Partial<Clipboard> | undefined) {
 
 beforeEach(() => {
   commands = [];
-  commandFails = false;
+  commandOutcome = "copies";
   document.execCommand = vi.fn((command: string) => {
     expect(command).toBe("copy");
-    if (commandFails) throw new Error("copy refused");
+    if (commandOutcome === "throws") throw new Error("copy refused");
+    if (commandOutcome === "refuses") return false;
     const area = document.querySelector("textarea");
     const holder = document.body.querySelector("div");
     commands.push({
@@ -81,11 +83,14 @@ describe("copyAnswerRaw", () => {
     ]);
   });
 
-  it("answers that nothing was copied when the copy command fails too", async () => {
-    setClipboard(undefined);
-    commandFails = true;
-    expect(await copyAnswerRaw(MARKDOWN)).toBe(false);
-  });
+  it.each(["refuses", "throws"] as const)(
+    "answers that nothing was copied when the copy command %s too",
+    async (outcome) => {
+      setClipboard(undefined);
+      commandOutcome = outcome;
+      expect(await copyAnswerRaw(MARKDOWN)).toBe(false);
+    },
+  );
 });
 
 describe("copyAnswerFormatted", () => {
@@ -118,11 +123,22 @@ describe("copyAnswerFormatted", () => {
     expect(commands[0].selection).toMatch(/Plan[\s\S]*Ship/);
   });
 
-  it("falls back to the markdown as text when the copy command fails", async () => {
-    const writeText = vi.fn(async () => undefined);
+  it.each(["refuses", "throws"] as const)(
+    "falls back to the markdown as text when the copy command %s",
+    async (outcome) => {
+      const writeText = vi.fn(async () => undefined);
+      setClipboard({ writeText });
+      commandOutcome = outcome;
+      expect(await copyAnswerFormatted(MARKDOWN)).toBe(true);
+      expect(writeText).toHaveBeenCalledWith(MARKDOWN);
+    },
+  );
+
+  it("answers that nothing was copied when the command refuses and the text write fails", async () => {
+    const writeText = vi.fn(async () => Promise.reject(new Error("denied")));
     setClipboard({ writeText });
-    commandFails = true;
-    expect(await copyAnswerFormatted(MARKDOWN)).toBe(true);
+    commandOutcome = "refuses";
+    expect(await copyAnswerFormatted(MARKDOWN)).toBe(false);
     expect(writeText).toHaveBeenCalledWith(MARKDOWN);
   });
 });

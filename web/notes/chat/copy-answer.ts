@@ -5,12 +5,17 @@ import { markdownToPortableHtml } from "./portable-html";
 
 export const COPIED_MARK_MS = 1600;
 
-/** Runs the document's copy command over a transient element holding the text or the HTML. */
-function copyThroughElement(element: HTMLElement, select: () => void): void {
+/**
+ * Runs the document's copy command over a transient element holding the text or the HTML, and
+ * answers whether the command copied (engines refuse it, answering false, without a user's gesture).
+ */
+function copyThroughElement(element: HTMLElement, select: () => void): boolean {
   document.body.appendChild(element);
   try {
     select();
-    document.execCommand("copy");
+    return document.execCommand("copy");
+  } catch {
+    return false;
   } finally {
     window.getSelection()?.removeAllRanges();
     element.remove();
@@ -18,15 +23,10 @@ function copyThroughElement(element: HTMLElement, select: () => void): void {
 }
 
 function copyThroughTextArea(markdown: string): boolean {
-  try {
-    const area = document.createElement("textarea");
-    area.value = markdown;
-    area.style.cssText = "position:fixed;top:0;left:0;opacity:0";
-    copyThroughElement(area, () => area.select());
-    return true;
-  } catch {
-    return false;
-  }
+  const area = document.createElement("textarea");
+  area.value = markdown;
+  area.style.cssText = "position:fixed;top:0;left:0;opacity:0";
+  return copyThroughElement(area, () => area.select());
 }
 
 export async function copyAnswerRaw(markdown: string): Promise<boolean> {
@@ -39,28 +39,20 @@ export async function copyAnswerRaw(markdown: string): Promise<boolean> {
   }
 }
 
-function copyHtmlThroughSelection(html: string, markdown: string): boolean {
-  try {
-    const holder = document.createElement("div");
-    holder.contentEditable = "true";
-    holder.innerHTML = html;
-    holder.style.cssText = "position:fixed;left:-9999px;top:0;opacity:0";
-    copyThroughElement(holder, () => {
-      const range = document.createRange();
-      range.selectNodeContents(holder);
-      const selection = window.getSelection();
-      selection?.removeAllRanges();
-      selection?.addRange(range);
-    });
-    return true;
-  } catch {
-    try {
-      void navigator.clipboard.writeText(markdown).catch(() => undefined);
-      return true;
-    } catch {
-      return false;
-    }
-  }
+/** Copies the HTML from a selection; when the engine refuses, the markdown as text. */
+async function copyHtmlThroughSelection(html: string, markdown: string): Promise<boolean> {
+  const holder = document.createElement("div");
+  holder.contentEditable = "true";
+  holder.innerHTML = html;
+  holder.style.cssText = "position:fixed;left:-9999px;top:0;opacity:0";
+  const copied = copyThroughElement(holder, () => {
+    const range = document.createRange();
+    range.selectNodeContents(holder);
+    const selection = window.getSelection();
+    selection?.removeAllRanges();
+    selection?.addRange(range);
+  });
+  return copied || copyAnswerRaw(markdown);
 }
 
 export async function copyAnswerFormatted(markdown: string): Promise<boolean> {
