@@ -5,8 +5,11 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
+#include "platform/pulse/pulse_audio_input.h"
 #include "recording/test_support.h"
 #include "support/pulse_test_support.h"
 
@@ -22,6 +25,33 @@ class PulseLoopbackTest : public ::testing::Test {
 
   recording::testing::TempDir dir;
 };
+
+// The clients of the server's record streams, from "pactl list source-outputs short".
+std::multiset<std::string> record_stream_clients() {
+  std::multiset<std::string> clients;
+  std::istringstream lines(run_program({"pactl", "list", "source-outputs", "short"}).value_or(""));
+  for (std::string index, source, client, rest; lines >> index >> source >> client;) {
+    std::getline(lines, rest);
+    clients.insert(client);
+  }
+  return clients;
+}
+
+// One thread of the sound server connection serves both capture streams of a take.
+TEST_F(PulseLoopbackTest, SharesItsServerConnectionWithTheMicrophone) {
+  auto device = make_audio_input()->default_input_device();
+  ASSERT_NE(device, nullptr);
+  const auto config = device->default_config();
+  ASSERT_TRUE(config);
+  auto microphone = device->build_stream(
+      *config, [](const InputSamples&) {}, nullptr);
+  ASSERT_TRUE(microphone) << microphone.error();
+  auto loopback = make_loopback_source()->open_default();
+  ASSERT_TRUE(loopback) << loopback.error();
+  const auto clients = record_stream_clients();
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(clients.count(*clients.begin()), 2u);
+}
 
 TEST_F(PulseLoopbackTest, OpensTheMonitorOfTheDefaultSink) {
   auto source = make_loopback_source();

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "platform/pulse/pulse_connection.h"
 #include "platform_detection/renamed_recorder.h"
 
 namespace velka::platform::pulse {
@@ -89,6 +91,21 @@ class OwnStream {
 };
 
 const auto kSelf = static_cast<std::uint32_t>(::getpid());
+
+std::ptrdiff_t thread_count() {
+  return std::ranges::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                               std::filesystem::directory_iterator());
+}
+
+// The detector asks every two seconds: its connection runs only while it asks, on the asking
+// thread, so nothing of it wakes in between.
+TEST(PulseCaptureSessions, AsksOnTheCallersThreadWithoutAThreadOfItsOwn) {
+  PulseCaptureSessions sessions;
+  const auto before = thread_count();
+  const auto ids = sessions.capturing_process_ids();
+  ASSERT_TRUE(ids) << ids.error();
+  EXPECT_EQ(thread_count(), before);
+}
 
 TEST(PulseCaptureSessions, AClientRecordingTheMicrophoneIsListedWithItsProcessId) {
   auto recorder = RenamedRecorder::start("capture-client");

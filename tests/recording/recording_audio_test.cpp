@@ -90,11 +90,14 @@ TEST_F(RecordingAudioTest, DefaultSinkChangeMidTakeKeepsTheSystemAudio) {
       {"pactl", "load-module", "module-null-sink", "sink_name=spk_b", "rate=44100", "channels=2"});
   ASSERT_TRUE(module);
   extra_module = module->substr(0, module->find('\n'));
-  Player first(make_tone(dir.path(), 1000, 10.0), "spk");
+  Player first(make_tone(dir.path(), 1000, 15.0), "spk");
   Player second(make_tone(dir.path(), 660, 15.0), "spk_b");
   ASSERT_TRUE(start(true));
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(run_program({"pactl", "set-default-sink", "spk_b"}));
+  // The server takes both players along to the new default sink; the first goes back to the old
+  // sink and stays there, which the system audio must leave.
+  ASSERT_TRUE(pin_to_sink(first, "spk"));
   std::this_thread::sleep_for(6s);
   const auto result = manager->stop();
   ASSERT_TRUE(result) << result.error();

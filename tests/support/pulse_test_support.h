@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,9 +71,34 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
+  pid_t pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
 };
+
+// The index of the sink input that process `pid` plays, or nullopt when it plays none.
+inline std::optional<std::string> sink_input_of(pid_t pid) {
+  const auto listing = run_program({"env", "LC_ALL=C", "pactl", "list", "sink-inputs"});
+  if (!listing) return std::nullopt;
+  const std::string owner = "application.process.id = \"" + std::to_string(pid) + "\"";
+  constexpr std::string_view kHeading = "Sink Input #";
+  std::string index;
+  std::istringstream lines(*listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(kHeading)) index = line.substr(kHeading.size());
+    if (line.find(owner) != std::string::npos) return index;
+  }
+  return std::nullopt;
+}
+
+// Moves the player's stream to `sink` as a user would: the server then keeps it there when the
+// default sink changes, while it moves a stream that was only opened on a sink along with the
+// default.
+inline bool pin_to_sink(const Player& player, const std::string& sink) {
+  const auto index = sink_input_of(player.pid());
+  return index && run_program({"pactl", "move-sink-input", *index, sink}).has_value();
+}
 
 // The share of the signal's power at `frequency` (Goertzel), from 0 to about 1.
 inline double tone_share(std::span<const float> samples, double frequency, double rate) {

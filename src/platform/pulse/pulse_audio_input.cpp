@@ -158,7 +158,7 @@ class PulseInputDevice final : public InputDevice {
 class PulseAudioInput final : public AudioInput {
  public:
   std::unique_ptr<InputDevice> default_input_device() override {
-    auto opened = Connection::open("velka microphone");
+    auto opened = Connection::shared_for_capture();
     if (!opened) return nullptr;
     std::shared_ptr<Connection> connection = std::move(*opened);
     const auto defaults = server_defaults(*connection);

@@ -4,6 +4,7 @@
 #include <pulse/proplist.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -28,7 +29,6 @@ struct Source {
 };
 
 struct ServerFacts {
-  const Connection* connection = nullptr;
   std::string default_source;
   std::unordered_map<std::uint32_t, Source> sources;  // by index
   std::vector<RecordStream> streams;
@@ -44,44 +44,35 @@ void on_server_info(pa_context*, const pa_server_info* info, void* userdata) {
   if (info != nullptr && info->default_source_name != nullptr) {
     facts->default_source = info->default_source_name;
   }
-  Connection::signal(facts->connection->mainloop());
 }
 
 void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   auto* facts = static_cast<ServerFacts*>(userdata);
-  if (eol != 0 || info == nullptr) {
-    Connection::signal(facts->connection->mainloop());
-    return;
-  }
+  if (eol != 0 || info == nullptr) return;
   facts->sources[info->index] =
       Source{info->name != nullptr ? info->name : "", info->monitor_of_sink != PA_INVALID_INDEX};
 }
 
 void on_source_output(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
   auto* facts = static_cast<ServerFacts*>(userdata);
-  if (eol != 0 || info == nullptr) {
-    Connection::signal(facts->connection->mainloop());
-    return;
-  }
+  if (eol != 0 || info == nullptr) return;
   facts->streams.push_back(RecordStream{
       info->source, info->corked != 0, property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID),
       property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY)});
 }
 
-std::expected<ServerFacts, std::string> query_server(const Connection& connection) {
+// The three questions go out together and their answers come back in one exchange.
+std::expected<ServerFacts, std::string> query_server(const CallerConnection& connection) {
   ServerFacts facts;
-  facts.connection = &connection;
   pa_context* context = connection.context();
-  Connection::Lock lock(connection);
-  if (!connection.wait_for(pa_context_get_server_info(context, on_server_info, &facts))) {
-    return std::unexpected("server info: " + connection.last_error());
-  }
-  if (!connection.wait_for(pa_context_get_source_info_list(context, on_source, &facts))) {
-    return std::unexpected("sources: " + connection.last_error());
-  }
-  if (!connection.wait_for(
-          pa_context_get_source_output_info_list(context, on_source_output, &facts))) {
-    return std::unexpected("source outputs: " + connection.last_error());
+  const std::size_t failed = connection.wait_for_all(
+      {pa_context_get_server_info(context, on_server_info, &facts),
+       pa_context_get_source_info_list(context, on_source, &facts),
+       pa_context_get_source_output_info_list(context, on_source_output, &facts)});
+  constexpr std::array<std::string_view, 3> kQuestions = {"server info", "sources",
+                                                          "source outputs"};
+  if (failed < kQuestions.size()) {
+    return std::unexpected(std::string(kQuestions[failed]) + ": " + connection.last_error());
   }
   return facts;
 }
@@ -102,7 +93,7 @@ PulseCaptureSessions::~PulseCaptureSessions() = default;
 std::expected<std::vector<std::uint32_t>, std::string>
 PulseCaptureSessions::capturing_process_ids() {
   if (!connection_) {
-    auto opened = Connection::open(kClientName);
+    auto opened = CallerConnection::open(kClientName);
     if (!opened) return std::unexpected("connect: " + opened.error());
     connection_ = std::move(*opened);
   }

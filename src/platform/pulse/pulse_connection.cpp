@@ -5,6 +5,8 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <mutex>
+
 namespace velka::platform::pulse {
 
 namespace {
@@ -67,6 +69,20 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
     pa_threaded_mainloop_get_api(connection->mainloop_)->time_free(timer);
   }
   if (!outcome) return std::unexpected(outcome.error());
+  return connection;
+}
+
+std::expected<std::shared_ptr<Connection>, std::string> Connection::shared_for_capture() {
+  static std::mutex mutex;
+  static std::weak_ptr<Connection> current;
+  std::lock_guard lock(mutex);
+  if (auto connection = current.lock(); connection && !context_failed(connection->context_)) {
+    return connection;
+  }
+  auto opened = open("velka capture");
+  if (!opened) return std::unexpected(opened.error());
+  std::shared_ptr<Connection> connection = std::move(*opened);
+  current = connection;
   return connection;
 }
 

@@ -19,6 +19,9 @@ class Connection {
   static std::expected<std::unique_ptr<Connection>, std::string> open(
       std::string_view client_name,
       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+  // The connection that this process's capture streams share, so that one thread serves them
+  // all: opened on first use and again once it failed, closed when its last user lets it go.
+  static std::expected<std::shared_ptr<Connection>, std::string> shared_for_capture();
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

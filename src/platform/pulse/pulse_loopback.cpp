@@ -242,7 +242,7 @@ class PulseLoopbackSource final : public LoopbackSource {
   std::expected<std::shared_ptr<Connection>, std::string> connection() {
     if (connection_ == nullptr || connection_failed(*connection_)) {
       connection_.reset();
-      auto opened = Connection::open("velka loopback");
+      auto opened = Connection::shared_for_capture();
       if (!opened) return std::unexpected(fmt::format("PulseAudio connection: {}", opened.error()));
       connection_ = std::move(*opened);
     }
