@@ -17,8 +17,6 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     assetsDir: "assets",
-    // The entry module carries all seven translation tables.
-    chunkSizeWarningLimit: 1024,
   },
   test: {
     root: webRoot,

@@ -12,7 +12,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { startStandin } from "../../tools/service-standin";
-import { costsBetween, readTree, treePss, type ProcessCost } from "./process-tree";
+import {
+  costsBetween,
+  memoryTotal,
+  readTree,
+  treeMemory,
+  type MemoryShare,
+  type ProcessCost,
+} from "./process-tree";
 
 const [appPath, anchorPath, url, publicKey] = process.argv.slice(2).filter((arg) => arg !== "--");
 const RUNS = Number(process.env.RUNS ?? 3);
@@ -78,6 +85,7 @@ interface RunFigures {
   wakeupsPerSecond: number;
   pssBytes: number;
   byProcess: Map<string, ProcessCost>;
+  memoryByProcess: Map<string, MemoryShare>;
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -191,9 +199,13 @@ async function measureRun(order: Program[], cache: string): Promise<Map<Program,
     }
     const figures = new Map<Program, RunFigures>();
     for (const [program, started] of running) {
+      const memoryByProcess = treeMemory(started.child.pid!);
+      let pssBytes = 0;
+      for (const share of memoryByProcess.values()) pssBytes += memoryTotal(share);
       figures.set(program, {
         startMs: started.startMs,
-        pssBytes: treePss(started.child.pid!),
+        pssBytes,
+        memoryByProcess,
         ...idle.get(program)!,
       });
     }
@@ -247,6 +259,24 @@ function printFigures(runs: Record<Program["name"], RunFigures[]>): void {
     const parts = [...sums].map(
       ([process, sum]) =>
         `${process} ${((sum.cpuSeconds * 1000) / seconds).toFixed(2)}, ${(sum.switches / seconds).toFixed(1)}`,
+    );
+    console.log(`  ${name}: ${parts.join("; ")}`);
+  }
+  console.log("memory per process, mean of the runs (PSS MiB: anonymous, files, shared memory):");
+  for (const name of ["anchor", "app"] as const) {
+    const sums = new Map<string, MemoryShare>();
+    for (const run of runs[name]) {
+      for (const [process, share] of run.memoryByProcess) {
+        const sum = sums.get(process) ?? { anon: 0, file: 0, shmem: 0 };
+        sum.anon += share.anon;
+        sum.file += share.file;
+        sum.shmem += share.shmem;
+        sums.set(process, sum);
+      }
+    }
+    const mib = (bytes: number) => (bytes / MIB / runs[name].length).toFixed(1);
+    const parts = [...sums].map(
+      ([process, sum]) => `${process} ${mib(sum.anon)}, ${mib(sum.file)}, ${mib(sum.shmem)}`,
     );
     console.log(`  ${name}: ${parts.join("; ")}`);
   }

@@ -1,6 +1,6 @@
 // What a process and every process below it cost, read from /proc: CPU time (stat, which keeps
 // the time of threads that have ended), context switches per thread (status) and proportional
-// memory (smaps_rollup).
+// memory by kind of mapping (smaps_rollup).
 import { readdirSync, readFileSync } from "node:fs";
 
 /** A reading of one process: its name, CPU seconds so far and each live thread's switches. */
@@ -100,12 +100,28 @@ export function costsBetween(
   return byName;
 }
 
-/** Proportional set size in bytes of `root` and every process below it. */
-export function treePss(root: number): number {
-  let kib = 0;
-  for (const pid of processTree(root).keys()) {
+/** Proportional memory in bytes by kind of mapping: anonymous (heaps, script engines, buffers),
+ *  file-backed (libraries, executables, fonts) and shared memory. */
+export interface MemoryShare {
+  anon: number;
+  file: number;
+  shmem: number;
+}
+
+export const memoryTotal = (share: MemoryShare) => share.anon + share.file + share.shmem;
+
+/** The proportional memory of `root` and every process below it, summed by command name. */
+export function treeMemory(root: number): Map<string, MemoryShare> {
+  const byName = new Map<string, MemoryShare>();
+  for (const [pid, name] of processTree(root)) {
     const rollup = readOrUndefined(`/proc/${pid}/smaps_rollup`) ?? "";
-    kib += Number(/^Pss:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
+    const kib = (field: string) =>
+      Number(new RegExp(`^${field}:\\s+(\\d+) kB$`, "m").exec(rollup)?.[1] ?? 0);
+    const sum = byName.get(name) ?? { anon: 0, file: 0, shmem: 0 };
+    sum.anon += kib("Pss_Anon") * 1024;
+    sum.file += kib("Pss_File") * 1024;
+    sum.shmem += kib("Pss_Shmem") * 1024;
+    byName.set(name, sum);
   }
-  return kib * 1024;
+  return byName;
 }

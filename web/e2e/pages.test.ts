@@ -19,6 +19,8 @@ const OVERLAYS = [
   { value: "voice-glow", label: "voice-glow", module: "VoiceGlow" },
 ];
 
+/** The translation tables loaded apart from the entry module, by their modules' names. */
+const TABLES = ["es", "fr", "de", "ja", "zh-Hans", "zh-Hant"];
 /** Whether a page module's chunk (named after its file) was fetched. */
 const fetchedModule = (requests: string[], name: string) =>
   requests.some((path) => new RegExp(`/assets/${name}-[\\w-]+\\.js$`).test(path));
@@ -111,6 +113,8 @@ describe("built pages in Chromium", () => {
       faces: [1, 1, 1, 1],
     });
     expect(fetchedModule(requests, "App")).toBe(true);
+    // English comes with the entry module: no other language's table is fetched.
+    expect(TABLES.filter((table) => fetchedModule(requests, table))).toEqual([]);
     expect(failures).toEqual([]);
     await page.screenshot({ path: join(screenshots, "main.png") });
     await page.close();
@@ -153,6 +157,8 @@ describe("built pages in Chromium", () => {
     // An overlay loads only the entry module and its own page module.
     expect(fetchedModule(requests, overlay.module)).toBe(true);
     expect(fetchedModule(requests, "App")).toBe(false);
+    // The stored language's table, and no other.
+    expect(TABLES.filter((table) => fetchedModule(requests, table))).toEqual(["ja"]);
     expect(failures).toEqual([]);
     await page.screenshot({
       path: join(screenshots, `${overlay.value}.png`),

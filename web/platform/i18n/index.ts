@@ -3,17 +3,19 @@ import i18next, { type InitOptions } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { LANGUAGE_STORAGE_KEY, readLocalStorage } from "../storage";
 import { resolveLanguage, SYSTEM_LANGUAGE, type SupportedLanguage } from "./languages";
-import { I18N_RESOURCES } from "./resources";
+import { bundledResources, translationTables } from "./resources";
 
 export * from "./languages";
-export { I18N_RESOURCES } from "./resources";
+export { loadTranslationTable, translationTables } from "./resources";
 export { CUSTOM_TERMS_PLACEHOLDER, DEVICE_CARD_TEXT } from "./locales/en";
 
 export const i18n = i18next;
 
 export function i18nOptions(language: SupportedLanguage): InitOptions {
   return {
-    resources: I18N_RESOURCES,
+    resources: bundledResources(),
+    // The other tables come through `translationTables` when their language is first shown.
+    partialBundledLanguages: true,
     lng: language,
     fallbackLng: "en",
     load: "currentOnly",
@@ -26,7 +28,7 @@ export function i18nOptions(language: SupportedLanguage): InitOptions {
     interpolation: { escapeValue: false },
     returnNull: false,
     returnEmptyString: false,
-    // The tables are inline, so initialisation completes synchronously.
+    // English is inline, so a start in English completes synchronously.
     initAsync: false,
   };
 }
@@ -38,10 +40,21 @@ export function startupLanguage(): SupportedLanguage {
   return resolveLanguage(stored, device);
 }
 
-/** Initialises the shared instance; must run before the first render. */
+let startupTable: Promise<unknown> = Promise.resolve();
+
+/** Initialises the shared instance in the start-up language; must run before the first render,
+ *  which waits for `i18nReady()`. */
 export function i18nInit(): typeof i18next {
   if (!i18next.isInitialized) {
-    void i18next.use(initReactI18next).init(i18nOptions(startupLanguage()));
+    startupTable = i18next
+      .use(translationTables)
+      .use(initReactI18next)
+      .init(i18nOptions(startupLanguage()));
   }
   return i18next;
+}
+
+/** Settles once the start-up language's table is in: at once for English. */
+export function i18nReady(): Promise<unknown> {
+  return startupTable;
 }

@@ -1,6 +1,6 @@
 import i18next, { type i18n as I18n } from "i18next";
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { i18nInit, i18nOptions, startupLanguage } from ".";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { i18nInit, i18nOptions, i18nReady, startupLanguage } from ".";
 import type { SupportedLanguage } from "./languages";
 import {
   ALL_KEYS,
@@ -10,7 +10,7 @@ import {
   KEYS_TRANSLATED_EVERYWHERE,
   KEYS_TRANSLATED_SPANISH_FRENCH,
 } from "./locales/en";
-import { I18N_RESOURCES } from "./resources";
+import { loadTranslationTable, translationTables } from "./resources";
 import type { TranslationTable } from "./types";
 
 const placeholders = (text: string) => (text.match(/\{\{[^}]*\}\}/g) ?? []).sort();
@@ -42,6 +42,12 @@ const expectedKeys: Record<SupportedLanguage, readonly string[]> = {
   "zh-Hant": everywhere,
 };
 
+const LANGUAGES = Object.keys(expectedKeys) as SupportedLanguage[];
+const tables = new Map<SupportedLanguage, TranslationTable>();
+beforeAll(async () => {
+  for (const language of LANGUAGES) tables.set(language, await loadTranslationTable(language));
+});
+
 describe("translation tables", () => {
   it("list every key once, in three groups of the expected sizes", () => {
     expect(new Set(ALL_KEYS).size).toBe(ALL_KEYS.length);
@@ -53,23 +59,21 @@ describe("translation tables", () => {
   });
 
   it("map every English key to itself", () => {
-    const en = I18N_RESOURCES.en.translation;
+    const en = tables.get("en")!;
     expect(Object.keys(en)).toHaveLength(1043);
     for (const key of ALL_KEYS) expect(en[key]).toBe(key);
   });
 
-  it.each(Object.keys(expectedKeys) as SupportedLanguage[])(
+  it.each(LANGUAGES)(
     "%s translates exactly its keys, none empty, with the English placeholders",
     (language) => {
-      expect(tableProblems(I18N_RESOURCES[language].translation, expectedKeys[language])).toEqual(
-        [],
-      );
+      expect(tableProblems(tables.get(language)!, expectedKeys[language])).toEqual([]);
     },
   );
 
   it("translate rather than copy: most texts differ from English", () => {
     for (const language of ["es", "fr", "de", "ja", "zh-Hans", "zh-Hant"] as const) {
-      const table = I18N_RESOURCES[language].translation;
+      const table = tables.get(language)!;
       const copied = Object.entries(table).filter(([key, value]) => key === value);
       expect(copied.length, language).toBeLessThan(25);
     }
@@ -94,13 +98,15 @@ describe("translation tables", () => {
 
 describe("lookups", () => {
   const instances = new Map<SupportedLanguage, I18n>();
-  function translator(language: SupportedLanguage) {
-    let instance = instances.get(language);
-    if (!instance) {
-      instance = i18next.createInstance(i18nOptions(language));
-      void instance.init();
+  beforeAll(async () => {
+    for (const language of LANGUAGES) {
+      const instance = i18next.createInstance(i18nOptions(language)).use(translationTables);
+      await instance.init();
       instances.set(language, instance);
     }
+  });
+  function translator(language: SupportedLanguage) {
+    const instance = instances.get(language)!;
     return instance.t.bind(instance);
   }
 
@@ -169,10 +175,26 @@ describe("start-up language", () => {
     expect(startupLanguage()).toBe("zh-Hant");
   });
 
-  it("initialises the shared instance synchronously, before any render", () => {
+  it("starts in English at once, holding no other language's table", () => {
+    const instance = i18next.createInstance(i18nOptions("en")).use(translationTables);
+    void instance.init();
+    expect(instance.isInitialized).toBe(true);
+    expect(instance.t("Settings")).toBe("Settings");
+    expect(
+      LANGUAGES.filter((language) => instance.hasResourceBundle(language, "translation")),
+    ).toEqual(["en"]);
+  });
+
+  it("has the start-up language's table in before the first render; another loads on a switch", async () => {
     localStorage.setItem("velka_system_language", "ja");
     const instance = i18nInit();
+    await i18nReady();
     expect(instance.isInitialized).toBe(true);
     expect(instance.options.fallbackLng).toEqual(["en"]);
+    expect(instance.t("Settings")).toBe(tables.get("ja")!["Settings"]);
+    expect(instance.hasResourceBundle("de", "translation")).toBe(false);
+    await instance.changeLanguage("de");
+    expect(instance.t("Settings")).toBe("Einstellungen");
+    expect(instance.t("Clear filters")).toBe("Clear filters");
   });
 });

@@ -36,14 +36,16 @@ beforeEach(async () => {
 });
 
 describe("LanguageProvider", () => {
-  it("normalises a stored code written in another case", () => {
+  it("normalises a stored code written in another case", async () => {
     deviceLanguage("en-US");
     localStorage.setItem("velka_system_language", "ZH-HANS");
     const { result } = renderLanguage(null);
     expect(result.current.language).toBe("zh-Hans");
     expect(result.current.effective).toBe("zh-Hans");
     expect(document.documentElement.lang).toBe("zh-Hans");
-    expect(i18n.language).toBe("zh-Hans");
+    // The service switches once the language's table is in.
+    await waitFor(() => expect(i18n.language).toBe("zh-Hans"));
+    expect(i18n.t("Settings")).toBe("设置");
   });
 
   it.each([
@@ -72,8 +74,8 @@ describe("LanguageProvider", () => {
     await waitFor(() => expect(result.current.language).toBe("ja"));
     expect(read).toHaveBeenCalledWith("u1", "system_language");
     expect(localStorage.getItem("velka_system_language")).toBe("ja");
-    expect(i18n.language).toBe("ja");
     expect(document.documentElement.lang).toBe("ja");
+    await waitFor(() => expect(i18n.language).toBe("ja"));
   });
 
   it("keeps the local choice when the row has no value", async () => {
