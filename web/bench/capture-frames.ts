@@ -21,7 +21,7 @@ const UTTERANCES = 3600;
 const IN_APP_RUNS = 5;
 
 /** The median of one phase of the openings. */
-const medianOf = (openings: InAppOpening[], phase: keyof InAppOpening) =>
+const medianOf = (openings: InAppOpening[], phase: Exclude<keyof InAppOpening, "longTasks">) =>
   percentile(
     openings.map((opening) => opening[phase]),
     0.5,
@@ -34,6 +34,7 @@ const inApp = await measureInApp(
 );
 {
   const anchorPaint = medianOf(inApp.anchor, "tabPaintMs");
+  const fillTasks = inApp.app.flatMap((run) => run.longTasks);
   const appPaint = medianOf(inApp.app, "tabPaintMs");
   const opening = (side: "anchor" | "app") =>
     `page shown ${ms(medianOf(inApp[side], "pageShownMs"))}, ` +
@@ -46,6 +47,9 @@ const inApp = await measureInApp(
       `goal <= ${FIRST_PAINT_GOAL_MS} ms (${(appPaint / FIRST_PAINT_GOAL_MS).toFixed(2)} of it)`,
       `\n  runs: anchor ${inApp.anchor.map((run) => ms(run.tabPaintMs)).join(", ")};`,
       `app ${inApp.app.map((run) => ms(run.tabPaintMs)).join(", ")}`,
+      `\n  every utterance drawn after the click: app ${ms(medianOf(inApp.app, "allDrawnMs"))};`,
+      `long tasks until then in all ${IN_APP_RUNS} runs: ${fillTasks.length},`,
+      `longest ${ms(Math.max(0, ...fillTasks))} (goal: none over 50 ms)`,
       `\n  before it, from the click on the note in the list (the note page's chunk loaded, the`,
       `note read): anchor ${opening("anchor")}; app ${opening("app")}`,
     ].join(" "),

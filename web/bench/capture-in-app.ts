@@ -12,23 +12,30 @@ import { serveDirectory } from "../e2e/static-server";
 const EMAIL = "capture-bench@example.com";
 const MEETING_SECONDS = 3 * 3600;
 const USER_PAUSE_MS = 1000;
+const LONG_TASK_DELIVERY_MS = 200;
 const SPEAKERS = ["A", "B", "C", "D"];
 const WORDS =
   "we should ship the quarterly plan once the review of budget and hiring is done".split(" ");
 
 /** One opening, in ms: from the click on the note in the list until the frame that shows the note
  *  page, and until it shows the note's row; then from the click on the Capture tab until the frame
- *  that paints its first utterance. */
+ *  that paints its first utterance and until every utterance is drawn, with the long tasks until
+ *  then. */
 export interface InAppOpening {
   pageShownMs: number;
   noteShownMs: number;
   tabPaintMs: number;
+  allDrawnMs: number;
+  longTasks: number[];
 }
 
 interface Probe {
   clickedAt: number;
   seen: Record<string, number | null>;
+  /** Since the click: each long task's start and duration. */
+  longTasks: Array<{ start: number; duration: number }>;
 }
+
 /** A meeting of `count` utterances over three hours, as the service stores it. */
 export function meetingTranscript(count: number) {
   const step = MEETING_SECONDS / count;
@@ -70,8 +77,15 @@ function clickAndWatch({ target, selectors }: { target: string; selectors: strin
   const probe: Probe = {
     clickedAt: 0,
     seen: Object.fromEntries(selectors.map((selector) => [selector, null])),
+    longTasks: [],
   };
   Object.assign(window, { __CAPTURE_IN_APP__: probe });
+  new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) {
+      const start = task.startTime - probe.clickedAt;
+      if (start >= 0) probe.longTasks.push({ start, duration: task.duration });
+    }
+  }).observe({ type: "longtask" });
   const painted = (selector: string) => () => {
     probe.seen[selector] = performance.now() - probe.clickedAt;
   };
@@ -91,35 +105,57 @@ function clickAndWatch({ target, selectors }: { target: string; selectors: strin
   requestAnimationFrame(watch);
 }
 
-/** Clicks `target` and answers, in ms from the click, the frames that first showed `selectors`. */
-async function clickAndTime(page: Page, target: string, selectors: string[]): Promise<number[]> {
+/** Clicks `target` and answers, in ms from the click, the frames that first showed `selectors`,
+ *  and the long tasks until the last of them. */
+async function clickAndTime(
+  page: Page,
+  target: string,
+  selectors: string[],
+): Promise<{ stamps: number[]; longTasks: number[] }> {
   await page.evaluate(clickAndWatch, { target, selectors });
   const seen = await page.waitForFunction(
     () => {
-      const { seen } = (window as unknown as { __CAPTURE_IN_APP__: Probe }).__CAPTURE_IN_APP__;
-      return Object.values(seen).includes(null) ? null : seen;
+      const probe = (window as unknown as { __CAPTURE_IN_APP__: Probe }).__CAPTURE_IN_APP__;
+      return Object.values(probe.seen).includes(null) ? null : probe;
     },
     undefined,
     { timeout: 60_000, polling: 100 },
   );
-  const stamps = (await seen.jsonValue()) as Record<string, number>;
-  return selectors.map((selector) => stamps[selector]);
+  const probe = (await seen.jsonValue()) as Probe;
+  const stamps = selectors.map((selector) => probe.seen[selector] ?? NaN);
+  // Long tasks arrive after they end: the last stamp's task is in by the next poll.
+  await page.waitForTimeout(LONG_TASK_DELIVERY_MS);
+  const { longTasks } = await page.evaluate(
+    () => (window as unknown as { __CAPTURE_IN_APP__: Probe }).__CAPTURE_IN_APP__,
+  );
+  const last = Math.max(...stamps);
+  return {
+    stamps,
+    longTasks: longTasks.filter((task) => task.start <= last).map((task) => task.duration),
+  };
 }
 
 /** From a fresh load of the list: the note opened, and after a moment its Capture tab. */
-async function openFromList(page: Page, origin: string, noteId: string): Promise<InAppOpening> {
+async function openFromList(
+  page: Page,
+  origin: string,
+  note: { id: string; utterances: number },
+): Promise<InAppOpening> {
   await page.goto(`${origin}/`);
-  await page.locator(`[data-note-id="${noteId}"]`).waitFor({ timeout: 60_000 });
-  const [pageShownMs, noteShownMs] = await clickAndTime(page, `[data-note-id="${noteId}"] button`, [
+  await page.locator(`[data-note-id="${note.id}"]`).waitFor({ timeout: 60_000 });
+  const opened = await clickAndTime(page, `[data-note-id="${note.id}"] button`, [
     '[data-page="NotePage"]',
     "[data-note-status]",
   ]);
   // The user looks at the note before choosing the tab.
   await page.waitForTimeout(USER_PAUSE_MS);
-  const [tabPaintMs] = await clickAndTime(page, '[role="tablist"] > [role="tab"]:first-child', [
+  const tab = await clickAndTime(page, '[role="tablist"] > [role="tab"]:first-child', [
     "#note-utt-0",
+    `#note-utt-${note.utterances - 1}`,
   ]);
-  return { pageShownMs, noteShownMs, tabPaintMs };
+  const [pageShownMs, noteShownMs] = opened.stamps;
+  const [tabPaintMs, allDrawnMs] = tab.stamps;
+  return { pageShownMs, noteShownMs, tabPaintMs, allDrawnMs, longTasks: tab.longTasks };
 }
 
 /** Opens the long meeting and the anchor `runs` times each, alternated, in a window of
@@ -136,8 +172,14 @@ export async function measureInApp(
   try {
     const { id: userId } = standin.control.addUser({ email: EMAIL, password: PASSWORD });
     const notes = {
-      anchor: seedNote(standin, userId, "Short meeting", utterances.anchor),
-      app: seedNote(standin, userId, "Three-hour meeting", utterances.app),
+      anchor: {
+        id: seedNote(standin, userId, "Short meeting", utterances.anchor),
+        utterances: utterances.anchor,
+      },
+      app: {
+        id: seedNote(standin, userId, "Three-hour meeting", utterances.app),
+        utterances: utterances.app,
+      },
     };
     const page = await chromium.context.newPage();
     await page.addInitScript(() =>
