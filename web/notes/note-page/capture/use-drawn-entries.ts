@@ -1,6 +1,6 @@
 // The transcript drawn a part at a time: its first entries with the tab's first paint, then more
-// at each frame until all are there, so that a long transcript shows at once and fills in. Each
-// frame adds as many entries as the last batch's cost says fit in a short task.
+// after each frame's paint until all are there, so that a long transcript shows at once and fills
+// in. Each batch holds as many entries as the last one's cost says fit in a short task.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 
@@ -9,9 +9,9 @@ export const FIRST_ENTRIES = 40;
 /** The entries added at the first frame, before their cost is known. */
 export const FIRST_BATCH = 50;
 /** What drawing one batch may take: well inside a frame, leaving room for its layout. */
-export const BATCH_BUDGET_MS = 12;
+export const BATCH_BUDGET_MS = 10;
 export const MIN_BATCH = 10;
-export const MAX_BATCH = 400;
+export const MAX_BATCH = 200;
 
 /** The size of the next batch: as many entries as fit in the budget at the last batch's cost
  *  per entry, within [MIN_BATCH, MAX_BATCH]. */
@@ -34,14 +34,21 @@ export function useDrawnEntries(total: number, through: number | null): DrawnEnt
   const batchSize = useRef(FIRST_BATCH);
   useEffect(() => {
     if (count >= total) return;
+    // In a task of its own after the frame's paint: drawn at once, so that its cost is measured
+    // alone.
+    let task: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {
-      // Drawn within the frame's callback, so that its cost is measured alone.
-      const began = performance.now();
-      const size = batchSize.current;
-      flushSync(() => setCount((current) => current + size));
-      batchSize.current = nextBatchSize(size, performance.now() - began);
+      task = setTimeout(() => {
+        const began = performance.now();
+        const size = batchSize.current;
+        flushSync(() => setCount((current) => current + size));
+        batchSize.current = nextBatchSize(size, performance.now() - began);
+      });
     });
-    return () => cancelAnimationFrame(frame);
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(task);
+    };
   }, [count, total]);
   const drawThrough = useCallback(
     (position: number) => setCount((current) => Math.max(current, position + 1)),
