@@ -21,7 +21,7 @@ const UTTERANCES = 3600;
 const IN_APP_RUNS = 5;
 
 /** The median of one phase of the openings. */
-const medianOf = (openings: InAppOpening[], phase: Exclude<keyof InAppOpening, "longTasks">) =>
+const medianOf = (openings: InAppOpening[], phase: Exclude<keyof InAppOpening, `${string}Tasks`>) =>
   percentile(
     openings.map((opening) => opening[phase]),
     0.5,
@@ -34,7 +34,10 @@ const inApp = await measureInApp(
 );
 {
   const anchorPaint = medianOf(inApp.anchor, "tabPaintMs");
-  const fillTasks = inApp.app.flatMap((run) => run.longTasks);
+  const tasks = (side: "anchor" | "app", kind: "firstPaintTasks" | "fillInTasks") => {
+    const all = inApp[side].flatMap((run) => run[kind]);
+    return `${all.length}, longest ${ms(Math.max(0, ...all))}`;
+  };
   const appPaint = medianOf(inApp.app, "tabPaintMs");
   const opening = (side: "anchor" | "app") =>
     `page shown ${ms(medianOf(inApp[side], "pageShownMs"))}, ` +
@@ -48,8 +51,9 @@ const inApp = await measureInApp(
       `\n  runs: anchor ${inApp.anchor.map((run) => ms(run.tabPaintMs)).join(", ")};`,
       `app ${inApp.app.map((run) => ms(run.tabPaintMs)).join(", ")}`,
       `\n  every utterance drawn after the click: app ${ms(medianOf(inApp.app, "allDrawnMs"))};`,
-      `long tasks until then in all ${IN_APP_RUNS} runs: ${fillTasks.length},`,
-      `longest ${ms(Math.max(0, ...fillTasks))} (goal: none over 50 ms)`,
+      `long tasks in all ${IN_APP_RUNS} runs before the first paint: anchor`,
+      `${tasks("anchor", "firstPaintTasks")}, app ${tasks("app", "firstPaintTasks")};`,
+      `while it fills in: app ${tasks("app", "fillInTasks")} (goal: none over 50 ms)`,
       `\n  before it, from the click on the note in the list (the note page's chunk loaded, the`,
       `note read): anchor ${opening("anchor")}; app ${opening("app")}`,
     ].join(" "),

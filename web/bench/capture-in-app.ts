@@ -17,23 +17,29 @@ const SPEAKERS = ["A", "B", "C", "D"];
 const WORDS =
   "we should ship the quarterly plan once the review of budget and hiring is done".split(" ");
 
+/** A long task's start (ms from the click) and duration. */
+interface LongTask {
+  start: number;
+  duration: number;
+}
+
 /** One opening, in ms: from the click on the note in the list until the frame that shows the note
  *  page, and until it shows the note's row; then from the click on the Capture tab until the frame
- *  that paints its first utterance and until every utterance is drawn, with the long tasks until
- *  then. */
+ *  that paints its first utterance and until every utterance is drawn, with the long tasks that
+ *  started before that first paint and those of the fill-in after it. */
 export interface InAppOpening {
   pageShownMs: number;
   noteShownMs: number;
   tabPaintMs: number;
   allDrawnMs: number;
-  longTasks: number[];
+  firstPaintTasks: number[];
+  fillInTasks: number[];
 }
 
 interface Probe {
   clickedAt: number;
   seen: Record<string, number | null>;
-  /** Since the click: each long task's start and duration. */
-  longTasks: Array<{ start: number; duration: number }>;
+  longTasks: LongTask[];
 }
 
 /** A meeting of `count` utterances over three hours, as the service stores it. */
@@ -111,7 +117,7 @@ async function clickAndTime(
   page: Page,
   target: string,
   selectors: string[],
-): Promise<{ stamps: number[]; longTasks: number[] }> {
+): Promise<{ stamps: number[]; longTasks: LongTask[] }> {
   await page.evaluate(clickAndWatch, { target, selectors });
   const seen = await page.waitForFunction(
     () => {
@@ -131,7 +137,7 @@ async function clickAndTime(
   const last = Math.max(...stamps);
   return {
     stamps,
-    longTasks: longTasks.filter((task) => task.start <= last).map((task) => task.duration),
+    longTasks: longTasks.filter((task) => task.start <= last),
   };
 }
 
@@ -155,7 +161,15 @@ async function openFromList(
   ]);
   const [pageShownMs, noteShownMs] = opened.stamps;
   const [tabPaintMs, allDrawnMs] = tab.stamps;
-  return { pageShownMs, noteShownMs, tabPaintMs, allDrawnMs, longTasks: tab.longTasks };
+  const durations = (tasks: LongTask[]) => tasks.map((task) => task.duration);
+  return {
+    pageShownMs,
+    noteShownMs,
+    tabPaintMs,
+    allDrawnMs,
+    firstPaintTasks: durations(tab.longTasks.filter((task) => task.start < tabPaintMs)),
+    fillInTasks: durations(tab.longTasks.filter((task) => task.start >= tabPaintMs)),
+  };
 }
 
 /** Opens the long meeting and the anchor `runs` times each, alternated, in a window of
