@@ -6,8 +6,6 @@ import { serviceClient } from "../platform/service";
 import type { RecordingMarker } from "./marker-save";
 
 export const HIGHLIGHT_LABEL = "Highlight";
-/** The colour a marker is drawn in while it has none of its own (markers are recorded without). */
-export const DEFAULT_MARKER_COLOR = "#F87171";
 export const SUMMARY_TIMEOUT_MS = 8000;
 const SUMMARIZE_FUNCTION = "summarize-highlight";
 const RECENT_SEGMENTS = 5;

@@ -8,7 +8,7 @@ import { joinClassNames } from "../../platform/ui/classes";
 import { MeetingLinkChip } from "../meeting-picker/MeetingLinkChip";
 import type { RecordingContextValue } from "../RecordingProvider";
 import { isImage } from "./image-files";
-import { DEFAULT_MARKER_COLOR } from "../markers";
+import { DEFAULT_MARKER_COLOR } from "../marker-color";
 import type { MarkerChipItem } from "./marker-chips";
 import { Notepad } from "./Notepad";
 import { OverlayActionButton } from "./OverlayActionButton";

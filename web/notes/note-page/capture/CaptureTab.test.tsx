@@ -208,9 +208,15 @@ describe("CaptureTab", () => {
       vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => {
         delete frames[id - 1];
       });
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     });
-    /** Runs the callbacks waiting for the next frame. */
-    const nextFrame = () => act(() => frames.splice(0).forEach((run) => run?.(0)));
+    afterEach(() => vi.useRealTimers());
+    /** Runs the callbacks waiting for the next frame, then the tasks queued for after its paint. */
+    const nextFrame = () =>
+      act(() => {
+        frames.splice(0).forEach((run) => run?.(0));
+        vi.advanceTimersByTime(0);
+      });
     const drawnIds = () => [...container().querySelectorAll("li[id]")].map((li) => li.id);
 
     it("draws its first entries at once and the rest frame after frame, the playing one first", () => {

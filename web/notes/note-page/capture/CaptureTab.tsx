@@ -14,7 +14,7 @@ import {
 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { buttonClass } from "../../../platform/ui";
+import { buttonClass } from "../../../platform/ui/classes";
 import { HostedImage } from "../../../platform/ui/HostedImage";
 import { useLayer } from "../../../platform/ui/use-layer";
 import type { SpeakerUtterance } from "../speakers/speaker-model";

@@ -4,7 +4,7 @@
 import { Flag, Image as ImageIcon, ImageOff } from "lucide-react";
 import { memo, useCallback, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
-import { joinClassNames } from "../../../platform/ui";
+import { joinClassNames } from "../../../platform/ui/classes";
 import { HostedImage } from "../../../platform/ui/HostedImage";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 import {

@@ -104,6 +104,23 @@ describe("the utterance at a time", () => {
   it("is none without utterances", () => {
     expect(createUtteranceLocator([])(3)).toBeNull();
   });
+
+  it("reads the utterances on its first look-up only, not when made", () => {
+    let reads = 0;
+    const counted = ordered.map((utterance) => ({
+      ...utterance,
+      get start() {
+        reads++;
+        return utterance.start;
+      },
+    }));
+    const locate = createUtteranceLocator(counted);
+    expect(reads).toBe(0);
+    expect(locate(6)).toBe(1);
+    const afterIndexing = reads;
+    expect([locate(11.5), locate(30)]).toEqual([2, 3]);
+    expect(reads).toBe(afterIndexing);
+  });
 });
 
 describe("transcriptCopyText", () => {

@@ -1,6 +1,6 @@
 // The Capture tab's pure parts: note times as text, the transcript interleaved with markers, the
 // utterance playing at a time, and the transcript as copied text.
-import { DEFAULT_MARKER_COLOR } from "../../../recording/markers";
+import { DEFAULT_MARKER_COLOR } from "../../../recording/marker-color";
 import type { SpeakerUtterance } from "../speakers/speaker-model";
 
 /** A marker set while recording, as the note page reads `recording_markers`. */
@@ -87,12 +87,18 @@ function countUpTo(values: Float64Array, limit: number, inclusive: boolean): num
 
 /** Finds the utterance at a time: the first with start ≤ t < end, else the last with start ≤ t,
  *  else the first; none without utterances. For a transcript in time order each look-up is a
- *  binary search, so it does not grow with the transcript's length. */
+ *  binary search, so it does not grow with the transcript's length; the index it searches is
+ *  built on the first look-up, so that making a locator costs nothing per utterance. */
 export function createUtteranceLocator(
   utterances: readonly SpeakerUtterance[] | null | undefined,
 ): (t: number) => number | null {
   const list = utterances ?? [];
   if (list.length === 0) return () => null;
+  let locate: ((t: number) => number) | undefined;
+  return (t) => (locate ??= indexUtterances(list))(t);
+}
+
+function indexUtterances(list: readonly SpeakerUtterance[]): (t: number) => number {
   const ordered = list.every((u, i) => i === 0 || list[i - 1].start <= u.start);
   if (!ordered) return (t) => scanForUtterance(list, t);
   const starts = Float64Array.from(list, (u) => u.start);
