@@ -7,10 +7,11 @@
 // once. Prints the medians and their ratios.
 //   idle_bench.ts -- APP ANCHOR URL PUBLIC_KEY
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { privateHome } from "../support/private-home";
 import { startStandin } from "../../tools/service-standin";
 import {
   costsBetween,
@@ -91,24 +92,6 @@ interface RunFigures {
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const epochNow = () => performance.timeOrigin + performance.now();
 
-/** A private home with its data, configuration and runtime folders, sharing `cache` with the
- *  other runs as a desktop's programs share theirs from one start to the next. */
-function privateHome(cache: string): { home: string; env: Record<string, string> } {
-  const home = mkdtempSync(join(tmpdir(), "velka-idle-bench-"));
-  const env: Record<string, string> = { ...(process.env as Record<string, string>) };
-  for (const [name, sub] of [
-    ["HOME", ""],
-    ["XDG_DATA_HOME", "data"],
-    ["XDG_CONFIG_HOME", "config"],
-    ["XDG_RUNTIME_DIR", "run"],
-  ]) {
-    mkdirSync(join(home, sub), { recursive: true, mode: 0o700 });
-    env[name] = join(home, sub);
-  }
-  env.XDG_CACHE_HOME = cache;
-  return { home, env };
-}
-
 /** Resolves with the first report's payload; rejects when the program ends or takes too long. */
 function firstReport(child: ChildProcess, program: Program): Promise<{ value: unknown }> {
   return new Promise((resolve, reject) => {
@@ -135,7 +118,7 @@ interface Started {
 
 /** Starts `program` on a fresh home; resolves once its page has been painted. */
 async function start(program: Program, cache: string): Promise<Started> {
-  const { home, env } = privateHome(cache);
+  const { home, env } = privateHome("velka-idle-bench-", cache);
   const script = join(home, "paint.js");
   writeFileSync(script, program.script);
   const args = program.name === "app" ? ["--page-script", script] : [script];

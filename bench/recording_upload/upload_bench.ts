@@ -12,7 +12,6 @@ import { createHash, randomBytes } from "node:crypto";
 import {
   closeSync,
   mkdirSync,
-  mkdtempSync,
   openSync,
   readdirSync,
   readFileSync,
@@ -20,9 +19,9 @@ import {
   writeFileSync,
   writeSync,
 } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { privateHome } from "../support/private-home";
 import { startStandin, type Standin } from "../../tools/service-standin";
 
 const [appPath, url, publicKey, sizeText, roundsText] = process.argv
@@ -380,20 +379,10 @@ function memoryReport(app: AppRun): void {
 
 async function main(): Promise<void> {
   const port = Number(new URL(url).port);
-  const home = mkdtempSync(join(tmpdir(), "velka-upload-bench-"));
+  const { home, env } = privateHome("velka-upload-bench-");
   const standin = await startStandin({ port, anonKey: publicKey });
   try {
     const userId = standin.control.addUser({ email: EMAIL, password: PASSWORD }).id;
-    const env: Record<string, string> = { ...(process.env as Record<string, string>) };
-    for (const [name, sub] of [
-      ["HOME", ""],
-      ["XDG_DATA_HOME", "data"],
-      ["XDG_CONFIG_HOME", "config"],
-      ["XDG_RUNTIME_DIR", "run"],
-    ]) {
-      mkdirSync(join(home, sub), { recursive: true, mode: 0o700 });
-      env[name] = join(home, sub);
-    }
     const recordings = join(home, "data/com.quillmoor.velka/recordings");
     mkdirSync(recordings, { recursive: true });
     const source = join(recordings, "bench-take.ogg");
