@@ -278,8 +278,14 @@ describe.each(VIEWPORTS)("the notes list at %s", (_name, viewport) => {
     // A note opened from the middle of the list and left: the same row at the same place.
     await area.evaluate((element) => element.scrollTo({ top: element.scrollHeight / 2 }));
     await expect.poll(async () => (await drawnNumbers(page))[0], SETTLE).toBeGreaterThan(40);
+    const opener = page
+      .locator(`[data-note-id="${(await topRow(page)).id}"]`)
+      .getByRole("button")
+      .first();
+    // Focus brings a row cut by the view's top fully into view, as the click itself would.
+    await opener.focus();
     const before = await topRow(page);
-    await page.locator(`[data-note-id="${before.id}"]`).getByRole("button").first().click();
+    await opener.click();
     await page.waitForURL(`**/notes/${before.id}`);
     await page.goBack();
     await page.locator(`[data-note-id="${before.id}"]`).waitFor();
