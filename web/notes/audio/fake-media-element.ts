@@ -18,9 +18,13 @@ export function installFakeMediaElement(): void {
   mediaCalls.paused = 0;
 }
 
-/** Makes the element report `seconds` as its length, then fires `event` ("loadedmetadata" or
- *  "durationchange") when given. */
+/** Makes the element report `seconds` as its length, having read the stream's start, then fires
+ *  `event` ("loadedmetadata" or "durationchange") when given. */
 export function reportLength(element: HTMLMediaElement, seconds: number, event?: string): void {
   Object.defineProperty(element, "duration", { value: seconds, configurable: true });
+  Object.defineProperty(element, "readyState", {
+    value: HTMLMediaElement.HAVE_METADATA,
+    configurable: true,
+  });
   if (event) element.dispatchEvent(new Event(event));
 }

@@ -58,6 +58,9 @@ export function AudioPlayer({
   const [rate, setRate] = useState(1);
   const reportedSource = useRef<string | null>(null);
   const probedSource = useRef<string | null>(null);
+  // A Play pressed before the element read the stream's start: WebKitGTK then never learns the
+  // length of an Ogg stream (it reports 0, and nothing can be sought).
+  const playOnLoad = useRef(false);
   const current = read.src === src ? read : { position: 0, length: null };
   const position = current.position;
   // The element's own length wins; the page's stands in until the element tells one.
@@ -75,6 +78,12 @@ export function AudioPlayer({
     const element = ref.current;
     if (!element || !src) return;
     let probe: { muted: boolean; listener: () => void } | null = null;
+    playOnLoad.current = false;
+    const playWaiting = () => {
+      if (!playOnLoad.current) return;
+      playOnLoad.current = false;
+      void element.play()?.catch(() => {});
+    };
     const setElementLength = (seconds: number) =>
       setRead((last) => ({ ...(last.src === src ? last : { position: 0 }), src, length: seconds }));
     const setPosition = (seconds: number) =>
@@ -99,6 +108,7 @@ export function AudioPlayer({
         element.currentTime = 0;
         stopProbe();
         ready();
+        playWaiting();
       };
       probe = { muted: element.muted, listener };
       element.muted = true;
@@ -119,6 +129,7 @@ export function AudioPlayer({
         } else if (!Number.isFinite(element.duration) && probedSource.current !== src) {
           startProbe();
         }
+        if (!probe) playWaiting();
       },
       durationchange: () => {
         const found = knownLength(element.duration);
@@ -163,6 +174,7 @@ export function AudioPlayer({
     const audio = element();
     if (!audio) return;
     if (playing) audio.pause();
+    else if (audio.readyState < HTMLMediaElement.HAVE_METADATA) playOnLoad.current = true;
     else void audio.play()?.catch(() => {});
   };
   const skip = (step: number) => {
@@ -190,7 +202,9 @@ export function AudioPlayer({
 
   return (
     <div className="flex items-center gap-3 rounded-xl bg-background-secondary px-3 py-2">
-      <audio ref={ref} src={src} preload="metadata" data-testid="note-audio" />
+      {/* The whole stream: with only its metadata loaded, WebKitGTK's Ogg reader never learns the
+          length, reports 0 and offers nothing to seek. */}
+      <audio ref={ref} src={src} preload="auto" data-testid="note-audio" />
       <button
         type="button"
         aria-label={playing ? t("Pause") : t("Play")}

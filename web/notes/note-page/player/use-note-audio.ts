@@ -49,6 +49,11 @@ export function useNoteAudio(note: NoteAudioSource | null) {
   const playAt = (seconds: number) => {
     const element = audioRef.current;
     if (!element) return;
+    // Before the element has read the stream's start, the player's ready handler plays it.
+    if (element.readyState < HTMLMediaElement.HAVE_METADATA) {
+      pendingSeek.current = seconds;
+      return;
+    }
     element.currentTime = seconds;
     void element.play()?.catch(() => {});
   };
