@@ -1,8 +1,8 @@
-// For tests: jsdom's media elements play nothing. These count play and pause calls, report the
+// For tests: jsdom's media elements play nothing. These count play, pause and load calls, report the
 // play and pause events a real element would, and let a test set what the element reports as its
 // length.
 
-export const mediaCalls = { played: 0, paused: 0 };
+export const mediaCalls = { played: 0, paused: 0, loaded: 0 };
 
 export function installFakeMediaElement(): void {
   HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
@@ -14,8 +14,12 @@ export function installFakeMediaElement(): void {
     mediaCalls.paused++;
     this.dispatchEvent(new Event("pause"));
   };
+  HTMLMediaElement.prototype.load = function (this: HTMLMediaElement) {
+    mediaCalls.loaded++;
+  };
   mediaCalls.played = 0;
   mediaCalls.paused = 0;
+  mediaCalls.loaded = 0;
 }
 
 /** Makes the element report `seconds` as its length, having read the stream's start, then fires

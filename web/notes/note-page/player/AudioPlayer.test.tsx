@@ -166,6 +166,15 @@ describe("AudioPlayer", () => {
     expect(screen.getByRole("button", { name: "Play" })).toBeTruthy();
   });
 
+  it("reloads the source at its end and reports it ready again", () => {
+    const { element, onReady } = renderPlayer();
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    fire(element, "ended");
+    expect([mediaCalls.loaded, onReady.mock.calls.length]).toEqual([1, 1]);
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    expect(onReady).toHaveBeenCalledTimes(2);
+  });
+
   it("loads the whole stream, so that WebKitGTK learns an Ogg stream's length", () => {
     expect(renderPlayer().element.preload).toBe("auto");
   });

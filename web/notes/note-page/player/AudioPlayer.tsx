@@ -19,7 +19,7 @@ export interface AudioPlayerProps {
   audioRef?: RefObject<HTMLAudioElement | null>;
   /** The length in seconds as the page knows it. */
   durationSec?: number | null;
-  /** Called once per source when its length is known. */
+  /** Called once per source when its length is known, and again once reloaded at its end. */
   onReady?: () => void;
   /** Called with the position in seconds whenever the element reports one. */
   onTimeUpdate?: (seconds: number) => void;
@@ -145,6 +145,10 @@ export function AudioPlayer({
       },
       ended: () => {
         setPlaying(false);
+        // Reloaded from its start: WebKitGTK's player, once at its end, may keep reporting the
+        // position it restarts at while it plays on. The reloaded source reports ready again.
+        reportedSource.current = null;
+        element.load();
         ended();
       },
       play: () => setPlaying(true),
