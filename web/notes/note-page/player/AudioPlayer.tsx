@@ -11,6 +11,7 @@ import {
   SKIP_STEP_SEC,
   skipPosition,
 } from "./playback";
+import { seekMedia } from "../../audio/seek-media";
 
 export interface AudioPlayerProps {
   /** The playable address, or none. */
@@ -183,12 +184,12 @@ export function AudioPlayer({
   };
   const skip = (step: number) => {
     const audio = element();
-    if (audio) audio.currentTime = skipPosition(audio.currentTime, step, length);
+    if (audio) seekMedia(audio, skipPosition(audio.currentTime, step, length));
   };
   const seek = (value: string) => {
     const target = Number(value);
     const audio = element();
-    if (audio) audio.currentTime = target;
+    if (audio) seekMedia(audio, target);
     setRead((last) => ({ ...(last.src === src ? last : { length: null }), src, position: target }));
   };
   const toggleMute = () => {

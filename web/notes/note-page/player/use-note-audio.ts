@@ -10,6 +10,7 @@ import {
   type NoteAudioSource,
   type PreparedAudio,
 } from "./audio-sources";
+import { seekMedia } from "../../audio/seek-media";
 
 const NOTHING: PreparedAudio = { url: null, durationSec: null, segments: [], error: null };
 
@@ -54,8 +55,7 @@ export function useNoteAudio(note: NoteAudioSource | null) {
       pendingSeek.current = seconds;
       return;
     }
-    element.currentTime = seconds;
-    void element.play()?.catch(() => {});
+    seekMedia(element, seconds, true);
   };
 
   /** Plays from time t of the note. */
@@ -97,9 +97,7 @@ export function useNoteAudio(note: NoteAudioSource | null) {
       if (pending === null) return;
       pendingSeek.current = null;
       const element = audioRef.current;
-      if (!element) return;
-      element.currentTime = pending;
-      void element.play()?.catch(() => {});
+      if (element) seekMedia(element, pending, true);
     }, []),
     /** After the audio was deleted: nothing plays any more. */
     dropPlaybackUrl: () => setUrlDropped(audio.url),
