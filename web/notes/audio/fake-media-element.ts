@@ -38,6 +38,7 @@ export function installFakeMediaElement(): void {
   });
   HTMLMediaElement.prototype.load = function (this: HTMLMediaElement) {
     mediaCalls.loaded++;
+    this.playbackRate = this.defaultPlaybackRate;
   };
   mediaCalls.played = 0;
   mediaCalls.paused = 0;

@@ -148,6 +148,10 @@ describe("AudioPlayer", () => {
     expect(speed.textContent).toBe("1x");
     fireEvent.click(speed);
     expect([speed.textContent, element.playbackRate]).toEqual(["1.25x", 1.25]);
+    // Kept when the source is loaded again at its end.
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    fire(element, "ended");
+    expect([speed.textContent, element.playbackRate]).toEqual(["1.25x", 1.25]);
   });
 
   it("follows the element's play, pause, time and end", () => {

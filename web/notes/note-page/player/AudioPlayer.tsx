@@ -200,7 +200,11 @@ export function AudioPlayer({
   const cycleSpeed = () => {
     const next = nextPlaybackSpeed(rate);
     const audio = element();
-    if (audio) audio.playbackRate = next;
+    if (audio) {
+      // The default too: loading the source again (as at its end) resets the rate to it.
+      audio.defaultPlaybackRate = next;
+      audio.playbackRate = next;
+    }
     setRate(next);
   };
   const filled = length > 0 ? Math.min(position / length, 1) * 100 : 0;
