@@ -18,7 +18,7 @@ import {
   type CropDragTarget,
 } from "./crop-geometry";
 import { cropOggOpus, type CropResult } from "./ogg-crop";
-import { seekMedia } from "./seek-media";
+import { seekMedia } from "./media-element";
 import { OGG_OPUS_TYPE } from "./ogg-opus";
 
 const LOOP_MARGIN_SEC = 0.04;

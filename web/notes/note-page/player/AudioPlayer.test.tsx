@@ -170,6 +170,20 @@ describe("AudioPlayer", () => {
     expect(screen.getByRole("button", { name: "Play" })).toBeTruthy();
   });
 
+  it("follows the element's position every frame while it plays", async () => {
+    const { element } = renderPlayer();
+    act(() => reportLength(element, 100, "loadedmetadata"));
+    fireEvent.click(screen.getByRole("button", { name: "Play" }));
+    element.currentTime = 65;
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    await act(nextFrame);
+    expect(screen.getByTestId("player-position").textContent).toBe("01:05");
+    fireEvent.click(screen.getByRole("button", { name: "Pause" }));
+    element.currentTime = 70;
+    await act(nextFrame);
+    expect(screen.getByTestId("player-position").textContent).toBe("01:05");
+  });
+
   it("reloads the source at its end and reports it ready again", () => {
     const { element, onReady } = renderPlayer();
     act(() => reportLength(element, 8, "loadedmetadata"));

@@ -11,7 +11,7 @@ import {
   SKIP_STEP_SEC,
   skipPosition,
 } from "./playback";
-import { seekMedia } from "../../audio/seek-media";
+import { seekMedia, setMediaRate } from "../../audio/media-element";
 
 export interface AudioPlayerProps {
   /** The playable address, or none. */
@@ -166,6 +166,22 @@ export function AudioPlayer({
     };
   }, [src, ref]);
 
+  // While playing, the time and bar follow the element every frame: its time updates come every
+  // 250 ms, and later when the engine is busy.
+  useEffect(() => {
+    const element = ref.current;
+    if (!playing || !element || !src) return;
+    const follow = () => {
+      const seconds = element.currentTime;
+      setRead((last) =>
+        last.src === src && last.position !== seconds ? { ...last, position: seconds } : last,
+      );
+      frame = requestAnimationFrame(follow);
+    };
+    let frame = requestAnimationFrame(follow);
+    return () => cancelAnimationFrame(frame);
+  }, [playing, src, ref]);
+
   if (!src) {
     return (
       <div className="rounded-xl bg-background-secondary p-4 text-center text-sm text-foreground-secondary">
@@ -200,11 +216,7 @@ export function AudioPlayer({
   const cycleSpeed = () => {
     const next = nextPlaybackSpeed(rate);
     const audio = element();
-    if (audio) {
-      // The default too: loading the source again (as at its end) resets the rate to it.
-      audio.defaultPlaybackRate = next;
-      audio.playbackRate = next;
-    }
+    if (audio) setMediaRate(audio, next);
     setRate(next);
   };
   const filled = length > 0 ? Math.min(position / length, 1) * 100 : 0;

@@ -10,7 +10,7 @@ import {
   type NoteAudioSource,
   type PreparedAudio,
 } from "./audio-sources";
-import { seekMedia } from "../../audio/seek-media";
+import { seekMedia } from "../../audio/media-element";
 
 const NOTHING: PreparedAudio = { url: null, durationSec: null, segments: [], error: null };
 

@@ -1,7 +1,7 @@
 // The note page's speaker names: the labels map of the open note, the naming target, the "Label
 // speakers" dialog and the sample clip playing through the page's player.
 import { useCallback, useMemo, useRef, useState, type RefObject } from "react";
-import { seekMedia } from "../../audio/seek-media";
+import { seekMedia } from "../../audio/media-element";
 import { speakerName } from "../note-records";
 import {
   applySpeakerName,

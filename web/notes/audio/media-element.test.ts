@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installFakeMediaElement } from "./fake-media-element";
-import { seekMedia } from "./seek-media";
+import { seekMedia, setMediaRate } from "./media-element";
 
 // What the element went through, in order.
 function recorded(element: HTMLMediaElement): string[] {
@@ -37,5 +37,26 @@ describe("seekMedia", () => {
     const events = recorded(element);
     element.currentTime = 5;
     expect(events).toEqual(["seeked@5"]);
+  });
+});
+
+describe("setMediaRate", () => {
+  beforeEach(installFakeMediaElement);
+
+  it.each([
+    ["a playing element is paused while its speed changes", true, ["pause@1", "play@2"]],
+    ["a paused element stays paused", false, []],
+  ])("%s", (_label, startPlaying, expected) => {
+    const element = document.createElement("audio");
+    if (startPlaying) void element.play();
+    const events: string[] = [];
+    for (const name of ["play", "pause"]) {
+      element.addEventListener(name, () => events.push(`${name}@${element.playbackRate}`));
+    }
+    setMediaRate(element, 2);
+    expect(events).toEqual(expected);
+    // Kept when the source loads again.
+    element.load();
+    expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 2]);
   });
 });
