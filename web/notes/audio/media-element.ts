@@ -14,11 +14,12 @@ export function seekMedia(element: HTMLMediaElement, seconds: number, play = !el
   element.currentTime = seconds;
 }
 
-/** Sets the element's speed, kept when its source loads again (as at its end). */
+/** Sets the element's speed, kept when its source loads again (as at its end). A playing element
+ *  takes it with a seek to where it is, made while paused. */
 export function setMediaRate(element: HTMLMediaElement, rate: number) {
   const playing = !element.paused;
   if (playing) element.pause();
   element.defaultPlaybackRate = rate;
   element.playbackRate = rate;
-  if (playing) void element.play()?.catch(() => {});
+  if (playing) seekMedia(element, element.currentTime, true);
 }
