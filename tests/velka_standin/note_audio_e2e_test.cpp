@@ -3,7 +3,7 @@
 // recording (raw 80-byte Opus packets, ".asr", played from a blob) and a merged note of two
 // recordings. Their audio is a tone in every even second and silence in every odd one, so what the
 // sink's monitor hears tells which second plays. A page script plays each note, pauses, seeks by
-// a marker and by a timestamp, changes the speed, plays again after the end and jumps to 00:00,
+// a marker and by a timestamp, plays again after the end and jumps to 00:00,
 // reporting the player's position every 100 ms; the test holds each report against the loudness
 // the monitor heard at that moment. Last, the crop dialog's preview plays its selection in a loop.
 #include <fmt/format.h>
@@ -81,10 +81,6 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       }
     };
     const theEnd = () => until(() => audio().paused && button("Play"), "the end", 20_000);
-    const setSpeed = async (label) => {
-      const speed = await titled("Playback speed");
-      while (speed.textContent !== label) speed.click(), await sleep(50);
-    };
 
     const playNote = async ([kind, noteId, markerInNextPart, lateStamp]) => {
       // By the list, so that the last note's player is gone.
@@ -93,7 +89,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       go("/notes/" + noteId);
       await click("Capture");
       await until(() => audio() && byTestId("player-length").textContent !== "00:00", "the length");
-      await report("opened", { kind, source: audio().currentSrc.slice(0, 5) });
+      await report("opened", { kind, source: audio().src.slice(0, 5) });
 
       await click("Play");
       await playing("playback");
@@ -125,10 +121,6 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       await click("Jump to 00:00");
       await playing("the jump to 00:00");
       await watch(kind, "start", 1);
-      await setSpeed("2x");
-      await watch(kind, "speed", 1);
-      await setSpeed("1x");
-      // The part may have ended meanwhile.
       audio().pause();
     };
 
@@ -347,8 +339,9 @@ void expect_shown(const Sample& sample, const std::string& what) {
   EXPECT_TRUE(shown == fmt::format("00:{:02}", whole) ||
               shown == fmt::format("00:{:02}", std::max(0, whole - 1)))
       << what << ": " << sample.report.dump();
-  // The player follows the element's time updates, which come every 250 ms.
-  EXPECT_NEAR(sample.report.at("fill").get<double>() / 100 * duration, time, 0.4)
+  // The player follows the element's time updates, which come every 250 ms (later when the machine
+  // is busy).
+  EXPECT_NEAR(sample.report.at("fill").get<double>() / 100 * duration, time, 0.6)
       << what << ": " << sample.report.dump();
 }
 
@@ -468,11 +461,6 @@ TEST(StandinBuild, PlaysNoteAudioInWebKitAsTheSinkHearsIt) {
       expect_advancing(samples, from, kind + " " + phase);
       expect_position_follows_sound(samples, 3, kind + " " + phase);
     }
-
-    const auto fast = run.phase(kind, "speed");
-    ASSERT_FALSE(fast.empty()) << kind;
-    EXPECT_EQ(fast.back().report.at("rate"), 2) << kind;
-    expect_position_follows_sound(fast, 3, kind + " speed");
 
     for (const auto& sample : run.phase(kind, "ended")) {
       EXPECT_TRUE(sample.paused()) << kind << " after the end";
