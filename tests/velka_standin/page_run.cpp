@@ -39,36 +39,20 @@ std::expected<PageRun, std::string> PageRun::start(const std::filesystem::path& 
   return PageRun(std::move(*process));
 }
 
-std::expected<std::pair<std::string, nlohmann::json>, std::string> PageRun::next_report(
-    std::chrono::seconds timeout) {
+std::expected<nlohmann::json, std::string> PageRun::report(const std::string& key,
+                                                           std::chrono::seconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     const auto line =
         process_.line_after(kReportPrefix, std::max(left, std::chrono::milliseconds(0)));
-    if (!line)
-      return std::unexpected("no report from the page; the app wrote:\n" + process_.transcript());
-    const auto payload = nlohmann::json::parse(*line, nullptr, false);
-    if (payload.is_object() && payload.contains("key") && payload.at("key").is_string()) {
-      return std::pair{payload.at("key").get<std::string>(),
-                       payload.value("value", nlohmann::json())};
-    }
-  }
-}
-
-std::expected<nlohmann::json, std::string> PageRun::report(const std::string& key,
-                                                           std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-        deadline - std::chrono::steady_clock::now());
-    auto next = next_report(std::max(left, std::chrono::seconds(0)));
-    if (!next) {
+    if (!line) {
       return std::unexpected("no report \"" + key + "\" from the page; the app wrote:\n" +
                              process_.transcript());
     }
-    if (next->first == key) return std::move(next->second);
+    const auto payload = nlohmann::json::parse(*line, nullptr, false);
+    if (payload.is_object() && payload.value("key", "") == key) return payload.at("value");
   }
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <utility>
 
 #include "velka_standin/child_process.h"
 
@@ -31,10 +30,6 @@ class PageRun {
                                                    const std::filesystem::path& home,
                                                    const std::string& script);
 
-  // The key and value of the next report; or why there is none, with everything the program
-  // wrote.
-  std::expected<std::pair<std::string, nlohmann::json>, std::string> next_report(
-      std::chrono::seconds timeout);
   // The value of the next report under `key`, skipping other reports; or why there is none, with
   // everything the program wrote.
   std::expected<nlohmann::json, std::string> report(const std::string& key,
