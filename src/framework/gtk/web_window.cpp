@@ -144,8 +144,14 @@ void WebWindow::build_web_view(const WindowConfig& config) {
   webkit_user_content_manager_add_script(content_, bridge);
   webkit_user_script_unref(bridge);
 
+  // The pages are the application's own: their players may start sound outside the click that
+  // asked for it (after a part of a merged note loads, or a clip), as the interface intends.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", site_.context,
-                                       "user-content-manager", content_, nullptr));
+                                       "user-content-manager", content_, "website-policies",
+                                       policies, nullptr));
+  g_object_unref(policies);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   if (config.background_throttling == BackgroundThrottling::kDisabled) {

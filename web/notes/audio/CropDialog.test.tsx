@@ -105,9 +105,10 @@ describe("CropDialog", () => {
     expect(audio().currentTime).toBe(20);
     audio().currentTime = 49.97;
     fireEvent.timeUpdate(audio());
-    expect(audio().currentTime).toBe(20);
-    fireEvent.ended(audio());
+    // Moved back, and played once there.
     expect([audio().currentTime, mediaCalls.played]).toEqual([20, 2]);
+    fireEvent.ended(audio());
+    expect([audio().currentTime, mediaCalls.played]).toEqual([20, 3]);
   });
 
   it("hands the cut clip over and stays busy until its owner closes it", async () => {

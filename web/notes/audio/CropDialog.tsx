@@ -18,6 +18,7 @@ import {
   type CropDragTarget,
 } from "./crop-geometry";
 import { cropOggOpus, type CropResult } from "./ogg-crop";
+import { seekMedia } from "./media-element";
 import { OGG_OPUS_TYPE } from "./ogg-opus";
 
 const LOOP_MARGIN_SEC = 0.04;
@@ -95,17 +96,13 @@ export function CropDialog({
   const onTimeUpdate = () => {
     const element = audio();
     if (!element) return;
-    if (playing && element.currentTime >= end - LOOP_MARGIN_SEC) {
-      element.currentTime = start;
-    }
+    if (playing && element.currentTime >= end - LOOP_MARGIN_SEC) seekMedia(element, start, true);
     setPlayhead(element.currentTime);
   };
 
   const onEnded = () => {
     const element = audio();
-    if (!element) return;
-    element.currentTime = start;
-    play();
+    if (element) seekMedia(element, start, true);
   };
 
   const togglePlay = () => {
@@ -113,9 +110,10 @@ export function CropDialog({
     if (!element) return;
     if (playing) return element.pause();
     if (element.currentTime < start || element.currentTime >= end - LOOP_MARGIN_SEC) {
-      element.currentTime = start;
+      seekMedia(element, start, true);
+    } else {
+      play();
     }
-    play();
   };
 
   const trackX = (event: PointerEvent<HTMLDivElement>) => {

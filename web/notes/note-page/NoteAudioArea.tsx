@@ -73,6 +73,7 @@ export function NoteAudioArea({ media, onTimeUpdate, onEnded }: NoteAudioAreaPro
         durationSec={audio.durationSec}
         onTimeUpdate={onTimeUpdate}
         onEnded={onEnded}
+        onReady={audio.onPlayerReady}
         onCrop={crop.offered ? () => void crop.open() : undefined}
         cropBusy={crop.fetching}
       />

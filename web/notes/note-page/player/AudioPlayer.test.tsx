@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nInit } from "../../../platform/i18n";
-import { installFakeMediaElement, reportLength } from "../../audio/fake-media-element";
+import { installFakeMediaElement, mediaCalls, reportLength } from "../../audio/fake-media-element";
 import { AudioPlayer, type AudioPlayerProps } from "./AudioPlayer";
 import { formatPlaybackTime, nextPlaybackSpeed, PLAYBACK_SPEEDS, skipPosition } from "./playback";
 
@@ -148,12 +148,17 @@ describe("AudioPlayer", () => {
     expect(speed.textContent).toBe("1x");
     fireEvent.click(speed);
     expect([speed.textContent, element.playbackRate]).toEqual(["1.25x", 1.25]);
+    // Kept when the source is loaded again at its end.
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    fire(element, "ended");
+    expect([speed.textContent, element.playbackRate]).toEqual(["1.25x", 1.25]);
   });
 
   it("follows the element's play, pause, time and end", () => {
     const onTimeUpdate = vi.fn();
     const onEnded = vi.fn();
     const { element } = renderPlayer({ onTimeUpdate, onEnded });
+    act(() => reportLength(element, 100, "loadedmetadata"));
     fireEvent.click(screen.getByRole("button", { name: "Play" }));
     expect(screen.getByRole("button", { name: "Pause" })).toBeTruthy();
     element.currentTime = 65;
@@ -163,6 +168,62 @@ describe("AudioPlayer", () => {
     fire(element, "ended");
     expect(onEnded).toHaveBeenCalledTimes(1);
     expect(screen.getByRole("button", { name: "Play" })).toBeTruthy();
+  });
+
+  it("follows the element's position every frame while it plays", async () => {
+    const { element } = renderPlayer();
+    act(() => reportLength(element, 100, "loadedmetadata"));
+    fireEvent.click(screen.getByRole("button", { name: "Play" }));
+    element.currentTime = 65;
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    await act(nextFrame);
+    expect(screen.getByTestId("player-position").textContent).toBe("01:05");
+    fireEvent.click(screen.getByRole("button", { name: "Pause" }));
+    element.currentTime = 70;
+    await act(nextFrame);
+    expect(screen.getByTestId("player-position").textContent).toBe("01:05");
+  });
+
+  it("reloads the source at its end and reports it ready again", () => {
+    const { element, onReady } = renderPlayer();
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    fire(element, "ended");
+    expect([mediaCalls.loaded, onReady.mock.calls.length]).toEqual([1, 1]);
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    expect(onReady).toHaveBeenCalledTimes(2);
+  });
+
+  it("loads the whole stream, so that WebKitGTK learns an Ogg stream's length", () => {
+    expect(renderPlayer().element.preload).toBe("auto");
+  });
+
+  it.each([
+    ["tells its length", 8, []],
+    ["is probed for its length", Infinity, ["durationchange"]],
+  ])(
+    "holds a Play pressed before the element read the stream's start until it has, when the stream %s",
+    (_label, length, later) => {
+      const { element } = renderPlayer();
+      fireEvent.click(screen.getByRole("button", { name: "Play" }));
+      expect(mediaCalls.played).toBe(0);
+      act(() => reportLength(element, length, "loadedmetadata"));
+      expect(mediaCalls.played).toBe(later.length === 0 ? 1 : 0);
+      for (const event of later) act(() => reportLength(element, 8, event));
+      expect(mediaCalls.played).toBe(1);
+      expect(screen.getByRole("button", { name: "Pause" })).toBeTruthy();
+      // Once read, Play plays at once.
+      fireEvent.click(screen.getByRole("button", { name: "Pause" }));
+      fireEvent.click(screen.getByRole("button", { name: "Play" }));
+      expect(mediaCalls.played).toBe(2);
+    },
+  );
+
+  it("forgets a held Play when the source changes", () => {
+    const { element, view, audioRef } = renderPlayer();
+    fireEvent.click(screen.getByRole("button", { name: "Play" }));
+    view.rerender(<AudioPlayer src="blob:b" audioRef={audioRef} />);
+    act(() => reportLength(element, 8, "loadedmetadata"));
+    expect(mediaCalls.played).toBe(0);
   });
 
   it("seeks from the bar and offers the crop unless busy", () => {

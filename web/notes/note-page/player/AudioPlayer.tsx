@@ -11,6 +11,7 @@ import {
   SKIP_STEP_SEC,
   skipPosition,
 } from "./playback";
+import { seekMedia, setMediaRate } from "../../audio/media-element";
 
 export interface AudioPlayerProps {
   /** The playable address, or none. */
@@ -19,7 +20,7 @@ export interface AudioPlayerProps {
   audioRef?: RefObject<HTMLAudioElement | null>;
   /** The length in seconds as the page knows it. */
   durationSec?: number | null;
-  /** Called once per source when its length is known. */
+  /** Called once per source when its length is known, and again once reloaded at its end. */
   onReady?: () => void;
   /** Called with the position in seconds whenever the element reports one. */
   onTimeUpdate?: (seconds: number) => void;
@@ -58,6 +59,9 @@ export function AudioPlayer({
   const [rate, setRate] = useState(1);
   const reportedSource = useRef<string | null>(null);
   const probedSource = useRef<string | null>(null);
+  // A Play pressed before the element read the stream's start: WebKitGTK then never learns the
+  // length of an Ogg stream (it reports 0, and nothing can be sought).
+  const playOnLoad = useRef(false);
   const current = read.src === src ? read : { position: 0, length: null };
   const position = current.position;
   // The element's own length wins; the page's stands in until the element tells one.
@@ -75,6 +79,12 @@ export function AudioPlayer({
     const element = ref.current;
     if (!element || !src) return;
     let probe: { muted: boolean; listener: () => void } | null = null;
+    playOnLoad.current = false;
+    const playWaiting = () => {
+      if (!playOnLoad.current) return;
+      playOnLoad.current = false;
+      void element.play()?.catch(() => {});
+    };
     const setElementLength = (seconds: number) =>
       setRead((last) => ({ ...(last.src === src ? last : { position: 0 }), src, length: seconds }));
     const setPosition = (seconds: number) =>
@@ -99,6 +109,7 @@ export function AudioPlayer({
         element.currentTime = 0;
         stopProbe();
         ready();
+        playWaiting();
       };
       probe = { muted: element.muted, listener };
       element.muted = true;
@@ -119,6 +130,7 @@ export function AudioPlayer({
         } else if (!Number.isFinite(element.duration) && probedSource.current !== src) {
           startProbe();
         }
+        if (!probe) playWaiting();
       },
       durationchange: () => {
         const found = knownLength(element.duration);
@@ -134,6 +146,10 @@ export function AudioPlayer({
       },
       ended: () => {
         setPlaying(false);
+        // Reloaded from its start: WebKitGTK's player, once at its end, may keep reporting the
+        // position it restarts at while it plays on. The reloaded source reports ready again.
+        reportedSource.current = null;
+        element.load();
         ended();
       },
       play: () => setPlaying(true),
@@ -150,6 +166,22 @@ export function AudioPlayer({
     };
   }, [src, ref]);
 
+  // While playing, the time and bar follow the element every frame: its time updates come every
+  // 250 ms, and later when the engine is busy.
+  useEffect(() => {
+    const element = ref.current;
+    if (!playing || !element || !src) return;
+    const follow = () => {
+      const seconds = element.currentTime;
+      setRead((last) =>
+        last.src === src && last.position !== seconds ? { ...last, position: seconds } : last,
+      );
+      frame = requestAnimationFrame(follow);
+    };
+    let frame = requestAnimationFrame(follow);
+    return () => cancelAnimationFrame(frame);
+  }, [playing, src, ref]);
+
   if (!src) {
     return (
       <div className="rounded-xl bg-background-secondary p-4 text-center text-sm text-foreground-secondary">
@@ -163,16 +195,17 @@ export function AudioPlayer({
     const audio = element();
     if (!audio) return;
     if (playing) audio.pause();
+    else if (audio.readyState < HTMLMediaElement.HAVE_METADATA) playOnLoad.current = true;
     else void audio.play()?.catch(() => {});
   };
   const skip = (step: number) => {
     const audio = element();
-    if (audio) audio.currentTime = skipPosition(audio.currentTime, step, length);
+    if (audio) seekMedia(audio, skipPosition(audio.currentTime, step, length));
   };
   const seek = (value: string) => {
     const target = Number(value);
     const audio = element();
-    if (audio) audio.currentTime = target;
+    if (audio) seekMedia(audio, target);
     setRead((last) => ({ ...(last.src === src ? last : { length: null }), src, position: target }));
   };
   const toggleMute = () => {
@@ -183,14 +216,16 @@ export function AudioPlayer({
   const cycleSpeed = () => {
     const next = nextPlaybackSpeed(rate);
     const audio = element();
-    if (audio) audio.playbackRate = next;
+    if (audio) setMediaRate(audio, next);
     setRate(next);
   };
   const filled = length > 0 ? Math.min(position / length, 1) * 100 : 0;
 
   return (
     <div className="flex items-center gap-3 rounded-xl bg-background-secondary px-3 py-2">
-      <audio ref={ref} src={src} preload="metadata" data-testid="note-audio" />
+      {/* The whole stream: with only its metadata loaded, WebKitGTK's Ogg reader never learns the
+          length, reports 0 and offers nothing to seek. */}
+      <audio ref={ref} src={src} preload="auto" data-testid="note-audio" />
       <button
         type="button"
         aria-label={playing ? t("Pause") : t("Play")}

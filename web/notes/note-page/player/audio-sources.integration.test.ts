@@ -7,7 +7,7 @@ import {
   startPageStandin,
   stopPageStandin,
 } from "../../../platform/service/page-standin";
-import { installFakeMediaElement, mediaCalls } from "../../audio/fake-media-element";
+import { installFakeMediaElement, mediaCalls, reportLength } from "../../audio/fake-media-element";
 import { asrToOgg } from "../../audio/ogg-opus";
 import { locateNoteTime, segmentOffsets } from "./audio-sources";
 
@@ -185,6 +185,28 @@ describe("a note's audio sources against the service", () => {
     act(() => result.current.selectSegment(1));
     act(() => result.current.onPlayerReady());
     expect(element.currentTime).toBe(10);
+  });
+
+  it("plays a time of a single recording at once, or once its player has read the stream's start", async () => {
+    const rows = seedRows();
+    installFakeMediaElement();
+    const { useNoteAudio } = await import("./use-note-audio");
+    const note = { id: "single", audio_files: rows[0] };
+    const { result } = renderHook(() => useNoteAudio(note));
+    await waitFor(() => expect(result.current.url).toBeTruthy());
+    const element = document.createElement("audio");
+    result.current.audioRef.current = element;
+
+    act(() => result.current.seekTo(12));
+    expect([element.currentTime, mediaCalls.played]).toEqual([0, 0]);
+    reportLength(element, 30);
+    act(() => result.current.onPlayerReady());
+    expect([element.currentTime, mediaCalls.played]).toEqual([12, 1]);
+
+    act(() => result.current.seekTo(3));
+    expect([element.currentTime, mediaCalls.played]).toEqual([3, 2]);
+    act(() => result.current.onPlayerReady());
+    expect(mediaCalls.played).toBe(2);
   });
 
   it("releases the object URLs of a note when it is left", async () => {

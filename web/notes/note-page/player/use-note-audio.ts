@@ -10,6 +10,7 @@ import {
   type NoteAudioSource,
   type PreparedAudio,
 } from "./audio-sources";
+import { seekMedia } from "../../audio/media-element";
 
 const NOTHING: PreparedAudio = { url: null, durationSec: null, segments: [], error: null };
 
@@ -49,8 +50,12 @@ export function useNoteAudio(note: NoteAudioSource | null) {
   const playAt = (seconds: number) => {
     const element = audioRef.current;
     if (!element) return;
-    element.currentTime = seconds;
-    void element.play()?.catch(() => {});
+    // Before the element has read the stream's start, the player's ready handler plays it.
+    if (element.readyState < HTMLMediaElement.HAVE_METADATA) {
+      pendingSeek.current = seconds;
+      return;
+    }
+    seekMedia(element, seconds, true);
   };
 
   /** Plays from time t of the note. */
@@ -92,9 +97,7 @@ export function useNoteAudio(note: NoteAudioSource | null) {
       if (pending === null) return;
       pendingSeek.current = null;
       const element = audioRef.current;
-      if (!element) return;
-      element.currentTime = pending;
-      void element.play()?.catch(() => {});
+      if (element) seekMedia(element, pending, true);
     }, []),
     /** After the audio was deleted: nothing plays any more. */
     dropPlaybackUrl: () => setUrlDropped(audio.url),

@@ -1,6 +1,7 @@
 // The note page's speaker names: the labels map of the open note, the naming target, the "Label
 // speakers" dialog and the sample clip playing through the page's player.
 import { useCallback, useMemo, useRef, useState, type RefObject } from "react";
+import { seekMedia } from "../../audio/media-element";
 import { speakerName } from "../note-records";
 import {
   applySpeakerName,
@@ -115,9 +116,8 @@ export function useSpeakerNames({
       }
       stopAt.current = null;
       setPlayingClipId(clip.id);
-      element.currentTime = clip.start;
       stopAt.current = Math.max(clip.start, clip.end);
-      void element.play()?.catch(() => {});
+      seekMedia(element, clip.start, true);
     },
     /** First in the player's time handler: stops a clip that reached its end. */
     checkClipEnd: (playerTime: number) => {

@@ -1,0 +1,62 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { installFakeMediaElement } from "./fake-media-element";
+import { seekMedia, setMediaRate } from "./media-element";
+
+// What the element went through, in order.
+function recorded(element: HTMLMediaElement): string[] {
+  const events: string[] = [];
+  for (const name of ["play", "pause", "seeked"]) {
+    element.addEventListener(name, () => events.push(`${name}@${element.currentTime}`));
+  }
+  return events;
+}
+
+describe("seekMedia", () => {
+  beforeEach(installFakeMediaElement);
+
+  it.each([
+    [
+      "a playing element plays on, paused while it seeks",
+      true,
+      undefined,
+      ["pause@0", "seeked@4", "play@4"],
+    ],
+    ["a paused element stays paused", false, undefined, ["seeked@4"]],
+    ["a paused element asked to play plays once moved", false, true, ["seeked@4", "play@4"]],
+  ])("%s", (_label, startPlaying, play, expected) => {
+    const element = document.createElement("audio");
+    if (startPlaying) void element.play();
+    const events = recorded(element);
+    seekMedia(element, 4, play);
+    expect(events).toEqual(expected);
+  });
+
+  it("plays once per seek", () => {
+    const element = document.createElement("audio");
+    seekMedia(element, 4, true);
+    const events = recorded(element);
+    element.currentTime = 5;
+    expect(events).toEqual(["seeked@5"]);
+  });
+});
+
+describe("setMediaRate", () => {
+  beforeEach(installFakeMediaElement);
+
+  it.each([
+    ["a playing element is paused while its speed changes", true, ["pause@1", "play@2"]],
+    ["a paused element stays paused", false, []],
+  ])("%s", (_label, startPlaying, expected) => {
+    const element = document.createElement("audio");
+    if (startPlaying) void element.play();
+    const events: string[] = [];
+    for (const name of ["play", "pause"]) {
+      element.addEventListener(name, () => events.push(`${name}@${element.playbackRate}`));
+    }
+    setMediaRate(element, 2);
+    expect(events).toEqual(expected);
+    // Kept when the source loads again.
+    element.load();
+    expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 2]);
+  });
+});

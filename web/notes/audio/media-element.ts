@@ -1,0 +1,25 @@
+// Moving a media element and changing its speed. WebKitGTK's GStreamer player may stall when the
+// position or the speed (which it changes by seeking) is set while it plays: the sound stops and the
+// position stays until the page plays it again. A playing element is therefore paused first.
+
+/** Moves `element` to `seconds`; plays on from there when `play` is set (by default, when it was
+ *  playing). */
+export function seekMedia(element: HTMLMediaElement, seconds: number, play = !element.paused) {
+  if (!play) {
+    element.currentTime = seconds;
+    return;
+  }
+  if (!element.paused) element.pause();
+  element.addEventListener("seeked", () => void element.play()?.catch(() => {}), { once: true });
+  element.currentTime = seconds;
+}
+
+/** Sets the element's speed, kept when its source loads again (as at its end). A playing element
+ *  takes it with a seek to where it is, made while paused. */
+export function setMediaRate(element: HTMLMediaElement, rate: number) {
+  const playing = !element.paused;
+  if (playing) element.pause();
+  element.defaultPlaybackRate = rate;
+  element.playbackRate = rate;
+  if (playing) seekMedia(element, element.currentTime, true);
+}
