@@ -22,8 +22,8 @@ tone=$!
 sleep 0.3
 
 # Starts a take in a velka-invoke of its own ($take) and returns once its start is answered, with
-# the time of the answer in $started. The output comes through a FIFO: the first line is read as
-# soon as it is written, the rest (the take's events) is drained, so that the program never waits
+# the time of the answer in $started. The output comes through a FIFO: the answer is read as soon
+# as it is written, the rest (the take's events) is drained, so that the program never waits
 # on a full pipe. A script's background command starts with SIGINT ignored; the program gets it
 # as a desktop start does.
 start_take() {
@@ -33,8 +33,11 @@ start_take() {
     env --default-signal=HUP,INT,TERM "$invoke" - >"$work/answers" 2>"$work/log" &
   take=$!
   exec 3<"$work/answers"
-  local answer
-  read -r -t 30 answer <&3 || fail "no answer to the start: $(cat "$work/log")"
+  # The take's first events may come before the answer: each line is written as it happens.
+  local answer=""
+  until [[ -n $answer && $answer != "event "* ]]; do
+    read -r -t 30 answer <&3 || fail "no answer to the start: $(cat "$work/log")"
+  done
   started=$(now)
   cat <&3 >/dev/null &
   exec 3<&-
