@@ -1,21 +1,13 @@
 #include "platform/pulse/pulse_caller_connection.h"
 
-#include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/rtclock.h>
 
 #include <algorithm>
 
+#include "platform/pulse/pulse_connection.h"
+
 namespace velka::platform::pulse {
-
-namespace {
-
-bool context_failed(pa_context* context) {
-  const pa_context_state_t state = pa_context_get_state(context);
-  return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
-}
-
-}  // namespace
 
 std::expected<std::unique_ptr<CallerConnection>, std::string> CallerConnection::open(
     std::string_view client_name, std::chrono::milliseconds timeout) {
@@ -85,8 +77,6 @@ std::size_t CallerConnection::wait_for_all(std::initializer_list<pa_operation*> 
   return first_undone;
 }
 
-std::string CallerConnection::last_error() const {
-  return context_ != nullptr ? pa_strerror(pa_context_errno(context_)) : "no context";
-}
+std::string CallerConnection::last_error() const { return context_error(context_); }
 
 }  // namespace velka::platform::pulse

@@ -15,12 +15,16 @@ void on_context_state(pa_context*, void* userdata) {
   Connection::signal(static_cast<pa_threaded_mainloop*>(userdata));
 }
 
+}  // namespace
+
 bool context_failed(pa_context* context) {
   const pa_context_state_t state = pa_context_get_state(context);
   return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
 }
 
-}  // namespace
+std::string context_error(pa_context* context) {
+  return context != nullptr ? pa_strerror(pa_context_errno(context)) : "no context";
+}
 
 std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
     std::string_view client_name, std::chrono::milliseconds timeout) {
@@ -106,8 +110,6 @@ bool Connection::wait_for(pa_operation* operation) const {
   return done;
 }
 
-std::string Connection::last_error() const {
-  return context_ != nullptr ? pa_strerror(pa_context_errno(context_)) : "no context";
-}
+std::string Connection::last_error() const { return context_error(context_); }
 
 }  // namespace velka::platform::pulse

@@ -13,6 +13,12 @@
 
 namespace velka::platform::pulse {
 
+/** Whether the context has failed or ended: no request on it can be answered any more. */
+bool context_failed(pa_context* context);
+
+/** The server's text for the context's last error, or "no context". */
+std::string context_error(pa_context* context);
+
 class Connection {
  public:
   // Connects as `client_name`; fails with the server's error text, or on timeout.
