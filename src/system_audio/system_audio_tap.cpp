@@ -141,9 +141,9 @@ class CaptureThread {
         [wake = wake_] { wake->wake(); });
   }
 
-  // Follows a change of the default device at most every two seconds (at every look, when the
-  // pauses between them are the device-check pause); false when the cycle should start over
-  // without pumping.
+  // Follows a change of the default device at most every two seconds where this thread pumps,
+  // else at every look (when the client reports a possible change, or after the device-check
+  // pause); false when the cycle should start over without pumping.
   bool check_device() {
     const auto now = clock().monotonic_now();
     if (!pushed_ &&

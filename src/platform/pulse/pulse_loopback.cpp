@@ -118,18 +118,20 @@ class PulseLoopbackClient final : public LoopbackClient {
   }
 
  private:
-  // On the connection's thread with its lock held; also wakes the connection's waiters, so the
-  // opening can wait for the first chunk.
+  // On the connection's thread with its lock held. Until the chunks are handed over it also wakes
+  // whoever waits for them: the opening, for its first chunk, and wait_for_packet().
   static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseLoopbackClient*>(userdata);
-    drain_readable(stream, [self](const void* data, std::size_t bytes) {
+    const bool handing_over = static_cast<bool>(self->on_packet_);
+    drain_readable(stream, [self, handing_over](const void* data, std::size_t bytes) {
       const std::size_t frames = bytes / self->format_.block_align;
-      if (self->on_packet_) {
+      if (handing_over) {
         self->hand_over(data, frames);
       } else {
         self->keep(data, frames);
       }
     });
+    if (handing_over) return;
     self->arrived_.notify_one();
     Connection::signal(self->connection_->mainloop());
   }
