@@ -53,10 +53,11 @@ class LoopbackClient {
   virtual std::expected<void, std::string> release_packet() = 0;
   // Hands the packets already waiting to `on_packet` at once, then every later one on the
   // backend's own thread as it arrives (a kData packet's bytes only during the call), and calls
-  // `on_lost` there when the client becomes unusable; next_packet() then answers kEmpty or
+  // `on_change` there when the client becomes unusable or the default playback device may have
+  // changed, so that its owner needs to look only then; next_packet() then answers kEmpty or
   // kInvalidated only. False when the backend has no thread of its own: its owner takes the
-  // packets with next_packet().
-  virtual bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) = 0;
+  // packets with next_packet() and looks at the default device itself.
+  virtual bool deliver_to(PacketHandler on_packet, std::function<void()> on_change) = 0;
 };
 
 // Used from one thread at a time: the capture thread that owns it.

@@ -1,7 +1,5 @@
 #include "recording/system_audio_feed.h"
 
-#include <tuple>
-
 #include "recording/linear_resampler.h"
 
 namespace velka::recording {
@@ -46,12 +44,10 @@ SystemAudioFeed::SystemAudioFeed(std::shared_ptr<SystemAudioSlot> slot, std::uin
       target_rate_(target_rate) {}
 
 void SystemAudioFeed::pull(std::vector<float>& out, std::size_t n) {
-  std::vector<float> samples;
   std::uint32_t rate = 0;
-  if (auto tap = slot_->lock(); tap && **tap) {
-    std::tie(samples, rate) = (**tap)->take_samples();
-  }
-  pull_with(samples, rate, out, n);
+  drained_.clear();
+  if (auto tap = slot_->lock(); tap && **tap) rate = (**tap)->take_samples(drained_);
+  pull_with(drained_, rate, out, n);
 }
 
 void SystemAudioFeed::pull_with(std::span<const float> samples, std::uint32_t rate,

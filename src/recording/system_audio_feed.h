@@ -55,6 +55,7 @@ class SystemAudioFeed {
 
  private:
   SampleRing backlog_;
+  std::vector<float> drained_;  // the tap's samples of the last pull; its room goes back and forth
   std::shared_ptr<SystemAudioSlot> slot_;
   double frac_pos_ = 0.0;
   std::size_t max_backlog_;

@@ -24,8 +24,8 @@ namespace velka::recording {
 inline constexpr std::size_t kWavHeaderBytes = 44;
 // The most sample bytes whose RIFF size (36 + data) still fits in 32 bits, in whole samples.
 inline constexpr std::uint64_t kMaxWavDataBytes = (0xFFFF'FFFFull - 36) & ~std::uint64_t{1};
-// How long written samples may wait in the writer's buffer: with the capture's 50 ms buffers, a
-// process killed mid-take loses at most about 150 ms of what it was given.
+// How long written samples may wait in the writer's buffer: with the capture's 100 ms fragments,
+// a process killed mid-take loses at most about 200 ms of what it was given.
 inline constexpr std::chrono::milliseconds kWavFlushInterval{100};
 
 struct WavLimits {

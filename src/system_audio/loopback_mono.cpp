@@ -36,11 +36,18 @@ float read_sample(const std::byte* at, std::size_t bytes, bool is_float) {
 
 std::vector<float> packet_to_mono(std::span<const std::byte> bytes, std::size_t frames,
                                   const platform::LoopbackFormat& format) {
+  std::vector<float> mono;
+  append_mono(bytes, frames, format, mono);
+  return mono;
+}
+
+void append_mono(std::span<const std::byte> bytes, std::size_t frames,
+                 const platform::LoopbackFormat& format, std::vector<float>& mono) {
   const std::size_t block = std::max<std::size_t>(format.block_align, 1);
   const std::size_t channels = std::max<std::size_t>(format.channels, 1);
   const std::size_t sample_bytes = std::max<std::size_t>(format.bits_per_sample / 8, 1);
   const std::size_t usable = std::min(bytes.size(), frames * block);
-  std::vector<float> mono(frames, 0.0f);
+  mono.reserve(mono.size() + frames);
   const auto channel = [&](std::size_t frame_start, std::size_t c) {
     const std::size_t start = frame_start + c * sample_bytes;
     const std::size_t frame_end = std::min(frame_start + block, usable);
@@ -49,10 +56,9 @@ std::vector<float> packet_to_mono(std::span<const std::byte> bytes, std::size_t 
   };
   for (std::size_t i = 0; i < frames; ++i) {
     const std::size_t frame_start = i * block;
-    mono[i] = channels >= 2 ? (channel(frame_start, 0) + channel(frame_start, 1)) / 2.0f
-                            : channel(frame_start, 0);
+    mono.push_back(channels >= 2 ? (channel(frame_start, 0) + channel(frame_start, 1)) / 2.0f
+                                 : channel(frame_start, 0));
   }
-  return mono;
 }
 
 }  // namespace velka::system_audio

@@ -13,5 +13,8 @@ namespace velka::system_audio {
 // 16- and 24-bit samples are signed integers; 32-bit ones are floats when the format says so.
 std::vector<float> packet_to_mono(std::span<const std::byte> bytes, std::size_t frames,
                                   const platform::LoopbackFormat& format);
+// The same samples appended to `mono`.
+void append_mono(std::span<const std::byte> bytes, std::size_t frames,
+                 const platform::LoopbackFormat& format, std::vector<float>& mono);
 
 }  // namespace velka::system_audio

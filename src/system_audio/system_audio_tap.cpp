@@ -65,25 +65,21 @@ std::string opened_status(const LoopbackSource& source, const LoopbackClient& cl
                      format.bits_per_sample, format.is_float);
 }
 
-void append(base::Guarded<LoopbackBuffer>& buffer, const std::vector<float>& packet,
-            std::uint32_t rate) {
-  if (packet.empty()) return;
+// Converts the packet straight into the buffer: the lock is held for a conversion of one packet,
+// and the buffer's room, kept across take_samples(), spares an allocation per packet.
+void append_packet(base::Guarded<LoopbackBuffer>& buffer, const LoopbackPacket& packet,
+                   const platform::LoopbackFormat& format) {
+  if (packet.silent || packet.bytes.empty() || packet.frames == 0) return;
   auto locked = buffer.lock();
   if (!locked) return;
   LoopbackBuffer& b = **locked;
-  b.sample_rate = rate;
-  b.samples.insert(b.samples.end(), packet.begin(), packet.end());
+  b.sample_rate = format.sample_rate;
+  append_mono(packet.bytes, packet.frames, format, b.samples);
   if (b.samples.size() > kLoopbackCapacity) {
     b.samples.erase(
         b.samples.begin(),
         b.samples.begin() + static_cast<std::ptrdiff_t>(b.samples.size() - kLoopbackCapacity));
   }
-}
-
-void append_packet(base::Guarded<LoopbackBuffer>& buffer, const LoopbackPacket& packet,
-                   const platform::LoopbackFormat& format) {
-  if (packet.silent || packet.bytes.empty()) return;
-  append(buffer, packet_to_mono(packet.bytes, packet.frames, format), format.sample_rate);
 }
 
 class CaptureThread {
@@ -135,7 +131,7 @@ class CaptureThread {
   }
 
   // Makes `client` the current one; its packets go straight into the buffer on the backend's
-  // thread where it can hand them over.
+  // thread where it can hand them over, and it wakes this thread when there is a look to take.
   void use(std::unique_ptr<LoopbackClient> client) {
     client_ = std::move(client);
     pushed_ = client_->deliver_to(
@@ -145,9 +141,9 @@ class CaptureThread {
         [wake = wake_] { wake->wake(); });
   }
 
-  // Follows a change of the default device at most every two seconds (at every look, when the
-  // pauses between them are the device-check pause); false when the cycle should start over
-  // without pumping.
+  // Follows a change of the default device at most every two seconds where this thread pumps,
+  // else at every look (when the client reports a possible change, or after the device-check
+  // pause); false when the cycle should start over without pumping.
   bool check_device() {
     const auto now = clock().monotonic_now();
     if (!pushed_ &&
@@ -285,9 +281,17 @@ std::expected<void, std::string> SystemAudioTap::start() {
 }
 
 std::pair<std::vector<float>, std::uint32_t> SystemAudioTap::take_samples() {
+  std::vector<float> samples;
+  const std::uint32_t rate = take_samples(samples);
+  return {std::move(samples), rate};
+}
+
+std::uint32_t SystemAudioTap::take_samples(std::vector<float>& into) {
+  into.clear();
   auto buffer = buffer_->lock();
-  if (!buffer) return {{}, 0};
-  return {std::exchange((*buffer)->samples, {}), (*buffer)->sample_rate};
+  if (!buffer) return 0;
+  std::swap(into, (*buffer)->samples);
+  return (*buffer)->sample_rate;
 }
 
 std::string SystemAudioTap::status() {

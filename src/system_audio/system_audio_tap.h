@@ -2,9 +2,9 @@
 // that opens the default playback device, follows changes of the default device and reopens after
 // the device went away. Packets are down-mixed to mono f32 into a buffer of the newest 96,000
 // samples: on the backend's own thread as they arrive where the backend offers that (the capture
-// thread then only wakes to look at the default device, or when the client is lost), else by the
-// capture thread, which pumps them as they come (it waits for the next one, or pauses 10 ms where
-// the device cannot be waited on).
+// thread then only wakes when the client reports that the default device may have changed or that
+// it was lost), else by the capture thread, which pumps them as they come (it waits for the next
+// one, or pauses 10 ms where the device cannot be waited on).
 #pragma once
 
 #include <atomic>
@@ -41,8 +41,9 @@ struct TapEnvironment {
   std::shared_ptr<const base::Clock> clock;
   std::chrono::milliseconds start_timeout{4000};
   // How long a capture thread whose packets arrive on the backend's thread waits between looks at
-  // the default device, unless its client is lost first.
-  std::chrono::milliseconds device_check_pause{2000};
+  // the default device, unless its client tells it first that the device may have changed or that
+  // it was lost: a backstop for a change the backend did not report.
+  std::chrono::milliseconds device_check_pause{30000};
 };
 
 // The capture thread's stop request and wake-up call.
@@ -77,6 +78,8 @@ class SystemAudioTap {
   std::expected<void, std::string> start();
   // Hands over the samples gathered since the last call with the rate of the newest ones.
   std::pair<std::vector<float>, std::uint32_t> take_samples();
+  // The same into `into`, whose room the buffer keeps for the samples to come; answers the rate.
+  std::uint32_t take_samples(std::vector<float>& into);
   // The capture thread's last status line.
   std::string status();
   // Asks the capture thread to end and joins it; the buffer is emptied, its rate kept.

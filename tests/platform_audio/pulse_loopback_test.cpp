@@ -151,6 +151,23 @@ TEST_F(PulseLoopbackTest, HandsPacketsOverOnItsOwnThreadOnceAsked) {
   EXPECT_GT(seen.peak, 0.3f);
 }
 
+// The owner looks at the default device only when told, so a new default sink must tell it.
+TEST_F(PulseLoopbackTest, TellsItsOwnerWhenTheDefaultSinkChanges) {
+  const auto module = run_program({"pactl", "load-module", "module-null-sink", "sink_name=next"});
+  ASSERT_TRUE(module);
+  auto client = make_loopback_source()->open_default();
+  ASSERT_TRUE(client) << client.error();
+  std::promise<void> changed;
+  std::once_flag told;
+  ASSERT_TRUE((*client)->deliver_to([](const LoopbackPacket&) {},
+                                    [&] { std::call_once(told, [&] { changed.set_value(); }); }));
+  ASSERT_TRUE(run_program({"pactl", "set-default-sink", "next"}));
+  EXPECT_EQ(changed.get_future().wait_for(5s), std::future_status::ready);
+  client->reset();
+  run_program({"pactl", "set-default-sink", "spk"});
+  ASSERT_TRUE(run_program({"pactl", "unload-module", module->substr(0, module->find('\n'))}));
+}
+
 TEST_F(PulseLoopbackTest, TellsItsOwnerWhenItsSinkGoes) {
   const auto module = run_program({"pactl", "load-module", "module-null-sink", "sink_name=gone"});
   ASSERT_TRUE(module);

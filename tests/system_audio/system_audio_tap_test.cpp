@@ -65,6 +65,27 @@ TEST_F(TapTest, DownMixesToMonoAndHandsTheSamplesOverOnce) {
   EXPECT_TRUE(tap->take_samples().first.empty());
 }
 
+// The drained vector goes back to the buffer as room for the next packets: each drain answers only
+// what arrived since the one before, whatever the vector held.
+TEST_F(TapTest, DrainsIntoTheCallersVectorOnlyWhatArrivedSinceTheLastDrain) {
+  auto tap = started_tap();
+  std::vector<float> drained = {9.0f, 9.0f};
+  EXPECT_EQ(tap->take_samples(drained), 0u);
+  EXPECT_TRUE(drained.empty());
+  world.play("spk", interleaved(480, 2, 0.2f, 0.4f));
+  drain();
+  EXPECT_EQ(tap->take_samples(drained), 48000u);
+  ASSERT_EQ(drained.size(), 480u);
+  EXPECT_FLOAT_EQ(drained.back(), 0.3f);
+  world.play("spk", interleaved(240, 2, -0.5f, -0.5f));
+  drain();
+  EXPECT_EQ(tap->take_samples(drained), 48000u);
+  ASSERT_EQ(drained.size(), 240u);
+  EXPECT_FLOAT_EQ(drained.front(), -0.5f);
+  EXPECT_EQ(tap->take_samples(drained), 48000u);
+  EXPECT_TRUE(drained.empty());
+}
+
 TEST_F(TapTest, KeepsOnlyTheNewest96000Samples) {
   auto tap = started_tap();
   for (int packet = 0; packet < 250; ++packet) {
@@ -205,6 +226,19 @@ TEST_F(HandedOverTapTest, ALostClientWakesTheCaptureThreadToReopen) {
   EXPECT_EQ(tap->take_samples().first.size(), 480u);
   tap->stop();
   EXPECT_EQ(world.open_clients(), 0u);
+}
+
+// The client's word that the default device changed is the look: no pause to wait out.
+TEST_F(HandedOverTapTest, FollowsAChangeOfTheDefaultDeviceAsTheClientReportsIt) {
+  world.add_device("spk2", 44100, 1);
+  auto tap = started_tap(1h);
+  world.set_default("spk2");
+  ASSERT_TRUE(eventually([&] { return tap->status().find("id=spk2") != std::string::npos; }));
+  EXPECT_EQ(world.open_clients(), 1u);
+  world.play("spk2", interleaved(441, 1, -0.25f, 0.0f));
+  auto [samples, rate] = tap->take_samples();
+  EXPECT_EQ(rate, 44100u);
+  EXPECT_EQ(samples.size(), 441u);
 }
 
 TEST_F(HandedOverTapTest, FollowsAChangeOfTheDefaultDeviceAtEachLook) {

@@ -23,7 +23,7 @@ struct ClientQueue {
   bool invalidated = false;
   bool hands_over = false;
   LoopbackClient::PacketHandler on_packet;  // set once the owner asked for the packets
-  std::function<void()> on_lost;
+  std::function<void()> on_change;
 
   void hand_over(const Packet& packet) const {
     LoopbackPacket handed;
@@ -103,14 +103,14 @@ class FakeLoopbackClient final : public LoopbackClient {
     return {};
   }
 
-  bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) override {
+  bool deliver_to(PacketHandler on_packet, std::function<void()> on_change) override {
     std::lock_guard lock(state_->mutex);
     if (!queue_->hands_over) return false;
     queue_->on_packet = std::move(on_packet);
-    queue_->on_lost = std::move(on_lost);
+    queue_->on_change = std::move(on_change);
     for (const Packet& packet : queue_->packets) queue_->hand_over(packet);
     queue_->packets.clear();
-    if (queue_->invalidated) queue_->on_lost();
+    if (queue_->invalidated) queue_->on_change();
     return true;
   }
 
@@ -177,6 +177,9 @@ void FakeLoopbackWorld::add_device(const std::string& id, const LoopbackFormat& 
 void FakeLoopbackWorld::set_default(const std::string& id) {
   std::lock_guard lock(state_->mutex);
   state_->default_device = id;
+  for (const auto& client : state_->clients) {
+    if (client->on_change) client->on_change();
+  }
 }
 
 void FakeLoopbackWorld::remove_device(const std::string& id) {
@@ -185,7 +188,7 @@ void FakeLoopbackWorld::remove_device(const std::string& id) {
   for (const auto& client : state_->clients) {
     if (client->device != id) continue;
     client->invalidated = true;
-    if (client->on_lost) client->on_lost();
+    if (client->on_change) client->on_change();
   }
 }
 

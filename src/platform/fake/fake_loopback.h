@@ -28,7 +28,8 @@ class FakeLoopbackWorld {
   // Every open first waits this long.
   void set_open_delay(std::chrono::milliseconds delay);
   // Clients opened from now on hand their packets over as they are played, on the playing thread,
-  // once their owner asks them to (deliver_to); by default the owner takes them one at a time.
+  // and tell their owner when the default device changes or they are lost, once their owner asks
+  // them to (deliver_to); by default the owner takes them one at a time and looks itself.
   void set_hands_over(bool hands_over);
 
   // Queues one packet for every client open on the device.

@@ -3,6 +3,7 @@
 #include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/rtclock.h>
+#include <pulse/subscribe.h>
 #include <pulse/timeval.h>
 
 #include <mutex>
@@ -111,5 +112,28 @@ bool Connection::wait_for(pa_operation* operation) const {
 }
 
 std::string Connection::last_error() const { return context_error(context_); }
+
+std::uint64_t Connection::add_server_listener(std::function<void()> listener) {
+  if (!subscribed_) {
+    pa_context_set_subscribe_callback(context_, on_subscription, this);
+    if (pa_operation* subscribing =
+            pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr)) {
+      pa_operation_unref(subscribing);
+      subscribed_ = true;
+    }
+  }
+  server_listeners_.emplace(++next_listener_, std::move(listener));
+  return next_listener_;
+}
+
+void Connection::remove_server_listener(std::uint64_t id) { server_listeners_.erase(id); }
+
+void Connection::on_subscription(pa_context*, pa_subscription_event_type_t event, std::uint32_t,
+                                 void* userdata) {
+  if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) return;
+  // A listener may let itself go while it is called.
+  const auto listeners = static_cast<Connection*>(userdata)->server_listeners_;
+  for (const auto& [id, listener] : listeners) listener();
+}
 
 }  // namespace velka::platform::pulse

@@ -6,7 +6,10 @@
 #include <pulse/thread-mainloop.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,10 +61,22 @@ class Connection {
   // The text of the context's last error.
   std::string last_error() const;
 
+  // With Lock held: calls `listener` on the connection's thread, with the lock held, whenever the
+  // server's own facts change (its default sink and source among them), until
+  // remove_server_listener() with the answered id. The first listener subscribes to those changes.
+  std::uint64_t add_server_listener(std::function<void()> listener);
+  void remove_server_listener(std::uint64_t id);
+
  private:
   Connection() = default;
+  static void on_subscription(pa_context* context, pa_subscription_event_type_t event,
+                              std::uint32_t index, void* userdata);
+
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_context* context_ = nullptr;
+  std::map<std::uint64_t, std::function<void()>> server_listeners_;  // guarded by the lock
+  std::uint64_t next_listener_ = 0;
+  bool subscribed_ = false;
 };
 
 }  // namespace velka::platform::pulse

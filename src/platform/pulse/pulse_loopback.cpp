@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ class PulseLoopbackClient final : public LoopbackClient {
 
   ~PulseLoopbackClient() override {
     Connection::Lock lock(*connection_);
+    if (server_listener_) connection_->remove_server_listener(*server_listener_);
     close_record_stream(stream_);
   }
 
@@ -93,7 +95,7 @@ class PulseLoopbackClient final : public LoopbackClient {
     return {};
   }
 
-  bool deliver_to(PacketHandler on_packet, std::function<void()> on_lost) override {
+  bool deliver_to(PacketHandler on_packet, std::function<void()> on_change) override {
     Connection::Lock lock(*connection_);
     std::deque<Chunk> waiting;
     {
@@ -102,27 +104,34 @@ class PulseLoopbackClient final : public LoopbackClient {
       queued_frames_ = 0;
     }
     on_packet_ = std::move(on_packet);
-    on_lost_ = std::move(on_lost);
+    on_change_ = std::move(on_change);
+    if (!server_listener_) {
+      server_listener_ = connection_->add_server_listener([this] {
+        if (on_change_) on_change_();
+      });
+    }
     for (const Chunk& chunk : waiting) {
       hand_over(chunk.bytes.empty() ? nullptr : chunk.bytes.data(), chunk.frames);
     }
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY && on_lost_) on_lost_();
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY && on_change_) on_change_();
     return true;
   }
 
  private:
-  // On the connection's thread with its lock held; also wakes the connection's waiters, so the
-  // opening can wait for the first chunk.
+  // On the connection's thread with its lock held. Until the chunks are handed over it also wakes
+  // whoever waits for them: the opening, for its first chunk, and wait_for_packet().
   static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseLoopbackClient*>(userdata);
-    drain_readable(stream, [self](const void* data, std::size_t bytes) {
+    const bool handing_over = static_cast<bool>(self->on_packet_);
+    drain_readable(stream, [self, handing_over](const void* data, std::size_t bytes) {
       const std::size_t frames = bytes / self->format_.block_align;
-      if (self->on_packet_) {
+      if (handing_over) {
         self->hand_over(data, frames);
       } else {
         self->keep(data, frames);
       }
     });
+    if (handing_over) return;
     self->arrived_.notify_one();
     Connection::signal(self->connection_->mainloop());
   }
@@ -132,8 +141,8 @@ class PulseLoopbackClient final : public LoopbackClient {
     auto* self = static_cast<PulseLoopbackClient*>(userdata);
     Connection::signal(self->connection_->mainloop());
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->on_lost_) {
-      self->on_lost_();
+    if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->on_change_) {
+      self->on_change_();
     }
   }
 
@@ -176,9 +185,10 @@ class PulseLoopbackClient final : public LoopbackClient {
   std::condition_variable arrived_;
   std::deque<Chunk> queued_;  // guarded by queue_mutex_
   std::size_t queued_frames_ = 0;
-  Chunk current_;                  // the capture thread's, between next_packet and release_packet
-  PacketHandler on_packet_;        // guarded by the connection's lock
-  std::function<void()> on_lost_;  // guarded by the connection's lock
+  Chunk current_;                    // the capture thread's, between next_packet and release_packet
+  PacketHandler on_packet_;          // guarded by the connection's lock
+  std::function<void()> on_change_;  // guarded by the connection's lock
+  std::optional<std::uint64_t> server_listener_;  // guarded by the connection's lock
 };
 
 class PulseLoopbackSource final : public LoopbackSource {
