@@ -2,9 +2,10 @@
 // its signed-out page and the anchor, a minimal WebKitGTK window with a static page, RUNS runs of
 // both, with shared caches warmed by one start of each first. In a run each program in turn: the
 // time from its start to the first contentful paint of its page (once the page shows its
-// "Continue with Email" button), then after SETTLE_SECONDS the CPU time and wake-ups of it and
-// every process below it over IDLE_SECONDS; then the proportional memory (PSS) of both trees at
-// once. Prints the medians and their ratios.
+// "Continue with Email" button), what it and every process below it cost while settling over the
+// next SETTLE_SECONDS, then their CPU time and wake-ups over IDLE_SECONDS; then the proportional
+// memory (PSS) of both trees at once. Prints the medians and their ratios, and each process's
+// wake-ups by thread name.
 //   idle_bench.ts -- APP ANCHOR URL PUBLIC_KEY
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -14,7 +15,9 @@ import { createInterface } from "node:readline";
 import { privateHome } from "../support/private-home";
 import { startStandin } from "../../tools/service-standin";
 import {
+  addSwitches,
   costsBetween,
+  emptyCost,
   memoryTotal,
   readTree,
   treeMemory,
@@ -25,10 +28,13 @@ import {
 const [appPath, anchorPath, url, publicKey] = process.argv.slice(2).filter((arg) => arg !== "--");
 const RUNS = Number(process.env.RUNS ?? 3);
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 20);
-const SETTLE_SECONDS = Number(process.env.SETTLE_SECONDS ?? 5);
+// JavaScriptCore collects what a page's start allocated with a full collection about seven
+// seconds after the load (its collection timer), on every marking thread: idle starts after it.
+const SETTLE_SECONDS = Number(process.env.SETTLE_SECONDS ?? 15);
 const START_TIMEOUT_MS = 60_000;
 const EXIT_TIMEOUT_MS = 10_000;
 const MIB = 1024 * 1024;
+const BUSIEST_THREADS = 3;
 
 /** The measuring script, the same in both pages but for how it reports: once the page shows its
  *  sign-in choice, it reports when the page was first painted (epoch milliseconds). The stand-in
@@ -82,6 +88,8 @@ const PROGRAMS: Program[] = [
 
 interface RunFigures {
   startMs: number;
+  settlingCpuMs: number;
+  settlingWakeups: number;
   cpuMsPerSecond: number;
   wakeupsPerSecond: number;
   pssBytes: number;
@@ -146,24 +154,37 @@ async function stop({ child, home }: Started): Promise<void> {
   rmSync(home, { recursive: true, force: true });
 }
 
-type IdleCost = Pick<RunFigures, "cpuMsPerSecond" | "wakeupsPerSecond" | "byProcess">;
+type IdleCost = Pick<
+  RunFigures,
+  "settlingCpuMs" | "settlingWakeups" | "cpuMsPerSecond" | "wakeupsPerSecond" | "byProcess"
+>;
 
-/** The CPU time and wake-ups of a started program's process tree over IDLE_SECONDS, after
- *  SETTLE_SECONDS. */
-async function idleCost({ child }: Started): Promise<IdleCost> {
-  await sleep(SETTLE_SECONDS * 1000);
-  const before = readTree(child.pid!);
-  await sleep(IDLE_SECONDS * 1000);
-  const byProcess = costsBetween(before, readTree(child.pid!));
+/** The CPU seconds and wake-ups of every process of a tree together. */
+function treeTotal(byProcess: Map<string, ProcessCost>): { cpuSeconds: number; switches: number } {
   let cpuSeconds = 0;
   let switches = 0;
   for (const cost of byProcess.values()) {
     cpuSeconds += cost.cpuSeconds;
     switches += cost.switches;
   }
+  return { cpuSeconds, switches };
+}
+
+/** The CPU time and wake-ups of a started program's process tree over the SETTLE_SECONDS after
+ *  its page was painted, then over IDLE_SECONDS. */
+async function idleCost({ child }: Started): Promise<IdleCost> {
+  const painted = readTree(child.pid!);
+  await sleep(SETTLE_SECONDS * 1000);
+  const before = readTree(child.pid!);
+  await sleep(IDLE_SECONDS * 1000);
+  const byProcess = costsBetween(before, readTree(child.pid!));
+  const settling = treeTotal(costsBetween(painted, before));
+  const idle = treeTotal(byProcess);
   return {
-    cpuMsPerSecond: (cpuSeconds * 1000) / IDLE_SECONDS,
-    wakeupsPerSecond: switches / IDLE_SECONDS,
+    settlingCpuMs: settling.cpuSeconds * 1000,
+    settlingWakeups: settling.switches,
+    cpuMsPerSecond: (idle.cpuSeconds * 1000) / IDLE_SECONDS,
+    wakeupsPerSecond: idle.switches / IDLE_SECONDS,
     byProcess,
   };
 }
@@ -206,6 +227,8 @@ function median(values: number[]): number {
 
 function printFigures(runs: Record<Program["name"], RunFigures[]>): void {
   const rows: { measure: string; of: (run: RunFigures) => number; goal: string }[] = [
+    { measure: "settling, whole tree (CPU ms)", of: (run) => run.settlingCpuMs, goal: "-" },
+    { measure: "settling, whole tree (wake-ups)", of: (run) => run.settlingWakeups, goal: "-" },
     { measure: "idle CPU, whole tree (ms/s)", of: (run) => run.cpuMsPerSecond, goal: "<= 1.3x" },
     { measure: "wake-ups, whole tree (/s)", of: (run) => run.wakeupsPerSecond, goal: "-" },
     { measure: "memory, whole tree (PSS MiB)", of: (run) => run.pssBytes / MIB, goal: "<= 1.15x" },
@@ -213,7 +236,7 @@ function printFigures(runs: Record<Program["name"], RunFigures[]>): void {
   ];
   console.log(
     `The signed-out page against a minimal WebKitGTK window: medians of ${RUNS} runs each, ` +
-      `taken in turn, ${IDLE_SECONDS} s idle after ${SETTLE_SECONDS} s of settling`,
+      `taken in turn, ${SETTLE_SECONDS} s of settling after the paint, then ${IDLE_SECONDS} s idle`,
   );
   console.log(
     `${"measure".padEnd(30)} ${"anchor".padStart(9)} ${"app".padStart(9)} ` +
@@ -227,22 +250,30 @@ function printFigures(runs: Record<Program["name"], RunFigures[]>): void {
         `${(app / anchor).toFixed(2).padStart(6)}x  ${row.goal}`,
     );
   }
-  console.log("per process, mean of the runs (CPU ms/s, wake-ups/s):");
+  console.log(
+    "idle per process, mean of the runs (CPU ms/s, wake-ups/s; the busiest threads' wake-ups/s):",
+  );
   for (const name of ["anchor", "app"] as const) {
     const sums = new Map<string, ProcessCost>();
     for (const run of runs[name]) {
       for (const [process, cost] of run.byProcess) {
-        const sum = sums.get(process) ?? { cpuSeconds: 0, switches: 0 };
+        const sum = sums.get(process) ?? emptyCost();
         sum.cpuSeconds += cost.cpuSeconds;
-        sum.switches += cost.switches;
+        for (const [thread, switches] of cost.switchesByThread) addSwitches(sum, thread, switches);
         sums.set(process, sum);
       }
     }
     const seconds = IDLE_SECONDS * runs[name].length;
-    const parts = [...sums].map(
-      ([process, sum]) =>
-        `${process} ${((sum.cpuSeconds * 1000) / seconds).toFixed(2)}, ${(sum.switches / seconds).toFixed(1)}`,
-    );
+    const perSecond = (count: number) => (count / seconds).toFixed(1);
+    const parts = [...sums].map(([process, sum]) => {
+      const busiest = [...sum.switchesByThread]
+        .filter(([, switches]) => switches > 0)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, BUSIEST_THREADS)
+        .map(([thread, switches]) => `${thread} ${perSecond(switches)}`);
+      const cpu = ((sum.cpuSeconds * 1000) / seconds).toFixed(2);
+      return `${process} ${cpu}, ${perSecond(sum.switches)} (${busiest.join(", ")})`;
+    });
     console.log(`  ${name}: ${parts.join("; ")}`);
   }
   console.log("memory per process, mean of the runs (PSS MiB: anonymous, files, shared memory):");

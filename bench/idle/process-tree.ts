@@ -1,20 +1,28 @@
 // What a process and every process below it cost, read from /proc: CPU time (stat, which keeps
-// the time of threads that have ended), context switches per thread (status) and proportional
-// memory by kind of mapping (smaps_rollup).
+// the time of threads that have ended), context switches per thread (status) with the thread's
+// name (comm) and proportional memory by kind of mapping (smaps_rollup).
 import { readdirSync, readFileSync } from "node:fs";
 
-/** A reading of one process: its name, CPU seconds so far and each live thread's switches. */
+/** One live thread: its name ("main" for the process's first thread) and its voluntary and
+ *  involuntary context switches so far: its wake-ups. */
+export interface ThreadReading {
+  name: string;
+  switches: number;
+}
+
+/** A reading of one process: its name, CPU seconds so far and each live thread by id. */
 export interface ProcessReading {
   name: string;
   cpuSeconds: number;
-  /** Voluntary and involuntary context switches of each thread by id: its wake-ups. */
-  switches: Map<string, number>;
+  threads: Map<string, ThreadReading>;
 }
 
 export interface ProcessCost {
   cpuSeconds: number;
   /** Of the threads alive at the end; a thread that ended meanwhile takes its own with it. */
   switches: number;
+  /** The same switches by thread name. */
+  switchesByThread: Map<string, number>;
 }
 
 const TICKS_PER_SECOND = 100;
@@ -52,7 +60,7 @@ export function processTree(root: number): Map<number, string> {
 }
 
 function readProcess(pid: number, name: string): ProcessReading {
-  const reading: ProcessReading = { name, cpuSeconds: 0, switches: new Map() };
+  const reading: ProcessReading = { name, cpuSeconds: 0, threads: new Map() };
   // The fields after the command's closing parenthesis: state is the first, utime the twelfth.
   const stat = readOrUndefined(`/proc/${pid}/stat`) ?? "";
   const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
@@ -64,12 +72,14 @@ function readProcess(pid: number, name: string): ProcessReading {
     return reading;
   }
   for (const task of tasks) {
-    const status = readOrUndefined(`/proc/${pid}/task/${task}/status`) ?? "";
+    const status = readOrUndefined(`/proc/${pid}/task/${task}/status`);
+    if (status === undefined) continue;
     let switches = 0;
     for (const match of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) {
       switches += Number(match[1]);
     }
-    reading.switches.set(task, switches);
+    const name = task === String(pid) ? "main" : (/^Name:\t(.*)$/m.exec(status)?.[1] ?? "");
+    reading.threads.set(task, { name, switches });
   }
   return reading;
 }
@@ -81,6 +91,18 @@ export function readTree(root: number): Map<number, ProcessReading> {
   return readings;
 }
 
+export const emptyCost = (): ProcessCost => ({
+  cpuSeconds: 0,
+  switches: 0,
+  switchesByThread: new Map(),
+});
+
+/** Adds `switches` of a thread named `thread` to `cost`. */
+export function addSwitches(cost: ProcessCost, thread: string, switches: number): void {
+  cost.switches += switches;
+  cost.switchesByThread.set(thread, (cost.switchesByThread.get(thread) ?? 0) + switches);
+}
+
 /** What each process cost between two readings of `readTree`, summed by command name; a process
  *  that started meanwhile counts from nothing, one that ended counts with nothing. */
 export function costsBetween(
@@ -90,10 +112,10 @@ export function costsBetween(
   const byName = new Map<string, ProcessCost>();
   for (const [pid, late] of after) {
     const early = before.get(pid);
-    const sum = byName.get(late.name) ?? { cpuSeconds: 0, switches: 0 };
+    const sum = byName.get(late.name) ?? emptyCost();
     sum.cpuSeconds += late.cpuSeconds - (early?.cpuSeconds ?? 0);
-    for (const [task, switches] of late.switches) {
-      sum.switches += switches - (early?.switches.get(task) ?? 0);
+    for (const [task, thread] of late.threads) {
+      addSwitches(sum, thread.name, thread.switches - (early?.threads.get(task)?.switches ?? 0));
     }
     byName.set(late.name, sum);
   }

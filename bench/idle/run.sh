@@ -3,7 +3,8 @@
 # a static page (idle-anchor), started in turn, with a private PulseAudio server as a desktop has:
 # start to first painted page, idle CPU and wake-ups of each program's whole process tree, and
 # its memory (PSS); prints the medians with their ratios.
-#   bench/idle/run.sh [BUILD_DIR]      (RUNS=3 IDLE_SECONDS=20 by default; under Xvfb if no display)
+#   bench/idle/run.sh [BUILD_DIR]      (RUNS=3 SETTLE_SECONDS=15 IDLE_SECONDS=20 by default; under
+#                                      Xvfb if no display)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-${VELKA_BUILD_DIR:-build}}
