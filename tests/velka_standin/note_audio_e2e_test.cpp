@@ -409,17 +409,17 @@ double pattern_offset(const Phase& phase, const Sample& sample) {
   return phase.kind != "crop" && sample.report.value("source", "") == "blob:" ? kAsrStartsAt : 0;
 }
 
-// The first sample of the element playing on to the step's end (before it, a part of a merged
-// note that the step left may still play, or the element pause to seek), or none.
+// The element's first sample playing the source it plays at the step's end (before it, the part
+// of a merged note that the step left may still play), or none.
 const Sample* resumed_sample(const Phase& phase) {
   const Sample* resumed = nullptr;
+  std::string source;
   for (const auto& sample : phase.samples) {
     if (sample.bar) continue;
-    if (sample.paused) {
-      resumed = nullptr;
-    } else if (resumed == nullptr) {
-      resumed = &sample;
-    }
+    const std::string sample_source = sample.report.value("source", "");
+    if (sample_source != source) resumed = nullptr;
+    source = sample_source;
+    if (resumed == nullptr && !sample.paused) resumed = &sample;
   }
   return resumed;
 }
@@ -437,13 +437,14 @@ void expect_position_follows_sound(const Phase& phase, const SinkHistory& sink,
   double moved = 0;
   const Sample* last = resumed;
   for (const auto& sample : phase.samples) {
-    if (sample.paused || sample.at < resumed->at) continue;
+    if (sample.at < resumed->at) continue;
     if (!sample.bar) {
-      ++playing;
       // A preview that starts its selection again moves back.
-      moved += std::max(0.0, sample.position - last->position);
+      if (!sample.paused && !last->paused) moved += std::max(0.0, sample.position - last->position);
       last = &sample;
     }
+    if (sample.paused) continue;
+    if (!sample.bar) ++playing;
     const auto played = sink.at(sample.at, sample.rate);
     ASSERT_TRUE(played) << phase.what() << ": the monitor heard nothing at " << sample.report;
     if (played->silent) {
