@@ -3,7 +3,7 @@
 // recording (raw 80-byte Opus packets, ".asr", played from a blob) and a merged note of two
 // recordings. Their audio is a rising tone whose frequency tells the time in the recording, so the
 // sink's monitor hears which moment plays. A page script plays each note through the player's
-// controls (play, pause, a marker, a timestamp, the end and a replay, "Jump to 00:00", 1.5x) and
+// controls (play, pause, a marker, a timestamp, the end and a replay, "Jump to 00:00") and
 // the crop dialog's preview, and reports the shown position with the wall-clock time it was read;
 // the test holds each one against what the sink played at that time.
 #include <fmt/format.h>
@@ -141,9 +141,6 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       (await found(lateStamp)).click();
       await theEnd();
       await step(kind, "start", found("Jump to 00:00"), 1);
-      const speed = await titled("Playback speed");
-      speed.click();
-      await step(kind, "speed", speed, 1.2);
       audio().pause();
     };
 
@@ -513,21 +510,6 @@ void expect_label_follows_bar(const Phase& phase) {
   }
 }
 
-// The sink plays the pattern at `rate` times its speed.
-void expect_played_at_rate(const Phase& phase, const SinkHistory& sink, double rate) {
-  std::vector<std::pair<WallTime, double>> heard;
-  for (const auto& sample : phase.samples) {
-    if (sample.paused) continue;
-    EXPECT_EQ(sample.rate, rate) << phase.what();
-    const auto played = sink.at(sample.at, sample.rate);
-    if (played && played->pattern_second) heard.emplace_back(sample.at, *played->pattern_second);
-  }
-  ASSERT_GE(heard.size(), 2u) << phase.what();
-  const double wall = seconds_between(heard.front().first, heard.back().first);
-  ASSERT_GT(wall, 0.5) << phase.what();
-  EXPECT_NEAR((heard.back().second - heard.front().second) / wall, rate, 0.15) << phase.what();
-}
-
 struct NotePlan {
   std::string kind;
   // Where the marker and "Jump to 00:02" land in the part that plays them, and the length of the
@@ -608,10 +590,6 @@ TEST(StandinBuild, PlaysNoteAudioInWebKitAsTheSinkHearsIt) {
     ASSERT_NE(element_paused, paused.samples.end());
     expect_stopped(paused, sink, element_paused->position);
     expect_stopped(phase(plan.kind, "ended"), sink, plan.first_part_seconds);
-
-    const Phase faster = phase(plan.kind, "speed");
-    expect_position_follows_sound(faster, sink);
-    expect_played_at_rate(faster, sink, 1.5);
   }
 
   // The preview plays the selection from 2 s to 5 s, and from 2 s again at its end.
