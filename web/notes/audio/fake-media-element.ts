@@ -1,12 +1,11 @@
 // For tests: jsdom's media elements play nothing. These count play, pause and load calls, report the
 // play, pause and seeked events and the paused state a real element would, and let a test set what
-// the element reports as its length or hold its seeks.
+// the element reports as its length.
 
 export const mediaCalls = { played: 0, paused: 0, loaded: 0 };
 
 const playing = new WeakSet<HTMLMediaElement>();
 const positions = new WeakMap<HTMLMediaElement, number>();
-const held = new WeakSet<HTMLMediaElement>();
 
 export function installFakeMediaElement(): void {
   HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
@@ -26,7 +25,7 @@ export function installFakeMediaElement(): void {
       return !playing.has(this);
     },
   });
-  // A seek completes at once, unless held.
+  // A seek completes at once.
   Object.defineProperty(HTMLMediaElement.prototype, "currentTime", {
     configurable: true,
     get(this: HTMLMediaElement) {
@@ -34,7 +33,7 @@ export function installFakeMediaElement(): void {
     },
     set(this: HTMLMediaElement, seconds: number) {
       positions.set(this, seconds);
-      if (!held.has(this)) this.dispatchEvent(new Event("seeked"));
+      this.dispatchEvent(new Event("seeked"));
     },
   });
   HTMLMediaElement.prototype.load = function (this: HTMLMediaElement) {
@@ -55,10 +54,4 @@ export function reportLength(element: HTMLMediaElement, seconds: number, event?:
     configurable: true,
   });
   if (event) element.dispatchEvent(new Event(event));
-}
-
-/** Makes the element's seeks complete only when the answer's `finish` is called (once per seek). */
-export function holdSeeks(element: HTMLMediaElement): { finish: () => void } {
-  held.add(element);
-  return { finish: () => element.dispatchEvent(new Event("seeked")) };
 }

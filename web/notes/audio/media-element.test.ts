@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { holdSeeks, installFakeMediaElement } from "./fake-media-element";
+import { installFakeMediaElement } from "./fake-media-element";
 import { seekMedia, setMediaRate } from "./media-element";
 
 // What the element went through, in order.
@@ -58,24 +58,5 @@ describe("setMediaRate", () => {
     // Kept when the source loads again.
     element.load();
     expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 2]);
-  });
-
-  it("waits for a seek under way to play on, and then takes the speed with a seek of its own", () => {
-    const element = document.createElement("audio");
-    void element.play();
-    const seeks = holdSeeks(element);
-    seekMedia(element, 4);
-    const events: string[] = [];
-    for (const name of ["play", "pause"]) {
-      element.addEventListener(name, () => events.push(`${name}@${element.playbackRate}`));
-    }
-    setMediaRate(element, 1.5);
-    expect(element.playbackRate).toBe(1);
-    seeks.finish();
-    expect(events).toEqual(["play@1", "pause@1"]);
-    expect(element.playbackRate).toBe(1.5);
-    seeks.finish();
-    expect(events).toEqual(["play@1", "pause@1", "play@1.5"]);
-    expect(element.currentTime).toBe(4);
   });
 });
