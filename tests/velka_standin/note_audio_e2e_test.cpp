@@ -345,6 +345,24 @@ class SinkHistory {
     return Played{.pattern_second = nearest};
   }
 
+  // How far from `at` the sink played `second` of the pattern at `rate`, looking up to
+  // `within` either side; none when it did not play it then.
+  std::optional<double> distance_to(double second, WallTime at, double rate, double within) const {
+    std::optional<double> nearest;
+    for (const auto& block : blocks_) {
+      const WallTime middle = block.start + (block.end - block.start) / 2;
+      const double from_at = seconds_between(at, middle);
+      if (std::abs(from_at) > within + 0.02 || !block.frequency || block.rms < kLoud) continue;
+      const double block_second = (*block.frequency - kLowestHz) / kHzPerSecond;
+      // The block, or the one beside it when that one holds no clear tone (at a start or a stop),
+      // holds that moment.
+      if (std::abs(block_second - second) > 0.03 * rate) continue;
+      const double distance = std::abs(from_at + (second - block_second) / rate);
+      if (!nearest || distance < *nearest) nearest = distance;
+    }
+    return nearest;
+  }
+
   // The earliest moment of the pattern that played between `from` and `to`.
   std::optional<double> earliest_between(WallTime from, WallTime to) const {
     std::optional<double> earliest;
@@ -421,17 +439,42 @@ const Sample* resumed_sample(const Phase& phase) {
   return resumed;
 }
 
-// From the moment the element resumed, every playing sample of `phase`, of the element and of the
-// bar, holds a position within kMostApart of what the sink played at that moment, and the
-// position moves on. Until the sound resumes, the position may move on from `resumed_at` (by
-// default, the element's first one) by up to that much.
+// The position the bar showed when `sample` of the element was taken, if the element knew its
+// length.
+std::optional<double> bar_position(const Sample& sample) {
+  if (sample.bar || !sample.report.contains("fill") || !sample.report.at("duration").is_number()) {
+    return std::nullopt;
+  }
+  return sample.report.at("fill").get<double>() / 100 * sample.report.at("duration").get<double>();
+}
+
+// From the moment the element resumed, the sink plays the position of every playing sample of
+// `phase` within kMostApart of the sample's moment: the element's own, the bar's as it is drawn,
+// and (once the bar has been drawn since) the bar's when the element's was taken. The position
+// moves on. Until the sound resumes, the position may move on from `resumed_at` (by default, the
+// element's first one) by up to that much.
 void expect_position_follows_sound(const Phase& phase, const SinkHistory& sink,
                                    std::optional<double> resumed_at = std::nullopt) {
   const Sample* resumed = resumed_sample(phase);
   ASSERT_NE(resumed, nullptr) << phase.what() << ": never played";
   const double resumed_position = resumed_at.value_or(resumed->position);
+  // The sink plays `position` within kMostApart of the sample's moment; or, while it plays
+  // nothing, the position has moved on from where it resumed by less than that.
+  const auto expect_heard = [&](const Sample& sample, double position, const char* whose) {
+    const auto played = sink.at(sample.at, sample.rate);
+    ASSERT_TRUE(played) << phase.what() << ": the monitor heard nothing at " << sample.report;
+    if (played->silent && position - resumed_position <= kMostApart) return;
+    const double second = pattern_offset(phase, sample) + position;
+    EXPECT_TRUE(sink.distance_to(second, sample.at, sample.rate, kMostApart))
+        << phase.what() << ": at " << whose << " " << position << " the sink played "
+        << (played->silent           ? "nothing"
+            : played->pattern_second ? fmt::format("second {:.3f}", *played->pattern_second)
+                                     : "no clear tone")
+        << " " << sample.report;
+  };
   std::size_t playing = 0;
   double moved = 0;
+  bool drawn = false;
   const Sample* last = resumed;
   for (const auto& sample : phase.samples) {
     if (sample.at < resumed->at) continue;
@@ -441,21 +484,16 @@ void expect_position_follows_sound(const Phase& phase, const SinkHistory& sink,
       last = &sample;
     }
     if (sample.paused) continue;
-    if (!sample.bar) ++playing;
-    const auto played = sink.at(sample.at, sample.rate);
-    ASSERT_TRUE(played) << phase.what() << ": the monitor heard nothing at " << sample.report;
-    if (played->silent) {
-      EXPECT_LE(sample.position - resumed_position, kMostApart)
-          << phase.what() << ": silence at " << sample.report;
+    if (sample.bar) {
+      drawn = true;
+      expect_heard(sample, sample.position, "the bar's drawn");
       continue;
     }
-    EXPECT_TRUE(played->pattern_second)
-        << phase.what() << ": a sound without a clear tone at " << sample.report;
-    if (!played->pattern_second) continue;
-    const double expected = pattern_offset(phase, sample) + sample.position;
-    EXPECT_NEAR(*played->pattern_second, expected, kMostApart)
-        << phase.what() << ": the sink played second " << *played->pattern_second << " at "
-        << sample.report;
+    ++playing;
+    expect_heard(sample, sample.position, "the element's");
+    if (const auto shown = bar_position(sample); drawn && shown) {
+      expect_heard(sample, *shown, "the bar's shown");
+    }
   }
   EXPECT_GE(playing, 5u) << phase.what();
   EXPECT_GT(moved, 0.5) << phase.what();
