@@ -3,9 +3,9 @@
 // recording (raw 80-byte Opus packets, ".asr", played from a blob) and a merged note of two
 // recordings. Their audio is a rising tone whose frequency tells the time in the recording, so the
 // sink's monitor hears which moment plays. A page script plays each note through the player's
-// controls (play, pause, a marker, a timestamp, the end and a replay, "Jump to 00:00") and
-// the crop dialog's preview, and reports the shown position with the wall-clock time it was read;
-// the test holds each one against what the sink played at that time.
+// controls (play, pause, a marker, a timestamp, the end and a replay, "Jump to 00:00", two speeds
+// in a row and back to 1x) and the crop dialog's preview, and reports the shown position with the
+// wall-clock time it was read; the test holds each one against what the sink played at that time.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -42,6 +42,9 @@ constexpr double kLowestHz = 300;
 constexpr double kHzPerSecond = 400;
 // How far the shown position may be from what the sink plays, in seconds of the recording.
 constexpr double kMostApart = 0.25;
+// How much of the recording the sink may skip where the speed changes: the engine changes it with a
+// seek to where it is, dropping what the sink had queued.
+constexpr double kSpeedChangeSkip = 0.15;
 // The monitor's RMS (samples in [-1, 1]) above which a tone plays and below which nothing does;
 // the tone's is about 0.35.
 constexpr double kLoud = 0.1;
@@ -99,7 +102,7 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       const samples = [];
       const observer = bar && watchBar(samples);
       const clicked = Date.now();
-      if (typeof control === "function") control();
+      if (typeof control === "function") await control();
       else (await control).click();
       let played = 0;
       let last = null;
@@ -141,6 +144,16 @@ if (window.__VELKA_BRIDGE__ && !window.__velkaNoteAudioCheck) {
       (await found(lateStamp)).click();
       await theEnd();
       await step(kind, "start", found("Jump to 00:00"), 1);
+      // Each speed asked as soon as the button shows the last one.
+      const speed = await titled("Playback speed");
+      const clickSpeeds = async (...speeds) => {
+        for (const next of speeds) {
+          speed.click();
+          await until(() => speed.textContent === next, next);
+        }
+      };
+      await step(kind, "faster", () => clickSpeeds("1.25x", "1.5x"), 1);
+      await step(kind, "normal", () => clickSpeeds("2x", "0.5x", "0.75x", "1x"), 0.6);
       audio().pause();
     };
 
@@ -363,6 +376,22 @@ class SinkHistory {
     return nearest;
   }
 
+  // Whether, within `within` either side of `at`, the sink played a moment of the pattern up to
+  // `most` before `second` and then one up to `most` after it, skipping it.
+  bool skipped_over(double second, WallTime at, double within, double most) const {
+    std::optional<WallTime> before;
+    for (const auto& block : blocks_) {
+      if (std::abs(seconds_between(at, block.start)) > within || !block.frequency ||
+          block.rms < kLoud) {
+        continue;
+      }
+      const double block_second = (*block.frequency - kLowestHz) / kHzPerSecond;
+      if (block_second < second && second - block_second <= most) before = block.start;
+      if (before && block_second > second && block_second - second <= most) return true;
+    }
+    return false;
+  }
+
   // The earliest moment of the pattern that played between `from` and `to`.
   std::optional<double> earliest_between(WallTime from, WallTime to) const {
     std::optional<double> earliest;
@@ -452,9 +481,11 @@ std::optional<double> bar_position(const Sample& sample) {
 // `phase` within kMostApart of the sample's moment: the element's own, the bar's as it is drawn,
 // and (once the bar has been drawn since) the bar's when the element's was taken. The position
 // moves on. Until the sound resumes, the position may move on from `resumed_at` (by default, the
-// element's first one) by up to that much.
+// element's first one) by up to that much. Where the speed changes (`speed_changes`), the sink may
+// skip the position by up to kSpeedChangeSkip.
 void expect_position_follows_sound(const Phase& phase, const SinkHistory& sink,
-                                   std::optional<double> resumed_at = std::nullopt) {
+                                   std::optional<double> resumed_at = std::nullopt,
+                                   bool speed_changes = false) {
   const Sample* resumed = resumed_sample(phase);
   ASSERT_NE(resumed, nullptr) << phase.what() << ": never played";
   const double resumed_position = resumed_at.value_or(resumed->position);
@@ -465,7 +496,9 @@ void expect_position_follows_sound(const Phase& phase, const SinkHistory& sink,
     ASSERT_TRUE(played) << phase.what() << ": the monitor heard nothing at " << sample.report;
     if (played->silent && position - resumed_position <= kMostApart) return;
     const double second = pattern_offset(phase, sample) + position;
-    EXPECT_TRUE(sink.distance_to(second, sample.at, sample.rate, kMostApart))
+    EXPECT_TRUE(
+        sink.distance_to(second, sample.at, sample.rate, kMostApart) ||
+        (speed_changes && sink.skipped_over(second, sample.at, kMostApart, kSpeedChangeSkip)))
         << phase.what() << ": at " << whose << " " << position << " the sink played "
         << (played->silent           ? "nothing"
             : played->pattern_second ? fmt::format("second {:.3f}", *played->pattern_second)
@@ -548,6 +581,26 @@ void expect_label_follows_bar(const Phase& phase) {
   }
 }
 
+// From the first sample of the element at `rate`, every playing sample is at it, and the sink plays
+// the pattern at `rate` times its speed.
+void expect_played_at_rate(const Phase& phase, const SinkHistory& sink, double rate) {
+  const auto at_rate =
+      std::find_if(phase.samples.begin(), phase.samples.end(),
+                   [&](const Sample& sample) { return !sample.bar && sample.rate == rate; });
+  ASSERT_NE(at_rate, phase.samples.end()) << phase.what() << ": never at " << rate;
+  std::vector<std::pair<WallTime, double>> heard;
+  for (auto sample = at_rate; sample != phase.samples.end(); ++sample) {
+    if (sample->paused) continue;
+    EXPECT_EQ(sample->rate, rate) << phase.what() << ": " << sample->report;
+    const auto played = sink.at(sample->at, sample->rate);
+    if (played && played->pattern_second) heard.emplace_back(sample->at, *played->pattern_second);
+  }
+  ASSERT_GE(heard.size(), 2u) << phase.what();
+  const double wall = seconds_between(heard.front().first, heard.back().first);
+  ASSERT_GT(wall, 0.5) << phase.what();
+  EXPECT_NEAR((heard.back().second - heard.front().second) / wall, rate, 0.15) << phase.what();
+}
+
 struct NotePlan {
   std::string kind;
   // Where the marker and "Jump to 00:02" land in the part that plays them, and the length of the
@@ -619,7 +672,8 @@ TEST(StandinBuild, PlaysNoteAudioInWebKitAsTheSinkHearsIt) {
                                                      {"start", 0}}) {
       const Phase played = phase(plan.kind, name);
       expect_played_from(played, sink, from);
-      expect_position_follows_sound(played, sink, from);
+      // The speed changes as "start" ends.
+      expect_position_follows_sound(played, sink, from, name == "start");
       expect_label_follows_bar(played);
     }
     const Phase paused = phase(plan.kind, "pause");
@@ -628,6 +682,13 @@ TEST(StandinBuild, PlaysNoteAudioInWebKitAsTheSinkHearsIt) {
     ASSERT_NE(element_paused, paused.samples.end());
     expect_stopped(paused, sink, element_paused->position);
     expect_stopped(phase(plan.kind, "ended"), sink, plan.first_part_seconds);
+
+    for (const auto& [name, rate] : {std::pair{"faster", 1.5}, std::pair{"normal", 1.0}}) {
+      const Phase changed = phase(plan.kind, name);
+      expect_position_follows_sound(changed, sink, std::nullopt, true);
+      expect_label_follows_bar(changed);
+      expect_played_at_rate(changed, sink, rate);
+    }
   }
 
   // The preview plays the selection from 2 s to 5 s, and from 2 s again at its end.

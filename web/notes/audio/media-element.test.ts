@@ -43,18 +43,16 @@ describe("seekMedia", () => {
 describe("setMediaRate", () => {
   beforeEach(installFakeMediaElement);
 
+  // The engine applies a speed with a seek of its own, which one of the page's would race.
   it.each([
-    ["a playing element is paused while its speed changes", true, ["pause@1", "play@2"]],
-    ["a paused element stays paused", false, []],
-  ])("%s", (_label, startPlaying, expected) => {
+    ["a playing element plays on with neither a pause nor a seek", true, false],
+    ["a paused element stays paused", false, true],
+  ])("%s", (_label, startPlaying, paused) => {
     const element = document.createElement("audio");
     if (startPlaying) void element.play();
-    const events: string[] = [];
-    for (const name of ["play", "pause"]) {
-      element.addEventListener(name, () => events.push(`${name}@${element.playbackRate}`));
-    }
+    const events = recorded(element);
     setMediaRate(element, 2);
-    expect(events).toEqual(expected);
+    expect([events, element.paused, element.playbackRate]).toEqual([[], paused, 2]);
     // Kept when the source loads again.
     element.load();
     expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 2]);

@@ -1,6 +1,7 @@
 // Moving a media element and changing its speed. WebKitGTK's GStreamer player may stall when the
-// position or the speed (which it changes by seeking) is set while it plays: the sound stops and the
-// position stays until the page plays it again. A playing element is therefore paused first.
+// position is set while it plays: the sound stops and the position stays until the page plays it
+// again. A playing element is therefore paused first. The speed it changes with a seek of its own,
+// which a seek of the page's at the same time may undo or freeze: the speed is only set.
 
 /** Moves `element` to `seconds`; plays on from there when `play` is set (by default, when it was
  *  playing). */
@@ -14,12 +15,8 @@ export function seekMedia(element: HTMLMediaElement, seconds: number, play = !el
   element.currentTime = seconds;
 }
 
-/** Sets the element's speed, kept when its source loads again (as at its end). A playing element
- *  takes it with a seek to where it is, made while paused. */
+/** Sets the element's speed, kept when its source loads again (as at its end). */
 export function setMediaRate(element: HTMLMediaElement, rate: number) {
-  const playing = !element.paused;
-  if (playing) element.pause();
   element.defaultPlaybackRate = rate;
   element.playbackRate = rate;
-  if (playing) seekMedia(element, element.currentTime, true);
 }
