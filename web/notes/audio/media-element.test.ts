@@ -57,4 +57,32 @@ describe("setMediaRate", () => {
     element.load();
     expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 2]);
   });
+
+  // Speeds asked in a row while playing: one engine seek at a time, the last speed wins.
+  it.each([
+    ["the position moves on", (element: HTMLMediaElement) => advance(element, 3.1)],
+    ["the element is paused", (element: HTMLMediaElement) => element.pause()],
+    ["the element ends", (element: HTMLMediaElement) => element.dispatchEvent(new Event("ended"))],
+  ])("a playing element takes the last of several speeds once %s", (_label, settle) => {
+    const element = document.createElement("audio");
+    void element.play();
+    advance(element, 3);
+    setMediaRate(element, 2);
+    setMediaRate(element, 0.5);
+    setMediaRate(element, 1);
+    advance(element, 3);
+    expect([element.playbackRate, element.defaultPlaybackRate]).toEqual([2, 1]);
+    settle(element);
+    expect(element.playbackRate).toBe(1);
+    // Settled at the speed asked: the next one applies at once.
+    if (!element.paused) advance(element, 3.2);
+    setMediaRate(element, 1.5);
+    expect(element.playbackRate).toBe(1.5);
+  });
 });
+
+// The element reports playing at `seconds`, as a time update does.
+function advance(element: HTMLMediaElement, seconds: number) {
+  Object.defineProperty(element, "currentTime", { value: seconds, configurable: true });
+  element.dispatchEvent(new Event("timeupdate"));
+}
