@@ -29,22 +29,13 @@ std::expected<std::unique_ptr<CallerConnection>, std::string> CallerConnection::
         *static_cast<bool*>(userdata) = true;
       },
       &timed_out);
-  std::expected<void, std::string> outcome;
-  for (;;) {
-    if (pa_context_get_state(connection->context_) == PA_CONTEXT_READY) break;
-    if (context_failed(connection->context_)) {
-      outcome = std::unexpected(connection->last_error());
-      break;
-    }
-    if (timed_out) {
-      outcome = std::unexpected("timed out connecting to the sound server");
-      break;
-    }
-    if (pa_mainloop_iterate(connection->mainloop_, 1, nullptr) < 0) {
-      outcome = std::unexpected("the main loop failed");
-      break;
-    }
-  }
+  const auto outcome = await_context_ready(
+      connection->context_, timed_out, [&]() -> std::expected<void, std::string> {
+        if (pa_mainloop_iterate(connection->mainloop_, 1, nullptr) < 0) {
+          return std::unexpected("the main loop failed");
+        }
+        return {};
+      });
   if (timer != nullptr) api->time_free(timer);
   if (!outcome) return std::unexpected(outcome.error());
   return connection;

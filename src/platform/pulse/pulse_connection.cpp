@@ -27,6 +27,17 @@ std::string context_error(pa_context* context) {
   return context != nullptr ? pa_strerror(pa_context_errno(context)) : "no context";
 }
 
+std::expected<void, std::string> await_context_ready(
+    pa_context* context, const bool& timed_out,
+    const std::function<std::expected<void, std::string>()>& wait_once) {
+  for (;;) {
+    if (pa_context_get_state(context) == PA_CONTEXT_READY) return {};
+    if (context_failed(context)) return std::unexpected(context_error(context));
+    if (timed_out) return std::unexpected("timed out connecting to the sound server");
+    if (auto waited = wait_once(); !waited) return waited;
+  }
+}
+
 std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
     std::string_view client_name, std::chrono::milliseconds timeout) {
   std::unique_ptr<Connection> connection(new Connection());
@@ -57,19 +68,10 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
         Connection::signal(d->mainloop);
       },
       &deadline);
-  std::expected<void, std::string> outcome;
-  for (;;) {
-    if (pa_context_get_state(connection->context_) == PA_CONTEXT_READY) break;
-    if (context_failed(connection->context_)) {
-      outcome = std::unexpected(connection->last_error());
-      break;
-    }
-    if (timed_out) {
-      outcome = std::unexpected("timed out connecting to the sound server");
-      break;
-    }
+  const auto outcome = await_context_ready(connection->context_, timed_out, [&] {
     pa_threaded_mainloop_wait(connection->mainloop_);
-  }
+    return std::expected<void, std::string>();
+  });
   if (timer != nullptr) {
     pa_threaded_mainloop_get_api(connection->mainloop_)->time_free(timer);
   }

@@ -22,6 +22,13 @@ bool context_failed(pa_context* context);
 /** The server's text for the context's last error, or "no context". */
 std::string context_error(pa_context* context);
 
+/** Waits for `context` to connect, calling `wait_once` for each next event of its main loop: fails
+ *  with the server's error text, with a timeout once `timed_out` is set, or with what `wait_once`
+ *  answers when the loop itself failed. */
+std::expected<void, std::string> await_context_ready(
+    pa_context* context, const bool& timed_out,
+    const std::function<std::expected<void, std::string>()>& wait_once);
+
 class Connection {
  public:
   // Connects as `client_name`; fails with the server's error text, or on timeout.
